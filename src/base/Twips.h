@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cmath>
+
+// Geometry is kept in twips as floating point and turned into pixels at the edge.
+namespace Twips {
+
+constexpr double kPerPixel = 15.0;
+
+inline int toPixels(double twips)
+{
+    return static_cast<int>(std::lround(twips / kPerPixel));
+}
+
+inline double fromPixels(int pixels)
+{
+    return pixels * kPerPixel;
+}
+
+} // namespace Twips

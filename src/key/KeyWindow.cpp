@@ -1,0 +1,145 @@
+#include "key/KeyWindow.h"
+
+#include "base/Ansi.h"
+#include "base/Twips.h"
+#include "cipher/Panes.h"
+#include "shell/MainBar.h"
+#include "shell/Windows.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QValidator>
+
+namespace {
+
+// The one-character typing limit, and no character Windows-1252 cannot hold (a saved key must
+// equal the grid). Deleting from a longer loaded text stays possible.
+class KeyBoxValidator : public QValidator
+{
+public:
+    explicit KeyBoxValidator(QLineEdit *box) : QValidator(box), m_box(box) {}
+
+    State validate(QString &input, int &) const override
+    {
+        if (!Ansi::canEncode(input)) {
+            return Invalid;
+        }
+        if (input.size() <= 1 || input.size() < m_box->text().size()) {
+            return Acceptable;
+        }
+        return Invalid;
+    }
+
+private:
+    QLineEdit *m_box;
+};
+
+const QColor kGreen(0, 255, 0);
+const QColor kRed(255, 0, 0);
+
+} // namespace
+
+KeyBox::KeyBox(QWidget *parent) : QLineEdit(parent)
+{
+    setValidator(new KeyBoxValidator(this));
+    setFixedSize(Twips::toPixels(255), Twips::toPixels(285));
+    setTextMargins(0, 0, 0, 0);
+    setAlignment(Qt::AlignCenter);
+    QFont f = font();
+    f.setPixelSize(11);
+    setFont(f);
+}
+
+void KeyBox::keyPressEvent(QKeyEvent *event)
+{
+    QLineEdit::keyPressEvent(event);
+    const int key = event->key();
+    const bool producesCharacter = key == Qt::Key_Backspace || key == Qt::Key_Return ||
+                                   key == Qt::Key_Enter ||
+                                   (key != Qt::Key_Delete && !event->text().isEmpty());
+    if (producesCharacter) {
+        emit characterTyped();
+    }
+}
+
+void KeyBox::keyReleaseEvent(QKeyEvent *event)
+{
+    QLineEdit::keyReleaseEvent(event);
+    emit keyReleased();
+}
+
+KeyWindow::KeyWindow(Windows &windows) : QWidget(nullptr, Windows::toolFlags()), m_windows(windows)
+{
+    setObjectName(QStringLiteral("key"));
+    setWindowTitle(QStringLiteral("Key"));
+    setFixedSize(Twips::toPixels(2880), Twips::toPixels(2880));
+    QPalette windowPalette = palette();
+    windowPalette.setColor(QPalette::Window, windowPalette.color(QPalette::WindowText));
+    setPalette(windowPalette);
+    setAutoFillBackground(true);
+
+    const QColor boxBackground = palette().color(QPalette::Shadow);
+    auto makeBox = [&](const QString &name, const QColor &textColour, double left, double top) {
+        auto *box = new KeyBox(this);
+        box->setObjectName(name);
+        QPalette p = box->palette();
+        p.setColor(QPalette::Base, boxBackground);
+        p.setColor(QPalette::Text, textColour);
+        box->setPalette(p);
+        box->move(Twips::toPixels(left), Twips::toPixels(top));
+        return box;
+    };
+    // Created in tab order: x, then y, then a.
+    for (int c = 0; c < kSide; ++c) {
+        m_x[static_cast<size_t>(c)] =
+            makeBox(QStringLiteral("x(%1)").arg(c), kGreen, 240 + 240 * c, 0);
+    }
+    for (int r = 0; r < kSide; ++r) {
+        m_y[static_cast<size_t>(r)] =
+            makeBox(QStringLiteral("y(%1)").arg(r), kGreen, 0, 240 + 240 * r);
+    }
+    for (int n = 0; n < kCells; ++n) {
+        m_a[static_cast<size_t>(n)] =
+            makeBox(QStringLiteral("a(%1)").arg(n), kRed, 240 + 240 * (n % kSide),
+                    240 + 240 * (n / kSide));
+    }
+    // Boxes overlap by design; the later (lower, righter) box is drawn over the earlier one.
+
+    copyKey(defaultKey(), *this);
+
+    // Load steps.
+    m_windows.main().armDefaultKeyTimer();
+    for (int c = 0; c < kSide; ++c) {
+        m_y[static_cast<size_t>(c)]->setToolTip(QStringLiteral("y%1").arg(c + 1));
+        m_x[static_cast<size_t>(c)]->setToolTip(QStringLiteral("x%1").arg(c + 1));
+    }
+    for (int n = 0; n < kCells; ++n) {
+        m_a[static_cast<size_t>(n)]->setToolTip(
+            QStringLiteral("(%1) x%2 y%3").arg(n + 1).arg(n % kSide + 1).arg(n / kSide + 1));
+    }
+
+    for (int n = 0; n < kCells; ++n) {
+        connect(m_a[static_cast<size_t>(n)], &KeyBox::characterTyped, this,
+                [this, n] { cellTyped(n); });
+    }
+}
+
+void KeyWindow::focusAndSelect(KeyBox *box)
+{
+    box->setFocus(Qt::OtherFocusReason);
+    box->setSelection(0, 1);
+}
+
+void KeyWindow::cellTyped(int n)
+{
+    focusAndSelect(n < kCells - 1 ? m_a[static_cast<size_t>(n + 1)] : m_x[0]);
+    RefreshActivePane(m_windows);
+}
+
+void KeyWindow::closeEvent(QCloseEvent *event)
+{
+    // Closing only hides the window: the grid is the key and must live on.
+    m_windows.main().action(QStringLiteral("Keym"))->setChecked(false);
+    hide();
+    event->ignore();
+}

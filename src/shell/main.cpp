@@ -1,0 +1,20 @@
+#include "base/Random.h"
+#include "shell/MainBar.h"
+#include "shell/QtSeams.h"
+
+#include <QApplication>
+#include <QDateTime>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("Quillmoor"));
+    // Tool windows count for nothing here: the program ends only through the main bar.
+    app.setQuitOnLastWindowClosed(false);
+
+    Pcg32Random random(static_cast<quint64>(QDateTime::currentMSecsSinceEpoch()));
+    QtMessages messages;
+    QtFileDialogs dialogs;
+    MainBar main(random, messages, dialogs);
+    return app.exec();
+}

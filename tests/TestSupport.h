@@ -1,0 +1,98 @@
+#pragma once
+
+#include "base/Random.h"
+#include "shell/QtSeams.h"
+
+#include <QStringList>
+
+#include <deque>
+#include <vector>
+
+// A generator that hands out a scripted sequence; running past its end is recorded so a test
+// can tell a wrong number of draws.
+class ScriptedRandom : public Random
+{
+public:
+    ScriptedRandom() = default;
+    explicit ScriptedRandom(std::vector<double> values) : m_values(std::move(values)) {}
+
+    double next() override
+    {
+        if (m_pos >= m_values.size()) {
+            ++m_overrun;
+            return 0.0;
+        }
+        return m_values[m_pos++];
+    }
+    void reseed(double) override { ++m_reseeds; }
+
+    // Appends values that make draw(n, 1) give k.
+    ScriptedRandom &then(int k, int n) { return thenValue((k - 0.5) / n); }
+    ScriptedRandom &thenValue(double r)
+    {
+        m_values.push_back(r);
+        return *this;
+    }
+    // Appends `count` values that no test looks at.
+    ScriptedRandom &filler(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            m_values.push_back(0.999);
+        }
+        return *this;
+    }
+
+    size_t consumed() const { return m_pos; }
+    size_t remaining() const { return m_values.size() - m_pos; }
+    int overrun() const { return m_overrun; }
+    int reseeds() const { return m_reseeds; }
+
+private:
+    std::vector<double> m_values;
+    size_t m_pos = 0;
+    int m_overrun = 0;
+    int m_reseeds = 0;
+};
+
+class RecordingMessages : public Messages
+{
+public:
+    void show(const QString &text) override { shown.append(text); }
+    QStringList shown;
+};
+
+class ScriptedDialogs : public FileDialogs
+{
+public:
+    std::optional<QString> openKeyName(const Request &request) override
+    {
+        requests.push_back(request);
+        return take();
+    }
+    std::optional<QString> saveKeyName(const Request &request) override
+    {
+        requests.push_back(request);
+        return take();
+    }
+    bool confirm(const QString &text) override
+    {
+        questions.append(text);
+        return confirmAnswer;
+    }
+
+    std::deque<std::optional<QString>> answers;
+    std::vector<Request> requests;
+    QStringList questions;
+    bool confirmAnswer = true;
+
+private:
+    std::optional<QString> take()
+    {
+        if (answers.empty()) {
+            return std::nullopt;
+        }
+        auto a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+};

@@ -1,0 +1,293 @@
+#include "TestSupport.h"
+
+#include "cipher/Cipher.h"
+#include "key/KeyGrid.h"
+
+#include <QTest>
+
+namespace {
+
+// Columns A..K, rows 0..9 and #; every cell empty unless a test fills it.
+KeySnapshot emptyKey()
+{
+    KeySnapshot k;
+    const QString columns = QStringLiteral("ABCDEFGHIJK");
+    const QString rows = QStringLiteral("0123456789#");
+    for (int i = 0; i < KeyGrid::kSide; ++i) {
+        k.setX(i, columns.mid(i, 1));
+        k.setY(i, rows.mid(i, 1));
+    }
+    return k;
+}
+
+// Each cell holds its own number and a comma, so a deciphered text names the cells it read.
+KeySnapshot numberedKey()
+{
+    KeySnapshot k = emptyKey();
+    for (int n = 0; n < KeyGrid::kCells; ++n) {
+        k.setA(n, QString::number(n) + QLatin1Char(','));
+    }
+    return k;
+}
+
+} // namespace
+
+class TestCipher : public QObject
+{
+    Q_OBJECT
+private slots:
+    void encipherFollowsTheDraws();
+    void homophoneTakenOnStopOrLast();
+    void unmatchedCharacterRepeatsTheCurrentCode_data();
+    void unmatchedCharacterRepeatsTheCurrentCode();
+    void onlyExactSingleCharacterCellsMatch();
+    void emptyLegendShortensCodes();
+    void drawsPerCharacter();
+    void decipher_data();
+    void decipher();
+    void decipherScansLegendsLastMatchWins();
+    void roundTripOverRandomKeys();
+    void longTextsHaveNoCounterLimit();
+    void caseForcing();
+};
+
+void TestCipher::encipherFollowsTheDraws()
+{
+    KeySnapshot k = emptyKey();
+    k.setA(0, QStringLiteral("h"));  // column A, row 0
+    k.setA(12, QStringLiteral("i")); // column B, row 1
+    k.setA(30, QStringLiteral("i")); // column I, row 2
+
+    ScriptedRandom r;
+    // h: cell 0 at once: row first, with a space, then a stop.
+    r.then(2, 2).then(1, 2).then(1, 3);
+    // i: cells 0..11 only advance, cell 12 column first without a space, no stop; cells 13..29,
+    // then cell 30 row first with a space, no stop; then cells 31..120.
+    r.filler(24).then(1, 2).then(2, 2).then(2, 3);
+    r.filler(34).then(2, 2).then(1, 2).then(3, 3);
+    r.filler(180);
+    // All four orders of the code table.
+    const EncipherResult result = encipher(QStringLiteral("hi"), k, r);
+    QCOMPARE(result.ciphertext, QStringLiteral("0A 2I "));
+    QCOMPARE(r.remaining(), size_t(0));
+    QCOMPARE(r.overrun(), 0);
+    QCOMPARE(result.lastVisitedCell, 120);
+    QCOMPARE(r.reseeds(), 0);
+
+    ScriptedRandom r2;
+    r2.filler(24).then(1, 2).then(1, 2).then(1, 3);
+    QCOMPARE(encipher(QStringLiteral("i"), k, r2).ciphertext, QStringLiteral("B1 "));
+    QCOMPARE(r2.remaining(), size_t(0));
+}
+
+void TestCipher::homophoneTakenOnStopOrLast()
+{
+    // A character in cells 5, 50 and 100: a stop draw of 1 takes the cell met; otherwise the
+    // scan runs on and the last matching cell's code stands.
+    KeySnapshot k = emptyKey();
+    k.setA(5, QStringLiteral("e"));   // F0
+    k.setA(50, QStringLiteral("e"));  // G4
+    k.setA(100, QStringLiteral("e")); // B9
+    struct Case {
+        int stopAt5, stopAt50, stopAt100;
+        QString code;
+        int draws;
+    };
+    const Case cases[] = {
+        {1, 0, 0, QStringLiteral("F0"), 13},
+        {2, 1, 0, QStringLiteral("G4"), 10 + 3 + 88 + 3},
+        {3, 2, 2, QStringLiteral("9B"), 242 + 3},
+        {2, 3, 1, QStringLiteral("9B"), 202 + 3},
+    };
+    for (const Case &c : cases) {
+        ScriptedRandom r;
+        r.filler(10).then(1, 2).then(2, 2).then(c.stopAt5, 3);
+        if (c.stopAt5 != 1) {
+            r.filler(88).then(1, 2).then(2, 2).then(c.stopAt50, 3);
+            if (c.stopAt50 != 1) {
+                r.filler(98).then(2, 2).then(2, 2).then(c.stopAt100, 3);
+                if (c.stopAt100 != 1) {
+                    r.filler(40);
+                }
+            }
+        }
+        QCOMPARE(encipher(QStringLiteral("e"), k, r).ciphertext, c.code);
+        QCOMPARE(int(r.consumed()), c.draws);
+        QCOMPARE(r.remaining(), size_t(0));
+    }
+}
+
+void TestCipher::unmatchedCharacterRepeatsTheCurrentCode_data()
+{
+    QTest::addColumn<QString>("plain");
+    QTest::addColumn<QString>("cipher");
+    QTest::newRow("ab: a's code twice") << QStringLiteral("ab") << QStringLiteral("A0 A0 ");
+    QTest::newRow("ba: only a's code") << QStringLiteral("ba") << QStringLiteral("A0 ");
+    QTest::newRow("bbb: nothing") << QStringLiteral("bbb") << QString();
+    QTest::newRow("empty") << QString() << QString();
+}
+
+void TestCipher::unmatchedCharacterRepeatsTheCurrentCode()
+{
+    QFETCH(QString, plain);
+    QFETCH(QString, cipher);
+    KeySnapshot k = emptyKey();
+    k.setA(0, QStringLiteral("a"));
+    // Every draw is 1: column first, a space, and a stop at the first match.
+    ScriptedRandom r(std::vector<double>(2000, 0.0));
+    QCOMPARE(encipher(plain, k, r).ciphertext, cipher);
+}
+
+void TestCipher::onlyExactSingleCharacterCellsMatch()
+{
+    KeySnapshot k = emptyKey();
+    k.setA(0, QStringLiteral("A"));  // not a lower-case a
+    k.setA(1, QStringLiteral("aa")); // longer texts never match
+    k.setA(2, QString());            // nor do empty cells
+    k.setA(3, QStringLiteral("a"));
+    k.setA(4, QStringLiteral(" "));
+    k.setA(5, QStringLiteral("\n"));
+    ScriptedRandom r(std::vector<double>(2000, 0.0));
+    QCOMPARE(encipher(QStringLiteral("a \n"), k, r).ciphertext,
+             QStringLiteral("D0 E0 F0 "));
+}
+
+void TestCipher::emptyLegendShortensCodes()
+{
+    KeySnapshot k = emptyKey();
+    k.setA(0, QStringLiteral("a"));
+    k.setX(0, QString());
+    ScriptedRandom r(std::vector<double>(10, 0.0));
+    QCOMPARE(encipher(QStringLiteral("a"), k, r).ciphertext, QStringLiteral("0 "));
+    k.setY(0, QString());
+    ScriptedRandom r2(std::vector<double>(10, 0.0));
+    QCOMPARE(encipher(QStringLiteral("a"), k, r2).ciphertext, QStringLiteral(" "));
+}
+
+void TestCipher::drawsPerCharacter()
+{
+    // Two draws per visited cell, plus one per matching cell visited.
+    KeySnapshot k = emptyKey();
+    ScriptedRandom r(std::vector<double>(1000, 0.999));
+    encipher(QStringLiteral("zz"), k, r);
+    QCOMPARE(int(r.consumed()), 2 * 242);
+}
+
+void TestCipher::decipher_data()
+{
+    QTest::addColumn<QString>("cipher");
+    QTest::addColumn<QString>("plain");
+    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("spaces only") << QStringLiteral("   ") << QString();
+    QTest::newRow("column then row") << QStringLiteral("B1") << QStringLiteral("12,");
+    QTest::newRow("row then column") << QStringLiteral("1B") << QStringLiteral("12,");
+    QTest::newRow("spaces between pairs") << QStringLiteral(" B1  2C ") << QStringLiteral("12,24,");
+    QTest::newRow("lone last character dropped") << QStringLiteral("B1C") << QStringLiteral("12,");
+    QTest::newRow("space inside a pair drops the first") << QStringLiteral("B 1C")
+                                                         << QStringLiteral("13,");
+    QTest::newRow("two columns keep the row (first pair: 0)") << QStringLiteral("BC")
+                                                              << QStringLiteral("2,");
+    QTest::newRow("two columns keep the previous row") << QStringLiteral("B1CD")
+                                                       << QStringLiteral("12,14,");
+    QTest::newRow("two rows keep the previous column") << QStringLiteral("B112")
+                                                       << QStringLiteral("12,23,");
+    QTest::newRow("unknown pair first: cell 0") << QStringLiteral("zz") << QStringLiteral("0,");
+    QTest::newRow("unknown pair repeats the previous cell") << QStringLiteral("B1zz")
+                                                            << QStringLiteral("12,12,");
+    QTest::newRow("line break is a pair character") << QStringLiteral("B\n")
+                                                    << QStringLiteral("1,");
+}
+
+void TestCipher::decipher()
+{
+    QFETCH(QString, cipher);
+    QFETCH(QString, plain);
+    QCOMPARE(::decipher(cipher, numberedKey()), plain);
+}
+
+void TestCipher::decipherScansLegendsLastMatchWins()
+{
+    KeySnapshot k = numberedKey();
+    k.setX(4, QStringLiteral("Q"));
+    k.setY(7, QStringLiteral("Q"));  // Q stands in both legends
+    k.setX(5, QStringLiteral("C"));  // C at columns 2 and 5: the last one wins
+    k.setX(6, QStringLiteral("GG")); // a two-character legend never matches
+    k.setA(3, QString());            // an empty cell yields nothing
+    QCOMPARE(::decipher(QStringLiteral("QB"), k), QStringLiteral("78,"));
+    QCOMPARE(::decipher(QStringLiteral("BQ"), k), QStringLiteral("81,"));
+    QCOMPARE(::decipher(QStringLiteral("C1"), k), QStringLiteral("16,"));
+    QCOMPARE(::decipher(QStringLiteral("G2"), k), QStringLiteral("22,"));
+    QCOMPARE(::decipher(QStringLiteral("D0B1"), k), QStringLiteral("12,"));
+}
+
+void TestCipher::roundTripOverRandomKeys()
+{
+    Pcg32Random rng(2026);
+    // Legend characters from anything but the space; cell characters from a small alphabet so
+    // that homophones are common, with some characters left out of the grid.
+    QString legendPool;
+    for (int c = 33; c < 127; ++c) {
+        legendPool += QChar(c);
+    }
+    legendPool += QStringLiteral("\u00e9\u20ac\n");
+    const QString alphabet = QStringLiteral("abcdefghijklmnopqrstuvwxyz ABC.,\n\u00e9\u20ac");
+    for (int round = 0; round < 300; ++round) {
+        KeySnapshot k;
+        QString pool = legendPool;
+        for (int i = 0; i < 2 * KeyGrid::kSide; ++i) {
+            const int at = rng.draw(int(pool.size()), 0);
+            (i < KeyGrid::kSide ? k.columns[size_t(i)] : k.rows[size_t(i - KeyGrid::kSide)]) =
+                pool.mid(at, 1);
+            pool.remove(at, 1);
+        }
+        const int used = rng.draw(int(alphabet.size()) - 5, 5); // characters that stand in cells
+        for (int n = 0; n < KeyGrid::kCells; ++n) {
+            k.cells[size_t(n)] = alphabet.mid(rng.draw(used, 0), 1);
+        }
+        QString plain;
+        const int length = rng.draw(60, 0);
+        for (int i = 0; i < length; ++i) {
+            plain += alphabet.at(rng.draw(int(alphabet.size()), 0));
+        }
+        // A character in no cell comes back as the last one that was, or not at all.
+        QString expected;
+        QChar last;
+        bool any = false;
+        for (QChar ch : plain) {
+            if (std::find(k.cells.begin(), k.cells.end(), QString(ch)) != k.cells.end()) {
+                last = ch;
+                any = true;
+            }
+            if (any) {
+                expected += last;
+            }
+        }
+        const QString cipher = encipher(plain, k, rng).ciphertext;
+        QCOMPARE(::decipher(cipher, k), expected);
+    }
+}
+
+void TestCipher::longTextsHaveNoCounterLimit()
+{
+    const KeySnapshot &k = defaultKey();
+    QString plain;
+    const QString sample = QStringLiteral("The quick brown fox jumps over the lazy dog. ");
+    while (plain.size() < 1000000) {
+        plain += sample;
+    }
+    plain.truncate(1000000);
+    Pcg32Random rng(5);
+    const QString cipher = encipher(plain, k, rng).ciphertext;
+    QVERIFY(cipher.size() >= 2000000);
+    QCOMPARE(::decipher(cipher, k), plain);
+}
+
+void TestCipher::caseForcing()
+{
+    QCOMPARE(forceCase(QStringLiteral("Ab\u00e9"), true, false), QStringLiteral("AB\u00c9"));
+    QCOMPARE(forceCase(QStringLiteral("Ab\u00c9"), false, true), QStringLiteral("ab\u00e9"));
+    QCOMPARE(forceCase(QStringLiteral("Ab"), false, false), QStringLiteral("Ab"));
+}
+
+QTEST_GUILESS_MAIN(TestCipher)
+#include "tst_cipher.moc"
