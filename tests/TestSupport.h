@@ -5,7 +5,6 @@
 
 #include <QStringList>
 
-#include <deque>
 #include <vector>
 
 // A generator that hands out a scripted sequence; running past its end is recorded so a test
@@ -80,7 +79,8 @@ public:
         return confirmAnswer;
     }
 
-    std::deque<std::optional<QString>> answers;
+    // Paths the dialogs answer with, in order; an empty one (or none left) cancels.
+    QStringList answers;
     std::vector<Request> requests;
     QStringList questions;
     bool confirmAnswer = true;
@@ -88,11 +88,10 @@ public:
 private:
     std::optional<QString> take()
     {
-        if (answers.empty()) {
+        const QString answer = answers.isEmpty() ? QString() : answers.takeFirst();
+        if (answer.isEmpty()) {
             return std::nullopt;
         }
-        auto a = answers.front();
-        answers.pop_front();
-        return a;
+        return answer;
     }
 };

@@ -20,10 +20,9 @@ MainBar::MainBar(Random &random, Messages &messages, FileDialogs &dialogs)
 {
     setObjectName(QStringLiteral("main"));
     setWindowTitle(programTitle());
-    Windows::paintBlack(this);
-    menuBar()->setAutoFillBackground(true);
-
     auto *client = new QWidget(this);
+    // Black below the menu; the menu keeps the desktop's colours.
+    Windows::paintBlack(client);
     setCentralWidget(client);
     // Both options lie below the visible part of the bar: they hold state, not input.
     m_input = new QRadioButton(QStringLiteral("input"), client);

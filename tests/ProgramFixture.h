@@ -1,0 +1,38 @@
+#pragma once
+
+#include "TestSupport.h"
+
+#include "cipher/InputWindow.h"
+#include "cipher/OutputWindow.h"
+#include "cipher/Pane.h"
+#include "key/KeyWindow.h"
+#include "shell/MainBar.h"
+
+#include <QAction>
+#include <QRadioButton>
+
+#include <memory>
+
+// The real program with its blocking seams answered by the test.
+struct Program {
+    explicit Program(Random *generator = nullptr)
+    {
+        Random &r = generator ? *generator : static_cast<Random &>(ownRandom);
+        main = std::make_unique<MainBar>(r, messages, dialogs);
+        main->setExitHandler([this] { ++exits; });
+    }
+
+    Windows &windows() { return main->windows(); }
+    KeyWindow &key() { return windows().key(); }
+    Pane *plain() { return windows().go().pane(); }
+    Pane *cipher() { return windows().output().pane(); }
+    QAction *item(const char *name) { return main->action(QString::fromLatin1(name)); }
+    QRadioButton *inputSide() { return main->inputOption(); }
+    QRadioButton *outputSide() { return main->outputOption(); }
+
+    Pcg32Random ownRandom{20261222};
+    RecordingMessages messages;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<MainBar> main;
+    int exits = 0;
+};

@@ -1,0 +1,207 @@
+#include "ProgramFixture.h"
+
+#include "cipher/Cipher.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QTest>
+
+namespace {
+
+// A key that types `text`, as a keyboard layout with that character would.
+void typeText(QWidget *box, const QString &text)
+{
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(box, &press);
+    QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(box, &release);
+}
+
+} // namespace
+
+class TestKeyWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void boxesAndDefaultKey();
+    void tooltips_data();
+    void tooltips();
+    void tabOrderRunsLegendsThenCells();
+    void typingRunsThroughTheCells_data();
+    void typingRunsThroughTheCells();
+    void boxesRefuseWhatTheCodePageCannotHold();
+    void cellChangeReDeciphersOnCiphertextSide();
+    void closingOnlyHides();
+};
+
+void TestKeyWindow::boxesAndDefaultKey()
+{
+    Program p;
+    KeyWindow &k = p.key();
+    QCOMPARE(k.windowTitle(), QStringLiteral("Key"));
+    QCOMPARE(k.size(), QSize(192, 192));
+    QCOMPARE(k.findChildren<KeyBox *>().size(), 143);
+    struct Box {
+        const char *name;
+        QPoint pos;
+        QColor text;
+    };
+    const Box boxes[] = {
+        {"x(0)", {16, 0}, QColor(0, 255, 0)},       {"x(10)", {176, 0}, QColor(0, 255, 0)},
+        {"y(0)", {0, 16}, QColor(0, 255, 0)},       {"y(10)", {0, 176}, QColor(0, 255, 0)},
+        {"a(0)", {16, 16}, QColor(255, 0, 0)},      {"a(12)", {32, 32}, QColor(255, 0, 0)},
+        {"a(120)", {176, 176}, QColor(255, 0, 0)},
+    };
+    for (const Box &b : boxes) {
+        auto *box = k.findChild<KeyBox *>(QString::fromLatin1(b.name));
+        QVERIFY2(box, b.name);
+        QCOMPARE(box->pos(), b.pos);
+        QCOMPARE(box->size(), QSize(17, 19));
+        QCOMPARE(box->palette().color(QPalette::Text), b.text);
+    }
+    for (int n = 0; n < KeyGrid::kCells; ++n) {
+        QCOMPARE(k.a(n), defaultKey().a(n));
+    }
+    for (int i = 0; i < KeyGrid::kSide; ++i) {
+        QCOMPARE(k.x(i), defaultKey().x(i));
+        QCOMPARE(k.y(i), defaultKey().y(i));
+    }
+}
+
+void TestKeyWindow::tooltips_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("tooltip");
+    QTest::newRow("x(0)") << "x(0)" << "x1";
+    QTest::newRow("x(10)") << "x(10)" << "x11";
+    QTest::newRow("y(10)") << "y(10)" << "y11";
+    QTest::newRow("a(0)") << "a(0)" << "(1) x1 y1";
+    QTest::newRow("a(11)") << "a(11)" << "(12) x1 y2";
+    QTest::newRow("a(120)") << "a(120)" << "(121) x11 y11";
+}
+
+void TestKeyWindow::tooltips()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, tooltip);
+    Program p;
+    QCOMPARE(p.key().findChild<KeyBox *>(box)->toolTip(), tooltip);
+}
+
+void TestKeyWindow::tabOrderRunsLegendsThenCells()
+{
+    Program p;
+    KeyWindow &k = p.key();
+    QWidget *w = k.columnBox(0);
+    QStringList order;
+    for (int i = 0; i < 143; ++i) {
+        order << w->objectName();
+        w = w->nextInFocusChain();
+    }
+    QCOMPARE(order.mid(0, 2), (QStringList{"x(0)", "x(1)"}));
+    QCOMPARE(order.mid(10, 3), (QStringList{"x(10)", "y(0)", "y(1)"}));
+    QCOMPARE(order.mid(21, 3), (QStringList{"y(10)", "a(0)", "a(1)"}));
+    QCOMPARE(order.last(), QStringLiteral("a(120)"));
+}
+
+void TestKeyWindow::typingRunsThroughTheCells_data()
+{
+    QTest::addColumn<int>("cell");
+    QTest::addColumn<bool>("selected");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QString>("next");
+    QTest::newRow("selected character replaced") << 5 << true << int(Qt::Key_Z) << "z" << "a(6)";
+    QTest::newRow("unselected: refused, focus moves") << 5 << false << int(Qt::Key_Z) << "i"
+                                                      << "a(6)";
+    QTest::newRow("last cell passes to x(0)") << 120 << true << int(Qt::Key_Q) << "q" << "x(0)";
+    QTest::newRow("Backspace deletes the selection") << 7 << true << int(Qt::Key_Backspace) << ""
+                                                     << "a(8)";
+    QTest::newRow("Enter changes nothing") << 7 << true << int(Qt::Key_Return) << "s" << "a(8)";
+}
+
+void TestKeyWindow::typingRunsThroughTheCells()
+{
+    QFETCH(int, cell);
+    QFETCH(bool, selected);
+    QFETCH(int, key);
+    QFETCH(QString, after);
+    QFETCH(QString, next);
+    Program p;
+    KeyWindow &k = p.key();
+    KeyBox *box = k.cellBox(cell);
+    box->setFocus();
+    if (selected) {
+        box->selectAll();
+    } else {
+        box->deselect();
+        box->setCursorPosition(1);
+    }
+    QTest::keyClick(box, Qt::Key(key));
+    QCOMPARE(k.a(cell), after);
+    auto *nextBox = k.findChild<KeyBox *>(next);
+    QCOMPARE(k.focusWidget(), nextBox);
+    QCOMPARE(nextBox->selectionStart(), 0);
+    QCOMPARE(nextBox->selectedText(), nextBox->text().left(1));
+}
+
+void TestKeyWindow::boxesRefuseWhatTheCodePageCannotHold()
+{
+    Program p;
+    KeyBox *box = p.key().cellBox(3);
+    box->selectAll();
+    typeText(box, QStringLiteral("\u03a9"));
+    QCOMPARE(p.key().a(3), QStringLiteral("a"));
+    box->selectAll();
+    typeText(box, QStringLiteral("\u20ac"));
+    QCOMPARE(p.key().a(3), QStringLiteral("\u20ac"));
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("\u03a9"));
+    box->selectAll();
+    box->paste();
+    QCOMPARE(p.key().a(3), QStringLiteral("\u20ac"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("xy"));
+    box->selectAll();
+    box->paste();
+    QCOMPARE(p.key().a(3), QStringLiteral("\u20ac"));
+
+    // A longer text that a key file put there stays whole, and can be shortened.
+    p.key().setA(4, QStringLiteral("long entry"));
+    QCOMPARE(p.key().a(4), QStringLiteral("long entry"));
+    KeyBox *longBox = p.key().cellBox(4);
+    longBox->setCursorPosition(10);
+    QTest::keyClick(longBox, Qt::Key_Backspace);
+    QCOMPARE(p.key().a(4), QStringLiteral("long entr"));
+}
+
+void TestKeyWindow::cellChangeReDeciphersOnCiphertextSide()
+{
+    Program p;
+    const KeySnapshot &k = defaultKey();
+    QTest::keyClicks(p.cipher(), k.x(1) + k.y(0) + k.x(2) + k.y(0));
+    QCOMPARE(p.plain()->text(), QStringLiteral("et"));
+    KeyBox *box = p.key().cellBox(1);
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_X);
+    QCOMPARE(p.plain()->text(), QStringLiteral("xt"));
+    QVERIFY(p.outputSide()->isChecked());
+}
+
+void TestKeyWindow::closingOnlyHides()
+{
+    Program p;
+    KeyWindow &k = p.key();
+    QVERIFY(k.isVisible());
+    QVERIFY(p.item("Keym")->isChecked());
+    k.cellBox(0)->setText(QStringLiteral("Q"));
+    QVERIFY(!k.close());
+    QVERIFY(!k.isVisible());
+    QVERIFY(!p.item("Keym")->isChecked());
+    // The hidden grid is still the key.
+    QCOMPARE(&p.key(), &k);
+    QCOMPARE(decipher(k.x(0) + k.y(0), k), QStringLiteral("Q"));
+}
+
+QTEST_MAIN(TestKeyWindow)
+#include "tst_keywindow.moc"
