@@ -13,6 +13,19 @@
 
 #include <memory>
 
+// The offscreen platform warns about every window feature it only fakes; those lines would bury
+// real warnings. Call from initTestCase(), once the test library's own handler is in place.
+inline QtMessageHandler g_testLogHandler = nullptr;
+inline void quietOffscreenWarnings()
+{
+    g_testLogHandler = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext &context, const QString &message) {
+            if (!message.startsWith(QLatin1String("This plugin does not support"))) {
+                g_testLogHandler(type, context, message);
+            }
+        });
+}
+
 // The real program with its blocking seams answered by the test.
 struct Program {
     explicit Program(Random *generator = nullptr)

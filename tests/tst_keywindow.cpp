@@ -24,6 +24,7 @@ class TestKeyWindow : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase() { quietOffscreenWarnings(); }
     void boxesAndDefaultKey();
     void tooltips_data();
     void tooltips();

@@ -36,6 +36,7 @@ class TestPanes : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase() { quietOffscreenWarnings(); }
     void typingEnciphersOncePaused();
     void typingDelay_data();
     void typingDelay();

@@ -6,14 +6,18 @@
 #include "cipher/Pane.h"
 #include "cipher/Panes.h"
 #include "key/KeyWindow.h"
+#include "shell/AboutWindow.h"
 #include "shell/Geometry.h"
 #include "shell/QtSeams.h"
+#include "tools/DiagWindow.h"
+#include "tools/RandomKeyWindow.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMenuBar>
 #include <QRadioButton>
+#include <QWindow>
 
 MainBar::MainBar(Random &random, Messages &messages, FileDialogs &dialogs)
     : m_exit([] { QCoreApplication::exit(0); }), m_windows(*this, random, messages, dialogs)
@@ -40,6 +44,7 @@ MainBar::MainBar(Random &random, Messages &messages, FileDialogs &dialogs)
 
     buildMenu();
     setFixedSize(Twips::toPixels(4710), Twips::toPixels(705));
+    winId(); // as for the other windows: let the window system report the frame early
     startUp();
 }
 
@@ -104,7 +109,40 @@ void MainBar::buildMenu()
     reseter->setShortcutContext(Qt::WindowShortcut);
 
     QMenu *aboutMenu = addMenu(bar, QStringLiteral("Aboutblah"), QStringLiteral("About"));
-    addItem(aboutMenu, QStringLiteral("About"), QStringLiteral("About"));
+    connect(addItem(aboutMenu, QStringLiteral("About"), QStringLiteral("About")),
+            &QAction::triggered, this, &MainBar::About_Click);
+
+    connect(reseter, &QAction::triggered, this, &MainBar::Reseter_Click);
+    connect(action(QStringLiteral("Keym")), &QAction::triggered, this, [this] {
+        toggleWindow(action(QStringLiteral("Keym")), &m_windows.key(), &MainBar::placeKey);
+    });
+    connect(action(QStringLiteral("Inputm")), &QAction::triggered, this, [this] {
+        toggleWindow(action(QStringLiteral("Inputm")), &m_windows.go(), &MainBar::placeInput);
+    });
+    connect(action(QStringLiteral("Outputm")), &QAction::triggered, this, [this] {
+        toggleWindow(action(QStringLiteral("Outputm")), &m_windows.output(),
+                     &MainBar::placeOutput);
+    });
+    QAction *rndkeygen = action(QStringLiteral("rndkeygen"));
+    connect(rndkeygen, &QAction::triggered, this, [this, rndkeygen] {
+        if (rndkeygen->isChecked()) {
+            m_windows.randomkeywin().show();
+            placeRandomFill();
+        } else {
+            m_windows.randomkeywin().hide();
+        }
+    });
+    connect(action(QStringLiteral("randomkey")), &QAction::triggered, this, [this, rndkeygen] {
+        m_windows.randomkeywin().show();
+        placeRandomFill();
+        rndkeygen->setChecked(true);
+    });
+    connect(action(QStringLiteral("rundiag")), &QAction::triggered, this, [this] {
+        QWidget *d = &m_windows.diag();
+        d->show();
+        placeDiag();
+        Geometry::setHeight(d, Geometry::height(&m_windows.key()));
+    });
 
     // A checkable item has toggled its own mark by the time it reports the click.
     connect(allcap, &QAction::triggered, this, [this, alllower] { caseItemClicked(m_windows, alllower); });
@@ -118,20 +156,150 @@ void MainBar::armDefaultKeyTimer()
 
 void MainBar::startUp()
 {
-    KeyWindow &k = m_windows.key();
-    InputWindow &i = m_windows.go();
-    OutputWindow &o = m_windows.output();
-    Geometry::setLeft(&k, Geometry::left(this));
-    Geometry::setTop(&k, Geometry::top(this) + Geometry::height(this));
-    Geometry::setLeft(&i, Geometry::left(this) + Geometry::width(&k));
-    Geometry::setTop(&i, Geometry::top(this) + Geometry::height(this));
-    Geometry::setLeft(&o, Geometry::left(this) + Geometry::width(&k));
-    Geometry::setTop(&o, Geometry::top(this) + Geometry::height(this) + Geometry::height(&i));
-    o.show();
-    i.show();
-    k.show();
+    arrange(false);
+    m_dialogFolder = QCoreApplication::applicationDirPath();
+    m_windows.output().show();
+    m_windows.go().show();
+    m_windows.key().show();
     activateWindow();
+    raise();
     action(QStringLiteral("outtt"))->setChecked(false);
+    watchForFrames();
+}
+
+void MainBar::arrange(bool again)
+{
+    KeyWindow *k = &m_windows.key();
+    InputWindow *i = &m_windows.go();
+    if (again) {
+        setFixedSize(Twips::toPixels(4710), Twips::toPixels(705));
+        i->setFixedSize(Twips::toPixels(5580), Twips::toPixels(1305));
+    }
+    // The bar shows its caption and menu and nothing below; where those need more than 600
+    // twips, it takes the least height that shows them whole.
+    const QMargins frame = Geometry::frameMargins(this);
+    const double menuOuter =
+        Twips::fromPixels(menuBar()->sizeHint().height() + frame.top() + frame.bottom());
+    Geometry::setHeight(this, qMax(600.0, menuOuter));
+    Geometry::setLeft(this, Geometry::screenWidth() / 2 - (Geometry::width(&m_windows.randomkeywin()) / 2 + Geometry::width(this)));
+    Geometry::setTop(this, Geometry::screenHeight() / 2 - (Geometry::height(k) + Geometry::height(this) + Geometry::height(&m_windows.diag())) / 2);
+    Geometry::setWidth(this, Geometry::width(i) + Geometry::width(k));
+    OutputWindow *o = &m_windows.output();
+    if (again) {
+        m_windows.placeOutputUnderInput();
+    }
+    Geometry::setHeight(i, Geometry::height(k) - Geometry::height(o));
+    Geometry::setLeft(k, Geometry::left(this));
+    Geometry::setTop(k, Geometry::top(this) + Geometry::height(this));
+    Geometry::setLeft(i, Geometry::left(this) + Geometry::width(k));
+    Geometry::setTop(i, Geometry::top(this) + Geometry::height(this));
+    Geometry::setLeft(o, Geometry::left(this) + Geometry::width(k));
+    Geometry::setTop(o, Geometry::top(this) + Geometry::height(this) + Geometry::height(i));
+}
+
+void MainBar::watchForFrames()
+{
+    // On X11 the frames come from the window manager only once the windows are mapped. Watch
+    // briefly; when the real margins differ from the ones start-up worked with, arrange again.
+    QWidget *shown[] = {this, &m_windows.key(), &m_windows.go(), &m_windows.output()};
+    QMargins used[4];
+    for (int n = 0; n < 4; ++n) {
+        used[n] = Geometry::frameMargins(shown[n]);
+    }
+    m_frameWatch.setInterval(10);
+    connect(&m_frameWatch, &QTimer::timeout, this, [this, used]() {
+        QWidget *now[] = {this, &m_windows.key(), &m_windows.go(), &m_windows.output()};
+        bool framed = true;
+        bool changed = false;
+        for (int n = 0; n < 4; ++n) {
+            const QWindow *handle = now[n]->windowHandle();
+            const QMargins live = handle ? handle->frameMargins() : QMargins();
+            framed = framed && !live.isNull();
+            changed = changed || live != used[n];
+        }
+        if (framed || ++m_frameChecks > 200) {
+            m_frameWatch.stop();
+            for (QWidget *w : now) {
+                Geometry::learnFrameMargins(w);
+            }
+            if (framed && changed) {
+                arrange(true);
+            }
+        }
+    });
+    m_frameWatch.start();
+}
+
+void MainBar::placeKey()
+{
+    KeyWindow *k = &m_windows.key();
+    Geometry::setLeft(k, Geometry::left(this));
+    Geometry::setTop(k, Geometry::top(this) + Geometry::height(this));
+}
+
+void MainBar::placeInput()
+{
+    InputWindow *i = &m_windows.go();
+    Geometry::setLeft(i, Geometry::left(this) + Geometry::width(&m_windows.key()));
+    Geometry::setTop(i, Geometry::top(this) + Geometry::height(this));
+}
+
+void MainBar::placeOutput()
+{
+    OutputWindow *o = &m_windows.output();
+    Geometry::setLeft(o, Geometry::left(this) + Geometry::width(&m_windows.key()));
+    Geometry::setTop(o, Geometry::top(this) + Geometry::height(this) + Geometry::height(&m_windows.go()));
+}
+
+void MainBar::placeRandomFill()
+{
+    QWidget *i = &m_windows.go();
+    QWidget *r = &m_windows.randomkeywin();
+    Geometry::setLeft(r, Geometry::left(i) + Geometry::width(i));
+    Geometry::setTop(r, Geometry::top(i));
+    Geometry::setHeight(r, Geometry::height(&m_windows.output()) + Geometry::height(i));
+}
+
+void MainBar::placeDiag()
+{
+    QWidget *k = &m_windows.key();
+    QWidget *d = &m_windows.diag();
+    Geometry::setTop(d, Geometry::top(k) + Geometry::height(k));
+    Geometry::setLeft(d, Geometry::left(k));
+}
+
+void MainBar::toggleWindow(QAction *item, QWidget *window, void (MainBar::*place)())
+{
+    // The item has toggled its own mark already: it now says whether the window is to be shown.
+    const bool v = item->isChecked();
+    window->setVisible(v);
+    item->setChecked(v);
+    (this->*place)();
+}
+
+void MainBar::Reseter_Click()
+{
+    placeKey();
+    placeInput();
+    placeOutput();
+    m_windows.key().show();
+    m_windows.go().show();
+    m_windows.output().show();
+    action(QStringLiteral("Keym"))->setChecked(true);
+    action(QStringLiteral("Outputm"))->setChecked(true);
+    action(QStringLiteral("Inputm"))->setChecked(true);
+    placeRandomFill();
+    placeDiag();
+    activateWindow();
+    raise();
+}
+
+void MainBar::About_Click()
+{
+    AboutWindow *a = &m_windows.aboutd();
+    a->show();
+    Geometry::setLeft(a, Geometry::left(this) + Geometry::width(this) / 2 - Geometry::width(a) / 2);
+    Geometry::setTop(a, Geometry::top(this) + 270);
 }
 
 void MainBar::closeEvent(QCloseEvent *event)

@@ -34,6 +34,15 @@ public:
     // How the program ends; tests replace it.
     void setExitHandler(std::function<void()> handler) { m_exit = std::move(handler); }
 
+    // The file dialog's state, kept between uses: its initial folder and the name chosen last.
+    QString dialogFolder() const { return m_dialogFolder; }
+    QString dialogFileName() const { return m_dialogFileName; }
+    void setDialogFileName(const QString &name) { m_dialogFileName = name; }
+
+    // The View and Edit window commands.
+    void Reseter_Click();
+    void About_Click();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
@@ -41,13 +50,29 @@ private:
     void buildMenu();
     QAction *addItem(QMenu *menu, const QString &name, const QString &caption);
     void startUp();
+    // The placing and sizing steps of start-up. Run again, from the design sizes, once the
+    // window system has framed the windows: before that, outer sizes are only estimates.
+    void arrange(bool again);
+    void watchForFrames();
     void endProgram();
+
+    // Home positions.
+    void placeKey();
+    void placeInput();
+    void placeOutput();
+    void placeRandomFill();
+    void placeDiag();
+    void toggleWindow(QAction *item, QWidget *window, void (MainBar::*place)());
 
     QHash<QString, QAction *> m_actions;
     QRadioButton *m_input = nullptr;
     QRadioButton *m_outputj = nullptr;
     QTimer m_timer1;
     std::function<void()> m_exit;
+    QString m_dialogFolder;
+    QString m_dialogFileName;
+    QTimer m_frameWatch;
+    int m_frameChecks = 0;
     // Last member: its windows go first when the main bar is destroyed.
     Windows m_windows;
 };

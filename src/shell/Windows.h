@@ -3,6 +3,9 @@
 #include <QPointer>
 #include <Qt>
 
+class AboutWindow;
+class DiagWindow;
+class ErrorWindow;
 class FileDialogs;
 class InputWindow;
 class KeyWindow;
@@ -11,6 +14,7 @@ class Messages;
 class OutputWindow;
 class QWidget;
 class Random;
+class RandomKeyWindow;
 
 // Owns the program's windows and hands each out, creating it hidden with its design contents
 // (and running its load routine) on first use. Windows destroyed on close are created anew by
@@ -27,17 +31,26 @@ public:
     KeyWindow &key();
     InputWindow &go();
     OutputWindow &output();
+    ErrorWindow &errorm();
+    AboutWindow &aboutd();
+    RandomKeyWindow &randomkeywin();
+    DiagWindow &diag();
 
     Random &random() { return m_random; }
     Messages &messages() { return m_messages; }
     FileDialogs &dialogs() { return m_dialogs; }
+
+    // Places the Output window under the Input window at its size (part of the Output window's
+    // load routine; start-up repeats it once the real frames are known).
+    void placeOutputUnderInput();
 
     // A fixed tool window: small caption with a close box, not in the taskbar.
     static Qt::WindowFlags toolFlags();
     static void paintBlack(QWidget *window);
 
 private:
-    void outputLoad();
+    template <typename W, typename... Args>
+    W &created(QPointer<W> &slot, Args &&...args);
 
     MainBar &m_main;
     Random &m_random;
@@ -46,4 +59,8 @@ private:
     QPointer<KeyWindow> m_key;
     QPointer<InputWindow> m_go;
     QPointer<OutputWindow> m_output;
+    QPointer<ErrorWindow> m_errorm;
+    QPointer<AboutWindow> m_aboutd;
+    QPointer<RandomKeyWindow> m_randomkeywin;
+    QPointer<DiagWindow> m_diag;
 };

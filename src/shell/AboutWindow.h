@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+
+// The About window `aboutd`. "CLOSE" hides it; its close box destroys it.
+class AboutWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    AboutWindow();
+
+    // The address the Website label opens: the README shipped beside the program.
+    static QString WebsiteAddress();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QLabel *m_label2;
+    QLabel *m_label3;
+};

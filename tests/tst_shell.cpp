@@ -1,0 +1,414 @@
+#include "ProgramFixture.h"
+
+#include "base/Twips.h"
+#include "key/ErrorWindow.h"
+#include "shell/AboutWindow.h"
+#include "shell/Geometry.h"
+#include "tools/DiagWindow.h"
+#include "tools/RandomKeyWindow.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+
+using namespace Geometry;
+
+namespace {
+
+// The live top-level window of this name, or null.
+QWidget *topLevel(const QString &name)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == name) {
+            return w;
+        }
+    }
+    return nullptr;
+}
+
+// Outer sizes are whole pixels, so a formula with halves may be a pixel off.
+#define COMPARE_TWIPS(actual, expected)                                                            \
+    QVERIFY2(qAbs((actual) - (expected)) <= 15.0,                                                  \
+             qPrintable(QStringLiteral("%1 is %2, expected %3").arg(#actual).arg(actual).arg(expected)))
+
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
+
+} // namespace
+
+class TestShell : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { quietOffscreenWarnings(); }
+    void windowTable_data();
+    void windowTable();
+    void startUpArrangement();
+    void menuTree();
+    void viewToggles_data();
+    void viewToggles();
+    void closeBoxHidesWhereItStands();
+    void resetWindows();
+    void randomKeyFillCommands();
+    void diagnosticCommand();
+    void aboutWindow();
+    void websiteOpensTheReadme();
+    void exitEndsAtOnce();
+};
+
+void TestShell::windowTable_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QSize>("client");
+    QTest::addColumn<bool>("destroyedOnClose");
+    QTest::newRow("key") << "key" << "Key" << QSize(192, 192) << false;
+    QTest::newRow("go") << "go" << "Input" << QSize(372, 87) << false;
+    QTest::newRow("output") << "output" << "Output" << QSize(369, 78) << false;
+    QTest::newRow("errorm") << "errorm" << "Error!!!!  You did it too!" << QSize(339, 216) << true;
+    QTest::newRow("aboutd") << "aboutd" << "About" << QSize(312, 246) << true;
+    QTest::newRow("randomkeywin") << "randomkeywin" << "Random Key Fill" << QSize(135, 189)
+                                  << true;
+    QTest::newRow("diag") << "diag" << "Key Diagnostic" << QSize(288, 174) << true;
+}
+
+void TestShell::windowTable()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+    QFETCH(QSize, client);
+    QFETCH(bool, destroyedOnClose);
+    Program p;
+    Windows &w = p.windows();
+    QWidget *window = name == "key"      ? static_cast<QWidget *>(&w.key())
+                      : name == "go"     ? &w.go()
+                      : name == "output" ? &w.output()
+                      : name == "errorm" ? &w.errorm()
+                      : name == "aboutd" ? &w.aboutd()
+                      : name == "diag"   ? static_cast<QWidget *>(&w.diag())
+                                         : &w.randomkeywin();
+    QCOMPARE(window->objectName(), name);
+    QCOMPARE(window->windowTitle(), caption);
+    QCOMPARE(window->windowType(), Qt::Tool);
+    QVERIFY(!(window->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+    QCOMPARE(window->minimumSize(), window->maximumSize());
+    QCOMPARE(window->testAttribute(Qt::WA_DeleteOnClose), destroyedOnClose);
+    // Start-up sizes the Input and Output windows; the rest keep their design size.
+    if (name != "go" && name != "output") {
+        QCOMPARE(window->size(), client);
+    }
+}
+
+void TestShell::startUpArrangement()
+{
+    Program p;
+    MainBar *m = p.main.get();
+    Windows &w = p.windows();
+    QWidget *k = &w.key();
+    QWidget *i = &w.go();
+    QWidget *o = &w.output();
+    QWidget *r = topLevel("randomkeywin");
+    QWidget *d = topLevel("diag");
+    QVERIFY(r && d);
+    QVERIFY(!topLevel("errorm") && !topLevel("aboutd"));
+    QVERIFY(m->isVisible() && k->isVisible() && i->isVisible() && o->isVisible());
+    QVERIFY(!r->isVisible() && !d->isVisible());
+
+    const QMargins frame = frameMargins(m);
+    QVERIFY(!frame.isNull()); // the offscreen platform's frames make outer and client differ
+    const double frameW = Twips::fromPixels(frame.left() + frame.right());
+    const double frameH = Twips::fromPixels(frame.top() + frame.bottom());
+
+    // The bar is 600 twips high, or as high as it must be to show its menu whole.
+    const double menuOuter = Twips::fromPixels(m->menuBar()->sizeHint().height()) + frameH;
+    COMPARE_TWIPS(height(m), qMax(600.0, menuOuter));
+    QCOMPARE(m->menuBar()->height(), m->menuBar()->sizeHint().height());
+
+    COMPARE_TWIPS(left(m), screenWidth() / 2 - (width(r) / 2 + 4710 + frameW));
+    COMPARE_TWIPS(top(m), screenHeight() / 2 - (height(k) + height(m) + height(d)) / 2);
+    COMPARE_TWIPS(width(m), width(i) + width(k));
+    // Output keeps the Input window's design size; Input plus Output are as tall as Key.
+    COMPARE_TWIPS(width(o), 5580 + frameW);
+    COMPARE_TWIPS(height(o), 1305 + frameH);
+    COMPARE_TWIPS(height(i) + height(o), height(k));
+
+    COMPARE_TWIPS(left(k), left(m));
+    COMPARE_TWIPS(top(k), top(m) + height(m));
+    COMPARE_TWIPS(left(i), left(m) + width(k));
+    COMPARE_TWIPS(top(i), top(m) + height(m));
+    COMPARE_TWIPS(left(o), left(m) + width(k));
+    COMPARE_TWIPS(top(o), top(m) + height(m) + height(i));
+
+    QVERIFY(p.item("Keym")->isChecked() && p.item("Inputm")->isChecked() &&
+            p.item("Outputm")->isChecked());
+    QVERIFY(!p.item("rndkeygen")->isChecked());
+    QVERIFY(!p.item("outtt")->isChecked());
+    QCOMPARE(m->dialogFolder(), QCoreApplication::applicationDirPath());
+    QVERIFY(m->defaultKeyTimer()->isActive());
+    QCOMPARE(m->defaultKeyTimer()->interval(), 200);
+}
+
+void TestShell::menuTree()
+{
+    Program p;
+    QStringList tree;
+    std::function<void(QMenu *, const QString &)> walk = [&](QMenu *menu, const QString &indent) {
+        for (QAction *a : menu->actions()) {
+            QVERIFY(!a->isSeparator());
+            QString line = indent + a->objectName() + ":" + a->text();
+            if (a->isCheckable()) {
+                line += a->isChecked() ? " [x]" : " [ ]";
+            }
+            if (!a->shortcut().isEmpty()) {
+                line += " " + a->shortcut().toString();
+            }
+            tree << line;
+            if (a->menu()) {
+                walk(a->menu(), indent + "  ");
+            }
+        }
+    };
+    for (QAction *top : p.main->menuBar()->actions()) {
+        tree << top->objectName() + ":" + top->text();
+        walk(top->menu(), "  ");
+    }
+    const QStringList expected{
+        "File:File",
+        "  New:New",
+        "  Save:Save",
+        "  Load:Load",
+        "  Exit:Exit",
+        "Edit:Edit",
+        "  outtt:Output To File [ ]",
+        "  randomkey:Random Key Fill",
+        "  rundiag:Run Diagnostic On Key",
+        "  capppp:Capitolization",
+        "    allcap:All Upper Case [ ]",
+        "    alllower:All Lower Case [ ]",
+        "View:View",
+        "  Windows:Windows",
+        "    Keym:Key [x]",
+        "    Inputm:Input [x]",
+        "    Outputm:Output [x]",
+        "    rndkeygen:Random Key Gen [ ]",
+        "  Reseter:Reset Windows Ctrl+R",
+        "Aboutblah:About",
+        "  About:About",
+    };
+    QCOMPARE(tree, expected);
+    QVERIFY(!tree.join(QString()).contains(QLatin1Char('&')));
+}
+
+void TestShell::viewToggles_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("window");
+    QTest::newRow("Key") << "Keym" << "key";
+    QTest::newRow("Input") << "Inputm" << "go";
+    QTest::newRow("Output") << "Outputm" << "output";
+}
+
+void TestShell::viewToggles()
+{
+    QFETCH(QString, item);
+    QFETCH(QString, window);
+    Program p;
+    QWidget *w = topLevel(window);
+    const QPoint home = w->pos();
+    w->move(5, 5);
+    QAction *a = p.main->action(item);
+    a->trigger();
+    QVERIFY(!w->isVisible());
+    QVERIFY(!a->isChecked());
+    QCOMPARE(w->pos(), home); // moved home even while hiding
+    w->move(7, 7);
+    a->trigger();
+    QVERIFY(w->isVisible());
+    QVERIFY(a->isChecked());
+    QCOMPARE(w->pos(), home);
+}
+
+void TestShell::closeBoxHidesWhereItStands()
+{
+    Program p;
+    QWidget *i = &p.windows().go();
+    const QPoint home = i->pos();
+    p.plain()->setText(QStringLiteral("kept"));
+    i->move(40, 40);
+    QVERIFY(!i->close());
+    QVERIFY(!i->isVisible());
+    QVERIFY(!p.item("Inputm")->isChecked());
+    QCOMPARE(i->pos(), QPoint(40, 40));
+    p.item("Inputm")->trigger();
+    QVERIFY(i->isVisible());
+    QCOMPARE(i->pos(), home);
+    QCOMPARE(p.plain()->text(), QStringLiteral("kept"));
+    QCOMPARE(&p.windows().go(), i);
+}
+
+void TestShell::resetWindows()
+{
+    Program p;
+    Windows &w = p.windows();
+    QWidget *k = &w.key();
+    QWidget *i = &w.go();
+    QWidget *o = &w.output();
+    const QPoint homes[] = {k->pos(), i->pos(), o->pos()};
+    p.item("Keym")->trigger();
+    i->close();
+    o->move(1, 1);
+    // A destroyed Random Key Fill window is created anew, hidden, by the reset.
+    topLevel("randomkeywin")->close();
+    QVERIFY(!topLevel("randomkeywin"));
+
+    QAction *reseter = p.item("Reseter");
+    QCOMPARE(reseter->shortcut(), QKeySequence(QStringLiteral("Ctrl+R")));
+    reseter->trigger();
+    QCOMPARE(k->pos(), homes[0]);
+    QCOMPARE(i->pos(), homes[1]);
+    QCOMPARE(o->pos(), homes[2]);
+    QVERIFY(k->isVisible() && i->isVisible() && o->isVisible());
+    QVERIFY(p.item("Keym")->isChecked() && p.item("Inputm")->isChecked() &&
+            p.item("Outputm")->isChecked());
+    QWidget *r = topLevel("randomkeywin");
+    QWidget *d = topLevel("diag");
+    QVERIFY(r && !r->isVisible() && !d->isVisible());
+    COMPARE_TWIPS(left(r), left(i) + width(i));
+    COMPARE_TWIPS(top(r), top(i));
+    COMPARE_TWIPS(height(r), height(o) + height(i));
+    COMPARE_TWIPS(left(d), left(k));
+    COMPARE_TWIPS(top(d), top(k) + height(k));
+    QVERIFY(!p.item("rndkeygen")->isChecked());
+}
+
+void TestShell::randomKeyFillCommands()
+{
+    Program p;
+    Windows &w = p.windows();
+    QAction *rndkeygen = p.item("rndkeygen");
+    rndkeygen->trigger();
+    QWidget *r = &w.randomkeywin();
+    QVERIFY(r->isVisible());
+    QVERIFY(rndkeygen->isChecked());
+    COMPARE_TWIPS(left(r), left(&w.go()) + width(&w.go()));
+    COMPARE_TWIPS(height(r), height(&w.output()) + height(&w.go()));
+    r->move(3, 3);
+    // Hiding keeps the window; nothing is moved.
+    rndkeygen->trigger();
+    QVERIFY(!r->isVisible() && !rndkeygen->isChecked());
+    QCOMPARE(topLevel("randomkeywin"), r);
+    QCOMPARE(r->pos(), QPoint(3, 3));
+    // Edit > Random Key Fill only ever shows, and puts the window home.
+    p.item("randomkey")->trigger();
+    p.item("randomkey")->trigger();
+    QVERIFY(r->isVisible() && rndkeygen->isChecked());
+    COMPARE_TWIPS(top(r), top(&w.go()));
+    // The close box destroys it and unticks the item; the next use makes a new one.
+    r->close();
+    QVERIFY(!topLevel("randomkeywin"));
+    QVERIFY(!rndkeygen->isChecked());
+    rndkeygen->trigger();
+    QVERIFY(topLevel("randomkeywin") && topLevel("randomkeywin")->isVisible());
+}
+
+void TestShell::diagnosticCommand()
+{
+    Program p;
+    Windows &w = p.windows();
+    for (int round = 0; round < 2; ++round) {
+        p.item("rundiag")->trigger();
+        QWidget *d = &w.diag();
+        QVERIFY(d->isVisible());
+        COMPARE_TWIPS(height(d), height(&w.key()));
+        COMPARE_TWIPS(top(d), top(&w.key()) + height(&w.key()));
+        COMPARE_TWIPS(left(d), left(&w.key()));
+        d->close();
+    }
+    QVERIFY(!topLevel("diag"));
+}
+
+void TestShell::aboutWindow()
+{
+    Program p;
+    MainBar *m = p.main.get();
+    QVERIFY(!topLevel("aboutd"));
+    p.item("About")->trigger();
+    QWidget *a = topLevel("aboutd");
+    QVERIFY(a && a->isVisible());
+    const QPoint place = a->pos();
+    COMPARE_TWIPS(left(a), left(m) + width(m) / 2 - width(a) / 2);
+    COMPARE_TWIPS(top(a), top(m) + 270);
+    QCOMPARE(a->findChild<QLabel *>("Label3")->text(), QStringLiteral("CLOSE"));
+    QCOMPARE(a->findChild<QLabel *>("Label2")->text(), QStringLiteral("Website"));
+    QVERIFY(!a->findChild<QLabel *>("Label1")->text().isEmpty());
+    QVERIFY(!a->findChild<QLabel *>("Image1")->pixmap().isNull());
+
+    // Shown again, it goes back to its place; "CLOSE" only hides it.
+    a->move(9, 9);
+    p.item("About")->trigger();
+    QCOMPARE(a->pos(), place);
+    QTest::mouseClick(a->findChild<QLabel *>("Label3"), Qt::LeftButton);
+    QVERIFY(!a->isVisible());
+    p.item("About")->trigger();
+    QCOMPARE(topLevel("aboutd"), a);
+    QVERIFY(a->isVisible());
+    // Not modal: the other windows stay usable.
+    QVERIFY(!a->isModal());
+    QTest::keyClicks(p.cipher(), QStringLiteral("C0"));
+    QCOMPARE(p.plain()->text(), p.key().a(0));
+    // Its close box destroys it; About makes a fresh one, and the program goes on.
+    a->close();
+    QVERIFY(!topLevel("aboutd"));
+    p.item("About")->trigger();
+    QVERIFY(topLevel("aboutd"));
+    QCOMPARE(p.exits, 0);
+}
+
+void TestShell::websiteOpensTheReadme()
+{
+    Program p;
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    p.item("About")->trigger();
+    QTest::mouseClick(topLevel("aboutd")->findChild<QLabel *>("Label2"), Qt::LeftButton);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    QCOMPARE(catcher.opened.size(), 1);
+    QCOMPARE(catcher.opened.first(),
+             QUrl::fromLocalFile(QCoreApplication::applicationDirPath() + "/README.md"));
+    QVERIFY(topLevel("aboutd")->isVisible());
+}
+
+void TestShell::exitEndsAtOnce()
+{
+    Program p;
+    p.item("Exit")->trigger();
+    QCOMPARE(p.exits, 1);
+    // No other window's close handler ran.
+    QVERIFY(p.item("Keym")->isChecked() && p.item("Inputm")->isChecked());
+    QVERIFY(p.windows().key().isVisible());
+
+    QVERIFY(p.main->close());
+    QCOMPARE(p.exits, 2);
+    // Closing any other window never ends the program.
+    p.windows().key().close();
+    p.windows().go().close();
+    p.windows().output().close();
+    p.windows().diag().close();
+    p.windows().randomkeywin().close();
+    p.windows().errorm().close();
+    p.windows().aboutd().close();
+    QCOMPARE(p.exits, 2);
+}
+
+QTEST_MAIN(TestShell)
+#include "tst_shell.moc"
