@@ -122,6 +122,7 @@ private slots:
     void fileMayEndAfterLastText_data();
     void fileMayEndAfterLastText();
     void savingOverLongerFileKeepsItsTail();
+    void unreadableTailIsNotDropped();
     void refusesEntryTooLongForRecord();
     void writingIntoMissingFolderFails();
 };
@@ -226,8 +227,8 @@ void TestKeyFile::fileMayEndAfterLastText_data()
     QTest::addColumn<int>("cut");
     QTest::addColumn<bool>("readable");
 
-    // The last row legend entry of sampleKey() is 126 bytes long and fills its record.
-    const int lastText = 142 * 128 + 2 + 126;
+    // The last row legend entry of valid.crk is one byte long, so its record's filler is cut.
+    const int lastText = 142 * 128 + 2 + 1;
     QTest::newRow("whole file") << 143 * 128 << true;
     QTest::newRow("ends after the last text") << lastText << true;
     QTest::newRow("one byte of the last text missing") << lastText - 1 << false;
@@ -240,20 +241,15 @@ void TestKeyFile::fileMayEndAfterLastText()
     QFETCH(int, cut);
     QFETCH(bool, readable);
 
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("key.crk"));
-    KeyFileWriter writer;
-    QVERIFY2(writer.write(path, sampleKey()), qPrintable(writer.errorString()));
-    QByteArray bytes = bytesOf(path).left(cut);
-
+    QByteArray bytes = bytesOf(dataPath("valid.crk")).left(cut);
+    QCOMPARE(bytes.size(), cut);
     QBuffer buffer(&bytes);
     QVERIFY(buffer.open(QIODevice::ReadOnly));
     KeySnapshot loaded = untouchedKey();
     KeyFileReader reader;
     QCOMPARE(reader.read(&buffer, loaded), readable);
     if (readable) {
-        compareKeys(loaded, sampleKey());
+        compareKeys(loaded, fixtureKey());
     } else {
         QVERIFY(!reader.errorString().isEmpty());
         compareKeys(loaded, untouchedKey());
@@ -279,6 +275,25 @@ void TestKeyFile::savingOverLongerFileKeepsItsTail()
     KeyFileReader reader;
     QVERIFY2(reader.read(path, loaded), qPrintable(reader.errorString()));
     compareKeys(loaded, sampleKey());
+}
+
+void TestKeyFile::unreadableTailIsNotDropped()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("key.crk"));
+    const QByteArray old = bytesOf(dataPath("trailing.crk"));
+    QVERIFY(writeBytes(path, old));
+    QVERIFY(QFile::setPermissions(path, QFile::WriteOwner));
+    if (QFile file(path); file.open(QIODevice::ReadOnly)) {
+        QSKIP("File permissions do not stop this user from reading");
+    }
+
+    KeyFileWriter writer;
+    QVERIFY(!writer.write(path, sampleKey()));
+    QVERIFY(!writer.errorString().isEmpty());
+    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+    QCOMPARE(bytesOf(path), old);
 }
 
 void TestKeyFile::refusesEntryTooLongForRecord()
