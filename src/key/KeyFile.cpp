@@ -1,0 +1,195 @@
+#include "KeyFile.h"
+
+#include "base/Ansi.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+using namespace KeyFile;
+
+namespace
+{
+
+// Record n (1-based) holds a(n - 1), then x(0..10), then y(0..10).
+QString entryOf(const KeyGrid &key, int record)
+{
+    const int i = record - 1;
+    if (i < KeyGrid::kCells) {
+        return key.a(i);
+    }
+    if (i < KeyGrid::kCells + KeyGrid::kSide) {
+        return key.x(i - KeyGrid::kCells);
+    }
+    return key.y(i - KeyGrid::kCells - KeyGrid::kSide);
+}
+
+void setEntry(KeyGrid &key, int record, const QString &text)
+{
+    const int i = record - 1;
+    if (i < KeyGrid::kCells) {
+        key.setA(i, text);
+    } else if (i < KeyGrid::kCells + KeyGrid::kSide) {
+        key.setX(i - KeyGrid::kCells, text);
+    } else {
+        key.setY(i - KeyGrid::kCells - KeyGrid::kSide, text);
+    }
+}
+
+// How the user knows the box of a record: cells and legend positions counted from 1.
+QString boxName(int record)
+{
+    const int i = record - 1;
+    if (i < KeyGrid::kCells) {
+        return QStringLiteral("cell %1").arg(i + 1);
+    }
+    if (i < KeyGrid::kCells + KeyGrid::kSide) {
+        return QStringLiteral("column legend %1").arg(i - KeyGrid::kCells + 1);
+    }
+    return QStringLiteral("row legend %1").arg(i - KeyGrid::kCells - KeyGrid::kSide + 1);
+}
+
+} // namespace
+
+bool KeyFileReader::read(const QString &path, KeySnapshot &key)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_errorString = QStringLiteral("Cannot open the key file: %1.").arg(file.errorString());
+        return false;
+    }
+    return read(&file, key);
+}
+
+bool KeyFileReader::read(QIODevice *device, KeySnapshot &key)
+{
+    if (!device || !device->isReadable()) {
+        m_errorString = QStringLiteral("Cannot read the key file: it is not open for reading.");
+        return false;
+    }
+
+    // Everything after the last record is ignored, so at most the records themselves are read.
+    QByteArray data(kFileSize, '\0');
+    qint64 size = 0;
+    while (size < kFileSize) {
+        const qint64 got = device->read(data.data() + size, kFileSize - size);
+        if (got < 0) {
+            m_errorString =
+                QStringLiteral("Cannot read the key file: %1.").arg(device->errorString());
+            return false;
+        }
+        if (got == 0) {
+            break;
+        }
+        size += got;
+    }
+
+    KeySnapshot loaded;
+    for (int record = 1; record <= kRecordCount; ++record) {
+        const qint64 start = qint64(record - 1) * kRecordSize;
+        if (start + 2 > size) {
+            m_errorString = QStringLiteral("The file is too short to be a key file: it ends in "
+                                           "record %1 of %2, after %3 bytes.")
+                                .arg(record)
+                                .arg(kRecordCount)
+                                .arg(size);
+            return false;
+        }
+        const auto *bytes = reinterpret_cast<const unsigned char *>(data.constData() + start);
+        const int length = bytes[0] | (bytes[1] << 8);
+        if (length > kMaxTextBytes) {
+            m_errorString = QStringLiteral("Record %1 (%2) gives a length of %3 bytes; a key file "
+                                           "record holds at most %4.")
+                                .arg(record)
+                                .arg(boxName(record))
+                                .arg(length)
+                                .arg(kMaxTextBytes);
+            return false;
+        }
+        if (start + 2 + length > size) {
+            m_errorString = QStringLiteral("The file is too short to be a key file: it ends in "
+                                           "record %1 of %2, after %3 bytes.")
+                                .arg(record)
+                                .arg(kRecordCount)
+                                .arg(size);
+            return false;
+        }
+        setEntry(loaded, record, Ansi::decode(data.mid(start + 2, length)));
+    }
+
+    key = loaded;
+    m_errorString.clear();
+    return true;
+}
+
+QString KeyFileReader::errorString() const
+{
+    return m_errorString;
+}
+
+bool KeyFileWriter::write(const QString &path, const KeyGrid &key)
+{
+    QByteArray data(kFileSize, '\0');
+    for (int record = 1; record <= kRecordCount; ++record) {
+        const QString text = entryOf(key, record);
+        if (!Ansi::canEncode(text)) {
+            m_errorString = QStringLiteral("The text of %1 has a character that a key file "
+                                           "cannot hold.")
+                                .arg(boxName(record));
+            return false;
+        }
+        const QByteArray bytes = Ansi::encode(text);
+        if (bytes.size() > kMaxTextBytes) {
+            m_errorString = QStringLiteral("The text of %1 is %2 bytes long; a key file record "
+                                           "holds at most %3.")
+                                .arg(boxName(record))
+                                .arg(bytes.size())
+                                .arg(kMaxTextBytes);
+            return false;
+        }
+        char *dst = data.data() + qint64(record - 1) * kRecordSize;
+        dst[0] = static_cast<char>(bytes.size() & 0xff);
+        dst[1] = static_cast<char>((bytes.size() >> 8) & 0xff);
+        std::copy(bytes.cbegin(), bytes.cend(), dst + 2);
+    }
+
+    // Whatever follows the records in an existing file belongs to someone; it must survive.
+    const QFileInfo existing(path);
+    if (existing.isFile() && existing.size() > kFileSize) {
+        QFile old(path);
+        if (!old.open(QIODevice::ReadOnly) || !old.seek(kFileSize)) {
+            m_errorString = QStringLiteral("Cannot read the existing file to keep the data after "
+                                           "its key: %1.")
+                                .arg(old.errorString());
+            return false;
+        }
+        const QByteArray tail = old.readAll();
+        if (tail.size() != existing.size() - kFileSize) {
+            m_errorString = QStringLiteral("Cannot read the existing file to keep the data after "
+                                           "its key: %1.")
+                                .arg(old.errorString());
+            return false;
+        }
+        data.append(tail);
+    }
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        m_errorString = QStringLiteral("Cannot write the key file: %1.").arg(file.errorString());
+        return false;
+    }
+    if (file.write(data) != data.size() || !file.commit()) {
+        const QString why = file.errorString();
+        file.cancelWriting();
+        m_errorString = QStringLiteral("Cannot write the key file: %1.")
+                            .arg(why.isEmpty() ? QStringLiteral("unknown error") : why);
+        return false;
+    }
+    m_errorString.clear();
+    return true;
+}
+
+QString KeyFileWriter::errorString() const
+{
+    return m_errorString;
+}
