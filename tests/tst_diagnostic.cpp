@@ -5,7 +5,7 @@
 
 namespace {
 
-// A key holding every checked character once, plus a few spaces.
+// A key holding every checked character once.
 KeySnapshot completeKey()
 {
     const QString all = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
