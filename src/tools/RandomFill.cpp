@@ -1,0 +1,173 @@
+#include "RandomFill.h"
+
+#include "base/Ansi.h"
+
+namespace {
+
+const QString kSpace = QStringLiteral(" ");
+
+// Class numbers as the class draw yields them.
+enum CharClass { Lower = 1, Upper, Digit, Space, Punctuation, Special };
+
+bool classTicked(const FillSettings &settings, int charClass)
+{
+    switch (charClass) {
+    case Lower:
+        return settings.lowerc();
+    case Upper:
+        return settings.upperc();
+    case Digit:
+        return settings.numbers();
+    case Space:
+        return settings.space();
+    case Punctuation:
+        return settings.punct();
+    case Special:
+        return settings.spec();
+    }
+    return false;
+}
+
+// Codes of the punctuation marks, indexed by the draw 1..10.
+constexpr unsigned char kPunctuation[10] = {33, 34, 39, 40, 41, 44, 46, 58, 59, 63};
+
+QString fromCode(int code)
+{
+    return QString(Ansi::decodeByte(static_cast<unsigned char>(code)));
+}
+
+} // namespace
+
+bool anyClassTicked(const FillSettings &settings)
+{
+    return settings.lowerc() || settings.upperc() || settings.numbers() || settings.space()
+           || settings.punct() || settings.spec();
+}
+
+bool allClassesTicked(const FillSettings &settings)
+{
+    return settings.lowerc() && settings.upperc() && settings.numbers() && settings.space()
+           && settings.punct() && settings.spec();
+}
+
+void frag(int pr, KeyGrid &key, const FillSettings &settings, Random &random, Messages &messages)
+{
+    if (!anyClassTicked(settings)) {
+        return;
+    }
+    if (allClassesTicked(settings)) {
+        messages.show(kAllClassesWarning.toString());
+    }
+    random.reseed(secondsSinceMidnight());
+
+    int code = 0;
+    for (;;) {
+        const int charClass = random.draw(6, 1);
+        if (!classTicked(settings, charClass)) {
+            // The boxes may have been cleared while the warning was open; then no class can
+            // ever be drawn and the cell keeps its text.
+            if (!anyClassTicked(settings)) {
+                return;
+            }
+            continue;
+        }
+        if (charClass == Lower) {
+            code = random.draw(26, 97);
+        } else if (charClass == Upper) {
+            code = random.draw(26, 65);
+        } else if (charClass == Digit) {
+            code = random.draw(10, 48);
+        } else if (charClass == Space) {
+            // A space wins only 1 in 45 of its attempts, so it stays rare among the others.
+            if (random.draw(45, 1) != 1) {
+                continue;
+            }
+            code = 32;
+        } else if (charClass == Punctuation) {
+            code = kPunctuation[random.draw(10, 1) - 1];
+        } else {
+            code = random.draw(64, 191);
+        }
+        break;
+    }
+    key.setA(pr, fromCode(code));
+}
+
+void qt(int pr, int xy, KeyGrid &key, Random &random)
+{
+    QString character;
+    bool taken = true;
+    while (taken) {
+        // Every attempt reseeds, so retries within one clock tick still differ.
+        random.reseed(secondsSinceMidnight());
+        const int charClass = random.draw(3, 1);
+        int code = 0;
+        if (charClass == 1) {
+            code = random.draw(26, 97);
+        } else if (charClass == 2) {
+            code = random.draw(26, 65);
+        } else {
+            code = random.draw(10, 48);
+        }
+        character = fromCode(code);
+
+        taken = false;
+        for (int m = 0; m < KeyGrid::kSide && !taken; ++m) {
+            taken = key.x(m) == character || key.y(m) == character;
+        }
+    }
+    if (xy == 1) {
+        key.setX(pr, character);
+    } else if (xy == 2) {
+        key.setY(pr, character);
+    }
+}
+
+void veri(KeyGrid &key, const FillSettings &settings, Random &random, Messages &messages)
+{
+    constexpr int last = KeyGrid::kCells - 1;
+    bool stopped = false;
+    for (int i = 0; i <= last && !stopped; ++i) {
+        const QString s = key.a(i);
+        if (s == kSpace) {
+            continue;
+        }
+        int j = i + 1;
+        while (j <= last) {
+            if (key.a(j) != s) {
+                ++j;
+                continue;
+            }
+            // With no class ticked frag cannot change cell j, and the test above would never
+            // let it go; end the pass and let the legends follow as usual.
+            if (!anyClassTicked(settings)) {
+                stopped = true;
+                break;
+            }
+            frag(j, key, settings, random, messages);
+            for (int k = 0; k <= last; ++k) {
+                if (k == j) {
+                    continue;
+                }
+                const QString t = key.a(j);
+                if (key.a(k) == t && t != kSpace) {
+                    frag(j, key, settings, random, messages);
+                }
+            }
+        }
+    }
+
+    if (settings.legend()) {
+        for (int m = 0; m < KeyGrid::kSide; ++m) {
+            key.setX(m, QString());
+            key.setY(m, QString());
+        }
+        for (int m = 0; m < KeyGrid::kSide; ++m) {
+            qt(m, 1, key, random);
+        }
+        for (int m = 0; m < KeyGrid::kSide; ++m) {
+            qt(m, 2, key, random);
+        }
+    }
+    // The window re-sets the Input pane (RefreshInputPane) once this returns.
+}
