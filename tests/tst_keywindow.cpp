@@ -2,7 +2,10 @@
 
 #include "cipher/Cipher.h"
 
+#include <QApplication>
 #include <QClipboard>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QTest>
@@ -34,6 +37,10 @@ private slots:
     void boxesRefuseWhatTheCodePageCannotHold();
     void cellChangeReDeciphersOnCiphertextSide();
     void closingOnlyHides();
+    void legendRepetitionIsReported();
+    void legendsRunOnWithoutRepetition_data();
+    void legendsRunOnWithoutRepetition();
+    void errorWindowLifetime();
 };
 
 void TestKeyWindow::boxesAndDefaultKey()
@@ -202,6 +209,101 @@ void TestKeyWindow::closingOnlyHides()
     // The hidden grid is still the key.
     QCOMPARE(&p.key(), &k);
     QCOMPARE(decipher(k.x(0) + k.y(0), k), QStringLiteral("Q"));
+}
+
+namespace {
+
+QWidget *errorWindow()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == QLatin1String("errorm")) {
+            return w;
+        }
+    }
+    return nullptr;
+}
+
+QString reportText()
+{
+    return errorWindow()->findChild<QPlainTextEdit *>(QStringLiteral("Text1"))->toPlainText();
+}
+
+} // namespace
+
+void TestKeyWindow::legendRepetitionIsReported()
+{
+    Program p;
+    KeyWindow &k = p.key();
+    QVERIFY(!errorWindow());
+    k.setX(6, QStringLiteral("Q"));
+    k.columnBox(2)->setFocus();
+    k.columnBox(2)->selectAll();
+    QTest::keyClicks(k.columnBox(2), QStringLiteral("Q"));
+    QVERIFY(errorWindow() && errorWindow()->isVisible());
+    QCOMPARE(reportText(), QStringLiteral("( 1) X- 3 (Q) duplicate of X- 7 (Q) "));
+    // The focus stays, so the next key released there checks again.
+    QCOMPARE(k.focusWidget(), k.columnBox(2));
+}
+
+void TestKeyWindow::legendsRunOnWithoutRepetition_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("next");
+    QTest::newRow("x(3) to x(4)") << "x(3)" << "x(4)";
+    QTest::newRow("x(10) to y(0)") << "x(10)" << "y(0)";
+    QTest::newRow("y(4) to y(5)") << "y(4)" << "y(5)";
+    QTest::newRow("y(10) to a(0)") << "y(10)" << "a(0)";
+}
+
+void TestKeyWindow::legendsRunOnWithoutRepetition()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, next);
+    Program p;
+    KeyWindow &k = p.key();
+    // With the ciphertext side active, a legend edit re-deciphers at once.
+    QTest::keyClicks(p.cipher(), k.x(3) + k.y(0));
+    QCOMPARE(p.plain()->text(), k.a(3));
+    auto *legend = k.findChild<KeyBox *>(box);
+    legend->selectAll();
+    QTest::keyClicks(legend, QStringLiteral("Z")); // Z stands in no legend
+    auto *nextBox = k.findChild<KeyBox *>(next);
+    QCOMPARE(k.focusWidget(), nextBox);
+    QCOMPARE(nextBox->selectedText(), nextBox->text().left(1));
+    QCOMPARE(p.plain()->text(), decipher(p.cipher()->text(), k));
+    // The check created the error window, hidden and empty.
+    QVERIFY(errorWindow() && !errorWindow()->isVisible());
+    QCOMPARE(reportText(), QString());
+}
+
+void TestKeyWindow::errorWindowLifetime()
+{
+    Program p;
+    KeyWindow &k = p.key();
+    // After New every legend is empty, and empty boxes are equal.
+    p.item("New")->trigger();
+    QTest::keyClick(k.columnBox(0), Qt::Key_Right);
+    const QString report = reportText();
+    QVERIFY(report.startsWith(QStringLiteral("( 1) X- 1 () duplicate of Y- 1 () ( 2) X- 1 () "
+                                             "duplicate of X- 2 () ( 3) X- 1 () duplicate of "
+                                             "Y- 2 () ")));
+    QVERIFY(report.endsWith(QStringLiteral("( 21) X- 1 () duplicate of Y- 11 () ")));
+    QWidget *shown = errorWindow();
+    QVERIFY(shown->isVisible());
+    // A check without repetition empties the report but leaves the window shown.
+    k.setX(0, QStringLiteral("A"));
+    QTest::keyClick(k.columnBox(0), Qt::Key_Right);
+    QVERIFY(shown->isVisible());
+    QCOMPARE(reportText(), QString());
+    // "Close" hides; the close box destroys, and the next check makes a new, hidden one.
+    shown->findChild<QPushButton *>(QStringLiteral("Command1"))->click();
+    QVERIFY(!shown->isVisible());
+    QCOMPARE(errorWindow(), shown);
+    shown->close();
+    QVERIFY(!errorWindow());
+    QTest::keyClick(k.columnBox(0), Qt::Key_Right);
+    QVERIFY(errorWindow() && !errorWindow()->isVisible());
 }
 
 QTEST_MAIN(TestKeyWindow)

@@ -3,11 +3,13 @@
 #include "base/Ansi.h"
 #include "base/Twips.h"
 #include "cipher/Panes.h"
+#include "key/ErrorWindow.h"
 #include "shell/MainBar.h"
 #include "shell/Windows.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QPlainTextEdit>
 #include <QValidator>
 
 namespace {
@@ -122,6 +124,15 @@ KeyWindow::KeyWindow(Windows &windows) : QWidget(nullptr, Windows::toolFlags()),
         connect(m_a[static_cast<size_t>(n)], &KeyBox::characterTyped, this,
                 [this, n] { cellTyped(n); });
     }
+    for (int k = 0; k < kSide; ++k) {
+        // Both legends can be typed in one run: x(10) passes to y(0), y(10) to the first cell.
+        KeyBox *nextColumn = k < kSide - 1 ? m_x[static_cast<size_t>(k + 1)] : m_y[0];
+        KeyBox *nextRow = k < kSide - 1 ? m_y[static_cast<size_t>(k + 1)] : m_a[0];
+        connect(m_x[static_cast<size_t>(k)], &KeyBox::keyReleased, this,
+                [this, k, nextColumn] { legendChecked(checkColumnLegend(*this, k), nextColumn); });
+        connect(m_y[static_cast<size_t>(k)], &KeyBox::keyReleased, this,
+                [this, k, nextRow] { legendChecked(checkRowLegend(*this, k), nextRow); });
+    }
 }
 
 void KeyWindow::focusAndSelect(KeyBox *box)
@@ -133,6 +144,20 @@ void KeyWindow::focusAndSelect(KeyBox *box)
 void KeyWindow::cellTyped(int n)
 {
     focusAndSelect(n < kCells - 1 ? m_a[static_cast<size_t>(n + 1)] : m_x[0]);
+    RefreshActivePane(m_windows);
+}
+
+void KeyWindow::legendChecked(const LegendReport &report, KeyBox *next)
+{
+    // Every check empties the report; the first repetition shows the window.
+    ErrorWindow &errors = m_windows.errorm();
+    if (report.found) {
+        errors.show();
+    }
+    errors.report()->setPlainText(report.text);
+    if (!report.found) {
+        focusAndSelect(next);
+    }
     RefreshActivePane(m_windows);
 }
 

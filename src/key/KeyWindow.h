@@ -1,6 +1,7 @@
 #pragma once
 
 #include "key/KeyGrid.h"
+#include "key/LegendCheck.h"
 
 #include <QLineEdit>
 #include <QWidget>
@@ -54,6 +55,8 @@ private:
     // Focus `box` with its first character selected, so the next key replaces it.
     static void focusAndSelect(KeyBox *box);
     void cellTyped(int n);
+    // Shows what the check of a legend box found; without a repetition the focus moves on.
+    void legendChecked(const LegendReport &report, KeyBox *next);
 
     Windows &m_windows;
     std::array<KeyBox *, KeyGrid::kCells> m_a{};

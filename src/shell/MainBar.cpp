@@ -5,6 +5,7 @@
 #include "cipher/OutputWindow.h"
 #include "cipher/Pane.h"
 #include "cipher/Panes.h"
+#include "key/KeyCommands.h"
 #include "key/KeyWindow.h"
 #include "shell/AboutWindow.h"
 #include "shell/Geometry.h"
@@ -41,6 +42,7 @@ MainBar::MainBar(Random &random, Messages &messages, FileDialogs &dialogs)
     m_timer1.setObjectName(QStringLiteral("Timer1"));
     m_timer1.setInterval(200);
     m_timer1.setSingleShot(true);
+    connect(&m_timer1, &QTimer::timeout, this, [this] { defaultKeyTick(m_windows); });
 
     buildMenu();
     setFixedSize(Twips::toPixels(4710), Twips::toPixels(705));
@@ -80,9 +82,12 @@ void MainBar::buildMenu()
     };
 
     QMenu *file = addMenu(bar, QStringLiteral("File"), QStringLiteral("File"));
-    addItem(file, QStringLiteral("New"), QStringLiteral("New"));
-    addItem(file, QStringLiteral("Save"), QStringLiteral("Save"));
-    addItem(file, QStringLiteral("Load"), QStringLiteral("Load"));
+    connect(addItem(file, QStringLiteral("New"), QStringLiteral("New")), &QAction::triggered,
+            this, [this] { New_Click(m_windows); });
+    connect(addItem(file, QStringLiteral("Save"), QStringLiteral("Save")), &QAction::triggered,
+            this, [this] { Save_Click(m_windows); });
+    connect(addItem(file, QStringLiteral("Load"), QStringLiteral("Load")), &QAction::triggered,
+            this, [this] { Load_Click(m_windows); });
     connect(addItem(file, QStringLiteral("Exit"), QStringLiteral("Exit")), &QAction::triggered,
             this, &MainBar::endProgram);
 

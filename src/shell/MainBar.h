@@ -38,6 +38,9 @@ public:
     QString dialogFolder() const { return m_dialogFolder; }
     QString dialogFileName() const { return m_dialogFileName; }
     void setDialogFileName(const QString &name) { m_dialogFileName = name; }
+    // The pending key file path that hands the default key file to Load.
+    QString s() const { return m_s; }
+    void setS(const QString &path) { m_s = path; }
 
     // The View and Edit window commands.
     void Reseter_Click();
@@ -71,6 +74,7 @@ private:
     std::function<void()> m_exit;
     QString m_dialogFolder;
     QString m_dialogFileName;
+    QString m_s;
     QTimer m_frameWatch;
     int m_frameChecks = 0;
     // Last member: its windows go first when the main bar is destroyed.

@@ -1,0 +1,106 @@
+#include "ProgramFixture.h"
+
+#include "cipher/Cipher.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+namespace {
+
+QString defaultPath()
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("default.crk"));
+}
+
+QString fixture(const char *name)
+{
+    return QStringLiteral(QUILLMOOR_TEST_DATA "/") + QLatin1String(name);
+}
+
+bool isDefaultKey(const KeyGrid &k)
+{
+    return KeySnapshot(k).cells == defaultKey().cells && KeySnapshot(k).rows == defaultKey().rows;
+}
+
+} // namespace
+
+class TestDefaultKey : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { quietOffscreenWarnings(); }
+    void cleanup()
+    {
+        QFile::remove(defaultPath());
+        QDir().rmdir(defaultPath());
+    }
+    void loadsOnceShortlyAfterStart();
+    void unusableDefaultChangesNothing_data();
+    void unusableDefaultChangesNothing();
+    void hiddenKeyWindowEndsTheLoadBeforeTheRefresh();
+};
+
+void TestDefaultKey::loadsOnceShortlyAfterStart()
+{
+    QVERIFY(QFile::copy(fixture("valid.crk"), defaultPath()));
+    Program p;
+    QVERIFY(p.main->defaultKeyTimer()->isActive());
+    QTRY_COMPARE(p.key().a(0), QStringLiteral("\u00e9"));
+    QVERIFY(!p.main->defaultKeyTimer()->isActive());
+    QVERIFY(p.main->s().isEmpty());
+    QVERIFY(p.main->dialogFileName().isEmpty());
+    QVERIFY(p.messages.shown.isEmpty());
+
+    // Never again by itself: New, hiding and showing the Key window keep the empty grid.
+    p.item("New")->trigger();
+    p.item("Keym")->trigger();
+    p.item("Keym")->trigger();
+    QTest::qWait(300);
+    QCOMPARE(p.key().a(0), QString());
+    // The next Load asks for a file.
+    p.item("Load")->trigger();
+    QCOMPARE(p.dialogs.requests.size(), size_t(1));
+}
+
+void TestDefaultKey::unusableDefaultChangesNothing_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("none") << "none";
+    QTest::newRow("a folder named default.crk") << "folder";
+    QTest::newRow("a broken key file") << "broken";
+}
+
+void TestDefaultKey::unusableDefaultChangesNothing()
+{
+    QFETCH(QString, kind);
+    if (kind == "folder") {
+        QVERIFY(QDir().mkdir(defaultPath()));
+    } else if (kind == "broken") {
+        QVERIFY(QFile::copy(fixture("badlength.crk"), defaultPath()));
+    }
+    Program p;
+    QTRY_VERIFY(!p.main->defaultKeyTimer()->isActive());
+    QVERIFY(isDefaultKey(p.key()));
+    QVERIFY(p.main->s().isEmpty());
+    QVERIFY(p.messages.shown.isEmpty());
+    p.item("Load")->trigger();
+    QCOMPARE(p.dialogs.requests.size(), size_t(1));
+}
+
+void TestDefaultKey::hiddenKeyWindowEndsTheLoadBeforeTheRefresh()
+{
+    QVERIFY(QFile::copy(fixture("valid.crk"), defaultPath()));
+    Program p;
+    p.item("Keym")->trigger();
+    const QString pair = p.key().x(0) + p.key().y(0);
+    QTest::keyClicks(p.cipher(), pair);
+    QCOMPARE(p.plain()->text(), defaultKey().a(0));
+    QTRY_COMPARE(p.key().a(0), QStringLiteral("\u00e9"));
+    QVERIFY(p.main->s().isEmpty());
+    // No refresh ran: the plaintext still shows what the old key gave.
+    QCOMPARE(p.plain()->text(), defaultKey().a(0));
+}
+
+QTEST_MAIN(TestDefaultKey)
+#include "tst_defaultkey.moc"
