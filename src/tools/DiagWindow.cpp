@@ -1,7 +1,43 @@
 #include "tools/DiagWindow.h"
 
 #include "base/Twips.h"
+#include "key/KeyWindow.h"
 #include "shell/Windows.h"
+#include "tools/Diagnostic.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+QRect twipsRect(double left, double top, double width, double height)
+{
+    return QRect(Twips::toPixels(left), Twips::toPixels(top), Twips::toPixels(width),
+                 Twips::toPixels(height));
+}
+
+QCheckBox *checkBox(QWidget *parent, const char *name, const QString &caption, double top,
+                    double width)
+{
+    auto *box = new QCheckBox(caption, parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setGeometry(twipsRect(120, top, width, 255));
+    box->setChecked(true);
+    return box;
+}
+
+QLineEdit *resultBox(QWidget *parent, const char *name, double left, double top, double width)
+{
+    auto *box = new QLineEdit(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setGeometry(twipsRect(left, top, width, 285));
+    box->setEnabled(false);
+    return box;
+}
+
+} // namespace
 
 DiagWindow::DiagWindow(Windows &windows) : QWidget(nullptr, Windows::toolFlags()), m_windows(windows)
 {
@@ -9,4 +45,46 @@ DiagWindow::DiagWindow(Windows &windows) : QWidget(nullptr, Windows::toolFlags()
     setWindowTitle(QStringLiteral("Key Diagnostic"));
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(Twips::toPixels(4320), Twips::toPixels(2610));
+
+    // The frame lies at the window's origin, so its children and the window's share places.
+    auto *frame1 = new QGroupBox(QStringLiteral("Check For Missing "), this);
+    frame1->setObjectName(QStringLiteral("Frame1"));
+    frame1->setGeometry(twipsRect(0, 0, 4335, 2055));
+    m_lowerc = checkBox(frame1, "lowerc", QStringLiteral("Lowercase"), 240, 1095);
+    m_lower = resultBox(frame1, "lower", 1320, 240, 2775);
+    m_upperc = checkBox(frame1, "upperc", QStringLiteral("Uppercase"), 600, 1095);
+    m_upper = resultBox(frame1, "upper", 1320, 600, 2775);
+    m_spacecount = checkBox(frame1, "spacecount", QStringLiteral("Space Count"), 1680, 1335);
+    m_numspaces = resultBox(frame1, "numspaces", 1560, 1680, 375);
+    // These two rows stand on the window, over the frame.
+    m_punctuation = checkBox(this, "punctuation", QStringLiteral("Punctuation"), 960, 1215);
+    m_punct = resultBox(this, "punct", 1320, 960, 2775);
+    m_numc = checkBox(this, "numc", QStringLiteral("Numbers"), 1320, 1215);
+    m_numm = resultBox(this, "numm", 1320, 1320, 2775);
+
+    auto *command1 = new QPushButton(QStringLiteral("Go"), this);
+    command1->setObjectName(QStringLiteral("Command1"));
+    command1->setGeometry(twipsRect(1800, 2160, 735, 375));
+    connect(command1, &QPushButton::clicked, this, &DiagWindow::Command1_Click);
+}
+
+void DiagWindow::Command1_Click()
+{
+    m_lower->setText(QString());
+    m_upper->setText(QString());
+    m_numspaces->setText(QString());
+    m_punct->setText(QString());
+    m_numm->setText(QString());
+    DiagnosticRows rows;
+    rows.lower = m_lowerc->isChecked();
+    rows.upper = m_upperc->isChecked();
+    rows.spaceCount = m_spacecount->isChecked();
+    rows.punctuation = m_punctuation->isChecked();
+    rows.numbers = m_numc->isChecked();
+    const DiagnosticResult result = runDiagnostic(m_windows.key(), rows);
+    m_lower->setText(result.lower);
+    m_upper->setText(result.upper);
+    m_numspaces->setText(result.numspaces);
+    m_punct->setText(result.punct);
+    m_numm->setText(result.numm);
 }

@@ -1,11 +1,26 @@
 #include "tools/RandomKeyWindow.h"
 
+#include "base/Messages.h"
 #include "base/Twips.h"
+#include "cipher/Panes.h"
+#include "key/KeyWindow.h"
 #include "shell/MainBar.h"
 #include "shell/Windows.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QPushButton>
+
+namespace {
+
+QRect twipsRect(double left, double top, double width, double height)
+{
+    return QRect(Twips::toPixels(left), Twips::toPixels(top), Twips::toPixels(width),
+                 Twips::toPixels(height));
+}
+
+} // namespace
 
 RandomKeyWindow::RandomKeyWindow(Windows &windows)
     : QWidget(nullptr, Windows::toolFlags()), m_windows(windows)
@@ -14,10 +29,124 @@ RandomKeyWindow::RandomKeyWindow(Windows &windows)
     setWindowTitle(QStringLiteral("Random Key Fill"));
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(Twips::toPixels(2025), Twips::toPixels(2835));
+
+    m_lowerc = addBox("lowerc", QStringLiteral("Lower Case"), 0, 1455, true,
+                      QStringLiteral("Includes upper case letters \"a, b, c\""));
+    m_upperc = addBox("upperc", QStringLiteral("Upper Case"), 240, 1455, true,
+                      QStringLiteral("Includes upper case letters \"A, B, C\""));
+    m_numbers = addBox("numbers", QStringLiteral("Numbers"), 480, 1455, true,
+                       QStringLiteral("Includes numbers.  If you are just use text, leave this "
+                                      "unchecked for more possibilities of multiple characters"));
+    m_space = addBox("space", QStringLiteral("Spaces"), 720, 1575, true,
+                     QStringLiteral("Determines if spaces have a set key. (Note: unchecking this "
+                                    "will make it difficult to read)"));
+    m_punct = addBox("punct", QStringLiteral("Punctuation Marks"), 960, 1695, true,
+                     QStringLiteral("Punctuation Marks (! . , ; :)"));
+    m_spec = addBox("spec", QStringLiteral("Special Characters"), 1200, 1695, false,
+                    QStringLiteral("Special characters. (*, +, &, @).  This is not recommended"));
+    m_proc = addBox("proc", QStringLiteral("Show Process"), 1440, 1695, false,
+                    QStringLiteral("Allows you to see the random filling of the key"));
+    m_verify = addBox("verify", QStringLiteral("Verify Doubler"), 1680, 1815, true,
+                      QStringLiteral("Rechecks and tries to ensure all characters are used"));
+    m_legend = addBox("legend", QStringLiteral("Random Legend"), 1920, 1695, true, QString());
+
+    m_command1 = new QPushButton(QStringLiteral("Go"), this);
+    m_command1->setObjectName(QStringLiteral("Command1"));
+    m_command1->setGeometry(twipsRect(360, 2280, 1095, 375));
+    m_command1->setToolTip(QStringLiteral("Begins random key fill process"));
+    connect(m_command1, &QPushButton::clicked, this, &RandomKeyWindow::Command1_Click);
+
+    m_command2 = new QPushButton(QStringLiteral("Cancel"), this);
+    m_command2->setObjectName(QStringLiteral("Command2"));
+    m_command2->setGeometry(twipsRect(360, 2640, 1095, 195));
+    m_command2->setToolTip(QStringLiteral("Cancels the operation"));
+    m_command2->hide();
+    connect(m_command2, &QPushButton::clicked, this, &RandomKeyWindow::Command2_Click);
+
+    m_timer1.setObjectName(QStringLiteral("Timer1"));
+    m_timer1.setInterval(20);
+    connect(&m_timer1, &QTimer::timeout, this, &RandomKeyWindow::Timer1_Timer);
+}
+
+QCheckBox *RandomKeyWindow::addBox(const char *name, const QString &caption, double top,
+                                   double width, bool ticked, const QString &tooltip)
+{
+    auto *box = new QCheckBox(caption, this);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setGeometry(twipsRect(120, top, width, 255));
+    box->setChecked(ticked);
+    box->setToolTip(tooltip);
+    return box;
+}
+
+bool RandomKeyWindow::lowerc() const { return m_lowerc->isChecked(); }
+bool RandomKeyWindow::upperc() const { return m_upperc->isChecked(); }
+bool RandomKeyWindow::numbers() const { return m_numbers->isChecked(); }
+bool RandomKeyWindow::space() const { return m_space->isChecked(); }
+bool RandomKeyWindow::punct() const { return m_punct->isChecked(); }
+bool RandomKeyWindow::spec() const { return m_spec->isChecked(); }
+bool RandomKeyWindow::legend() const { return m_legend->isChecked(); }
+
+void RandomKeyWindow::fillCell(int cell)
+{
+    frag(cell, m_windows.key(), *this, m_windows.random(), m_windows.messages());
+}
+
+void RandomKeyWindow::verifyDoubles()
+{
+    veri(m_windows.key(), *this, m_windows.random(), m_windows.messages());
+}
+
+void RandomKeyWindow::Command1_Click()
+{
+    if (!anyClassTicked(*this)) {
+        m_windows.messages().show(kNoClassMessage.toString());
+        return;
+    }
+    if (!m_proc->isChecked()) {
+        for (int cell = 0; cell < KeyGrid::kCells; ++cell) {
+            fillCell(cell);
+        }
+        if (m_verify->isChecked()) {
+            verifyDoubles();
+        }
+        RefreshInputPane(m_windows);
+    }
+    if (m_proc->isChecked()) {
+        m_qr = 0;
+        m_timer1.start();
+    }
+}
+
+void RandomKeyWindow::Command2_Click()
+{
+    m_timer1.stop();
+    m_command2->hide();
+}
+
+void RandomKeyWindow::Timer1_Timer()
+{
+    if (m_inTick) {
+        return;
+    }
+    m_inTick = true;
+    m_command2->show();
+    fillCell(m_qr);
+    ++m_qr;
+    if (m_qr > KeyGrid::kCells - 1) {
+        m_timer1.stop();
+        m_command2->hide();
+        if (m_verify->isChecked()) {
+            verifyDoubles();
+            RefreshInputPane(m_windows);
+        }
+    }
+    m_inTick = false;
 }
 
 void RandomKeyWindow::closeEvent(QCloseEvent *event)
 {
+    m_timer1.stop();
     m_windows.main().action(QStringLiteral("rndkeygen"))->setChecked(false);
     event->accept();
 }

@@ -1,0 +1,351 @@
+#include "ProgramFixture.h"
+
+#include "tools/DiagWindow.h"
+#include "tools/RandomKeyWindow.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSet>
+#include <QTest>
+
+namespace {
+
+QWidget *topLevel(const QString &name)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == name) {
+            return w;
+        }
+    }
+    return nullptr;
+}
+
+// Ticks exactly the named class and option boxes of the fill window.
+void tickOnly(RandomKeyWindow &r, const QStringList &names)
+{
+    for (QCheckBox *box : r.findChildren<QCheckBox *>()) {
+        box->setChecked(names.contains(box->objectName()));
+    }
+}
+
+QString allCells(const KeyGrid &k)
+{
+    QString cells;
+    for (int n = 0; n < KeyGrid::kCells; ++n) {
+        cells += k.a(n);
+    }
+    return cells;
+}
+
+// A message box that, like a real one, keeps the event loop turning while it is open.
+class SlowMessages : public Messages
+{
+public:
+    explicit SlowMessages(RandomKeyWindow *&window) : m_window(window) {}
+    void show(const QString &) override
+    {
+        cellsAtEachBox << m_window->qr();
+        QTest::qWait(45);
+    }
+    QList<int> cellsAtEachBox;
+
+private:
+    RandomKeyWindow *&m_window;
+};
+
+} // namespace
+
+class TestKeyTools : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { quietOffscreenWarnings(); }
+    void fillWindowControls();
+    void goWithoutClassesChangesNothing();
+    void immediateFill_data();
+    void immediateFill();
+    void showProcessDrawsOneCellPerTick();
+    void cancelStopsTheFill();
+    void everyClassTickedWarnsPerCell();
+    void warningBoxDoesNotReenterTheFill();
+    void randomLegend();
+    void closingEndsTheFillAndForgetsTheTicks();
+    void diagnosticWindow();
+};
+
+void TestKeyTools::fillWindowControls()
+{
+    Program p;
+    RandomKeyWindow &r = p.windows().randomkeywin();
+    struct Box {
+        const char *name;
+        const char *caption;
+        QRect place;
+        bool ticked;
+        const char *tooltip;
+    };
+    const Box boxes[] = {
+        {"lowerc", "Lower Case", {8, 0, 97, 17}, true, "Includes upper case letters \"a, b, c\""},
+        {"upperc", "Upper Case", {8, 16, 97, 17}, true, "Includes upper case letters \"A, B, C\""},
+        {"numbers", "Numbers", {8, 32, 97, 17}, true,
+         "Includes numbers.  If you are just use text, leave this unchecked for more "
+         "possibilities of multiple characters"},
+        {"space", "Spaces", {8, 48, 105, 17}, true,
+         "Determines if spaces have a set key. (Note: unchecking this will make it difficult "
+         "to read)"},
+        {"punct", "Punctuation Marks", {8, 64, 113, 17}, true, "Punctuation Marks (! . , ; :)"},
+        {"spec", "Special Characters", {8, 80, 113, 17}, false,
+         "Special characters. (*, +, &, @).  This is not recommended"},
+        {"proc", "Show Process", {8, 96, 113, 17}, false,
+         "Allows you to see the random filling of the key"},
+        {"verify", "Verify Doubler", {8, 112, 121, 17}, true,
+         "Rechecks and tries to ensure all characters are used"},
+        {"legend", "Random Legend", {8, 128, 113, 17}, true, ""},
+    };
+    for (const Box &b : boxes) {
+        auto *box = r.findChild<QCheckBox *>(QString::fromLatin1(b.name));
+        QVERIFY2(box, b.name);
+        QCOMPARE(box->text(), QString::fromLatin1(b.caption));
+        QCOMPARE(box->geometry(), b.place);
+        QCOMPARE(box->isChecked(), b.ticked);
+        QCOMPARE(box->toolTip(), QString::fromLatin1(b.tooltip));
+    }
+    auto *go = r.findChild<QPushButton *>("Command1");
+    auto *cancel = r.findChild<QPushButton *>("Command2");
+    QCOMPARE(go->text(), QStringLiteral("Go"));
+    QCOMPARE(go->geometry(), QRect(24, 152, 73, 25));
+    QCOMPARE(go->toolTip(), QStringLiteral("Begins random key fill process"));
+    QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
+    QCOMPARE(cancel->toolTip(), QStringLiteral("Cancels the operation"));
+    QVERIFY(cancel->isHidden());
+    QCOMPARE(r.fillTimer()->interval(), 20);
+    QVERIFY(!r.fillTimer()->isActive());
+}
+
+void TestKeyTools::goWithoutClassesChangesNothing()
+{
+    Program p;
+    RandomKeyWindow &r = p.windows().randomkeywin();
+    tickOnly(r, {"verify", "legend", "proc"});
+    r.Command1_Click();
+    QCOMPARE(p.messages.shown,
+             QStringList{"You must check some valid boxes for this function to work properly"});
+    QCOMPARE(allCells(p.key()), allCells(defaultKey()));
+    QCOMPARE(r.qr(), 0);
+    QVERIFY(!r.fillTimer()->isActive());
+}
+
+void TestKeyTools::immediateFill_data()
+{
+    QTest::addColumn<QStringList>("ticked");
+    QTest::addColumn<QString>("allowed");
+    QTest::newRow("numbers only") << QStringList{"numbers"} << "0123456789";
+    QTest::newRow("spaces only") << QStringList{"space"} << " ";
+    QTest::newRow("capitals and punctuation")
+        << QStringList{"upperc", "punct"} << "ABCDEFGHIJKLMNOPQRSTUVWXYZ!\"'(),.:;?";
+}
+
+void TestKeyTools::immediateFill()
+{
+    QFETCH(QStringList, ticked);
+    QFETCH(QString, allowed);
+    Program p;
+    QTest::keyClicks(p.plain(), QStringLiteral("plain"));
+    RandomKeyWindow &r = p.windows().randomkeywin();
+    tickOnly(r, ticked);
+    r.Command1_Click();
+    for (int n = 0; n < KeyGrid::kCells; ++n) {
+        QCOMPARE(p.key().a(n).size(), 1);
+        QVERIFY2(allowed.contains(p.key().a(n)), qPrintable(p.key().a(n)));
+    }
+    // The plaintext pane is re-set even without the verify step.
+    QCOMPARE(p.plain()->caret(), 0);
+    QVERIFY(!r.fillTimer()->isActive());
+    QVERIFY(p.messages.shown.isEmpty());
+}
+
+void TestKeyTools::showProcessDrawsOneCellPerTick()
+{
+    Program p;
+    QTest::keyClicks(p.plain(), QStringLiteral("plain"));
+    RandomKeyWindow &r = p.windows().randomkeywin();
+    tickOnly(r, {"numbers", "proc"});
+    r.Command1_Click();
+    QVERIFY(r.fillTimer()->isActive());
+    r.fillTimer()->stop(); // the test ticks by hand
+    QCOMPARE(r.qr(), 0);
+    r.Timer1_Timer();
+    QVERIFY(QStringLiteral("0123456789").contains(p.key().a(0)));
+    QCOMPARE(p.key().a(1), defaultKey().a(1));
+    QVERIFY(!r.findChild<QPushButton *>("Command2")->isHidden());
+    for (int tick = 1; tick < 121; ++tick) {
+        r.Timer1_Timer();
+    }
+    QCOMPARE(r.qr(), 121);
+    QVERIFY(!r.fillTimer()->isActive());
+    QVERIFY(r.findChild<QPushButton *>("Command2")->isHidden());
+    QVERIFY(QStringLiteral("0123456789").contains(p.key().a(120)));
+    // Without the verify step the plaintext pane is left as it was.
+    QCOMPARE(p.plain()->caret(), 5);
+
+    // Left running, the timer itself ends the fill.
+    r.findChild<QCheckBox *>("verify")->setChecked(true);
+    r.Command1_Click();
+    QTRY_COMPARE_WITH_TIMEOUT(r.qr(), 121, 10000);
+    QVERIFY(!r.fillTimer()->isActive());
+    QCOMPARE(p.plain()->caret(), 0);
+}
+
+void TestKeyTools::cancelStopsTheFill()
+{
+    Program p;
+    RandomKeyWindow &r = p.windows().randomkeywin();
+    tickOnly(r, {"lowerc", "proc", "verify"});
+    r.Command1_Click();
+    r.fillTimer()->stop();
+    for (int tick = 0; tick <= 37; ++tick) {
+        r.Timer1_Timer();
+    }
+    r.findChild<QPushButton *>("Command2")->click();
+    QVERIFY(!r.fillTimer()->isActive());
+    QVERIFY(r.findChild<QPushButton *>("Command2")->isHidden());
+    QCOMPARE(r.qr(), 38);
+    for (int n = 38; n < KeyGrid::kCells; ++n) {
+        QCOMPARE(p.key().a(n), defaultKey().a(n));
+    }
+    QCOMPARE(p.key().x(0), defaultKey().x(0)); // no verify step, so no new legend
+    r.Command1_Click();
+    QCOMPARE(r.qr(), 0);
+}
+
+void TestKeyTools::everyClassTickedWarnsPerCell()
+{
+    Program p;
+    RandomKeyWindow &r = p.windows().randomkeywin();
+    tickOnly(r, {"lowerc", "upperc", "numbers", "space", "punct", "spec"});
+    r.Command1_Click();
+    QCOMPARE(p.messages.shown.size(), 121);
+    QVERIFY(p.messages.shown.first().startsWith(
+        QStringLiteral("It is impossible for all special characters")));
+}
+
+void TestKeyTools::warningBoxDoesNotReenterTheFill()
+{
+    RandomKeyWindow *window = nullptr;
+    SlowMessages slow(window);
+    Pcg32Random random(3);
+    RecordingMessages unused;
+    ScriptedDialogs dialogs;
+    MainBar main(random, slow, dialogs);
+    main.setExitHandler([] {});
+    window = &main.windows().randomkeywin();
+    tickOnly(*window, {"lowerc", "upperc", "numbers", "space", "punct", "spec", "proc"});
+    window->Command1_Click();
+    QTRY_VERIFY_WITH_TIMEOUT(!window->fillTimer()->isActive(), 30000);
+    // Every cell was drawn once, in order, though ticks came due while each box was open.
+    QList<int> expected;
+    for (int n = 0; n < KeyGrid::kCells; ++n) {
+        expected << n;
+    }
+    QCOMPARE(slow.cellsAtEachBox, expected);
+    QCOMPARE(window->qr(), 121);
+}
+
+void TestKeyTools::randomLegend()
+{
+    Program p;
+    RandomKeyWindow &r = p.windows().randomkeywin();
+    r.Command1_Click(); // the design ticks: verify and random legend on
+    QSet<QString> legend;
+    for (int i = 0; i < KeyGrid::kSide; ++i) {
+        for (const QString &ch : {p.key().x(i), p.key().y(i)}) {
+            QCOMPARE(ch.size(), 1);
+            QVERIFY(ch.at(0).isLetterOrNumber() && ch.at(0).unicode() < 128);
+            legend.insert(ch);
+        }
+    }
+    QCOMPARE(legend.size(), 22);
+
+    const KeySnapshot before(p.key());
+    r.findChild<QCheckBox *>("legend")->setChecked(false);
+    r.Command1_Click();
+    QCOMPARE(KeySnapshot(p.key()).columns, before.columns);
+    QCOMPARE(KeySnapshot(p.key()).rows, before.rows);
+    QVERIFY(KeySnapshot(p.key()).cells != before.cells);
+}
+
+void TestKeyTools::closingEndsTheFillAndForgetsTheTicks()
+{
+    Program p;
+    p.item("rndkeygen")->trigger();
+    RandomKeyWindow *r = &p.windows().randomkeywin();
+    r->findChild<QCheckBox *>("spec")->setChecked(true);
+    r->findChild<QCheckBox *>("proc")->setChecked(true);
+    // Hiding through the menu keeps the ticks.
+    p.item("rndkeygen")->trigger();
+    p.item("rndkeygen")->trigger();
+    QVERIFY(r->findChild<QCheckBox *>("spec")->isChecked());
+    r->findChild<QCheckBox *>("spec")->setChecked(false);
+    r->Command1_Click();
+    QVERIFY(r->fillTimer()->isActive());
+    r->close();
+    QVERIFY(!topLevel("randomkeywin"));
+    QVERIFY(!p.item("rndkeygen")->isChecked());
+    const KeySnapshot after(p.key());
+    QTest::qWait(60);
+    QCOMPARE(KeySnapshot(p.key()).cells, after.cells);
+    // A new window shows the design ticks again.
+    p.item("randomkey")->trigger();
+    QVERIFY(!p.windows().randomkeywin().findChild<QCheckBox *>("proc")->isChecked());
+}
+
+void TestKeyTools::diagnosticWindow()
+{
+    Program p;
+    p.item("rundiag")->trigger();
+    DiagWindow *d = &p.windows().diag();
+    QCOMPARE(d->findChild<QGroupBox *>("Frame1")->title(), QStringLiteral("Check For Missing "));
+    auto result = [&d](const char *name) { return d->findChild<QLineEdit *>(name)->text(); };
+    for (const char *name : {"lower", "upper", "punct", "numm", "numspaces"}) {
+        QVERIFY(!d->findChild<QLineEdit *>(name)->isEnabled());
+    }
+    d->Command1_Click();
+    // The default key holds every letter, digit and checked mark, and three spaces.
+    QCOMPARE(result("lower"), QString());
+    QCOMPARE(result("punct"), QString());
+    QCOMPARE(result("numspaces"), QStringLiteral("3"));
+
+    p.key().setA(6, QStringLiteral("N")); // n gone, and the capital is not n
+    p.key().setA(4, QStringLiteral("xx"));
+    p.key().setA(53, QString()); // the only 0
+    d->findChild<QCheckBox *>("spacecount")->setChecked(false);
+    d->Command1_Click();
+    QCOMPARE(result("lower"), QStringLiteral("n"));
+    QCOMPARE(result("numm"), QStringLiteral("0"));
+    QCOMPARE(result("numspaces"), QString());
+
+    p.item("New")->trigger();
+    d->findChild<QCheckBox *>("spacecount")->setChecked(true);
+    d->Command1_Click();
+    QCOMPARE(result("lower"), QStringLiteral("abcdefghijklmonpqrstuvwxyz"));
+    QCOMPARE(result("upper"), QStringLiteral("ABCDEFGHIJKLMONPQRSTUVWXYZ"));
+    QCOMPARE(result("punct"), QStringLiteral("!;:',.?()\""));
+    QCOMPARE(result("numm"), QStringLiteral("1234567890"));
+    QCOMPARE(result("numspaces"), QStringLiteral("0"));
+
+    // Closing forgets the results and ticks.
+    d->findChild<QCheckBox *>("numc")->setChecked(false);
+    d->close();
+    QVERIFY(!topLevel("diag"));
+    p.item("rundiag")->trigger();
+    d = &p.windows().diag();
+    QVERIFY(d->findChild<QCheckBox *>("numc")->isChecked());
+    QCOMPARE(result("lower"), QString());
+}
+
+QTEST_MAIN(TestKeyTools)
+#include "tst_keytools.moc"
