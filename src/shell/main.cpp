@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QFont>
 
 int main(int argc, char *argv[])
 {
@@ -11,6 +12,12 @@ int main(int argc, char *argv[])
     app.setApplicationName(QStringLiteral("Quillmoor"));
     // Tool windows count for nothing here: the program ends only through the main bar.
     app.setQuitOnLastWindowClosed(false);
+    // The windows are laid out for a small sans-serif face of 8 points.
+    QFont font;
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
+                      QStringLiteral("Arial"), QStringLiteral("DejaVu Sans")});
+    font.setPointSize(8);
+    QApplication::setFont(font);
 
     Pcg32Random random(static_cast<quint64>(QDateTime::currentMSecsSinceEpoch()));
     QtMessages messages;

@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# Starts the built program on a real X server with a window manager, as a user would, and checks
+# it from outside: the four windows, their arrangement on real frames, typing that enciphers, and
+# the end of the program when the main bar is closed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh xvfb openbox xdotool x11-utils
+program="$PWD/build/quillmoor"
+[ -x "$program" ] || { echo "build the program first (./test.sh)"; exit 1; }
+
+work=$(mktemp -d)
+display=":$(( (RANDOM % 400) + 100 ))"
+cleanup() {
+    [ -n "${app:-}" ] && kill "$app" 2>/dev/null || true
+    [ -n "${wm:-}" ] && kill "$wm" 2>/dev/null || true
+    [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+export DISPLAY=$display
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb=$!
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+openbox >"$work/openbox.log" 2>&1 &
+wm=$!
+sleep 0.5
+
+fail=0
+check() { # description, condition...
+    local what=$1; shift
+    if "$@"; then echo "ok   - $what"; else echo "FAIL - $what"; fail=$((fail + 1)); fi
+}
+
+(cd "$work" && exec "$program") >"$work/app.log" 2>&1 &
+app=$!
+
+window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1; }
+for _ in $(seq 100); do
+    [ -n "$(window Output)" ] && [ -n "$(window 'Quillmoor 1.3')" ] && break
+    sleep 0.1
+done
+sleep 0.5 # the arrangement is redone once the frames are known
+
+# The client area of a window on the screen: x y width height.
+client() {
+    xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+                             /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}'
+}
+# Outer rectangle (left top right bottom) of a window: its client area plus the frame extents.
+outer() {
+    local id=$1 x y w h
+    read -r x y w h <<<"$(client "$id")"
+    local ext
+    ext=$(xprop -id "$id" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p' | tr -d ' ')
+    IFS=, read -r fl fr ft fb <<<"${ext:-0,0,0,0}"
+    echo "$((x - fl)) $((y - ft)) $((x + w + fr)) $((y + h + fb))"
+}
+near() { local d=$(( $1 - $2 )); [ "${d#-}" -le 1 ]; }
+
+for caption in "Quillmoor 1.3" Key Input Output; do
+    check "window \"$caption\" is shown" test -n "$(window "$caption")"
+done
+read -r ml mt mr mb <<<"$(outer "$(window 'Quillmoor 1.3')")"
+read -r kl kt kr kb <<<"$(outer "$(window Key)")"
+read -r il it ir ib <<<"$(outer "$(window Input)")"
+read -r ol ot or ob <<<"$(outer "$(window Output)")"
+echo "     main $ml,$mt-$mr,$mb  key $kl,$kt-$kr,$kb  input $il,$it-$ir,$ib  output $ol,$ot-$or,$ob"
+check "Key hangs below the main bar's left end" near "$kl" "$ml"
+check "Key starts where the main bar ends" near "$kt" "$mb"
+check "Input lies right of Key" near "$il" "$kr"
+check "Input starts where the main bar ends" near "$it" "$mb"
+check "Output lies below Input" near "$ol" "$il"
+check "Output starts where Input ends" near "$ot" "$ib"
+check "Input plus Output are as tall as Key" near "$(( (ib - it) + (ob - ot) ))" "$(( kb - kt ))"
+
+# Edit > Output To File (the first item), then type into the Input pane.
+main=$(window 'Quillmoor 1.3')
+read -r X Y _ _ <<<"$(client "$main")"
+xdotool windowactivate --sync "$main" 2>/dev/null || true
+xdotool mousemove $((X + 45)) $((Y + 9)) click 1
+sleep 0.3
+xdotool key Down Return
+sleep 0.3
+xdotool windowactivate --sync "$(window Input)" 2>/dev/null || true
+xdotool type --delay 40 "attack at dawn"
+# 14 characters, each written as two legend characters and perhaps a space; the file follows
+# every pause in typing, so wait for the whole text.
+pairs=0
+for _ in $(seq 100); do
+    cipher=$(tr -d '\r\n' <"$work/encode.txt" 2>/dev/null || true)
+    pairs=$(printf '%s' "$cipher" | tr -d ' ' | wc -c)
+    [ "$pairs" -eq 28 ] && break
+    sleep 0.1
+done
+echo "     encode.txt: $cipher"
+check "typing into Input fills Output (14 codes)" test "$pairs" -eq 28
+
+xdotool windowactivate --sync "$main" 2>/dev/null || true
+xdotool key alt+F4
+ended=no
+for _ in $(seq 50); do kill -0 "$app" 2>/dev/null || { ended=yes; break; }; sleep 0.1; done
+check "closing the main bar ends the program" test "$ended" = yes
+
+echo "end-to-end: $((13 - fail)) passed, $fail failed"
+[ "$fail" -eq 0 ]
