@@ -11,14 +11,15 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace {
+namespace
+{
 
 // A small alphabet makes legends repeat and ciphertext characters hit them; the odd ones are
 // there because they are the characters an index by code unit gets wrong first.
 QChar charOf(uint8_t byte)
 {
-    static const char16_t kOdd[] = {u' ', u'\n', u'\r', u'\t', 0x0000, 0x20AC, 0xD800, 0xDFFF,
-                                    0xFFFF, 0x00FF, 0x0100, 0x7FFF};
+    static const char16_t kOdd[] = {u' ',   u'\n',  u'\r',  u'\t',  0x0000, 0x20AC,
+                                    0xD800, 0xDFFF, 0xFFFF, 0x00FF, 0x0100, 0x7FFF};
     constexpr unsigned kOddCount = sizeof(kOdd) / sizeof(kOdd[0]);
     const unsigned pick = byte % 32u;
     if (pick < kOddCount) {

@@ -11,7 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace {
+namespace
+{
 
 const QString &savePath()
 {

@@ -13,14 +13,15 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace {
+namespace
+{
 
 // Cells and plaintext share this alphabet so most characters find a cell; the bytes from 0xC0
 // up give characters that the cells hold only rarely.
 QChar charOf(uint8_t byte)
 {
-    static const char16_t kOdd[] = {u' ', u'\n', u'\r', u'\t', 0x0000, 0x20AC, 0xD800, 0xDFFF,
-                                    0xFFFF, 0x00FF, 0x0100, 0x7FFF};
+    static const char16_t kOdd[] = {u' ',   u'\n',  u'\r',  u'\t',  0x0000, 0x20AC,
+                                    0xD800, 0xDFFF, 0xFFFF, 0x00FF, 0x0100, 0x7FFF};
     constexpr unsigned kOddCount = sizeof(kOdd) / sizeof(kOdd[0]);
     if (byte >= 0xC0) {
         return QChar(char16_t(0x4E00 + byte));
