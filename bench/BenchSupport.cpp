@@ -103,7 +103,8 @@ void requireSameness(const KeyGrid &key)
         const EncipherResult fast = encipher(plain, key, fastRandom);
         const EncipherResult literal = literalEncipher(plain, key, literalRandom);
         if (fast.ciphertext != literal.ciphertext) {
-            fail(QStringLiteral("the ciphertexts differ for a text of %1 characters").arg(plain.size()));
+            fail(QStringLiteral("the ciphertexts differ for a text of %1 characters")
+                     .arg(plain.size()));
         }
         if (fast.lastVisitedCell != literal.lastVisitedCell) {
             fail(QStringLiteral("the last visited cells differ (%1 and %2)")

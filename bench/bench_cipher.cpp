@@ -11,7 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
-namespace {
+namespace
+{
 
 const qsizetype kSizes[] = {1000, 32767, 1000000};
 
@@ -34,7 +35,8 @@ void registerAll(KeyWindow &window)
         const QString cipher = cipherText(size);
         const QString n = QString::number(size);
         const auto reg = [](const QString &name, auto &&fn) {
-            return benchmark::RegisterBenchmark(qPrintable(name), fn)->Unit(benchmark::kMillisecond);
+            return benchmark::RegisterBenchmark(qPrintable(name), fn)
+                ->Unit(benchmark::kMillisecond);
         };
 
         reg(QStringLiteral("encipher/fast/default-key/") + n, [plain](benchmark::State &state) {
@@ -44,38 +46,42 @@ void registerAll(KeyWindow &window)
             }
             state.SetItemsProcessed(state.iterations() * plain.size());
         });
-        reg(QStringLiteral("encipher/fast/key-window/") + n, [plain, &window](benchmark::State &state) {
-            Pcg32Random random(1);
-            for (auto _ : state) {
-                benchmark::DoNotOptimize(encipher(plain, window, random));
-            }
-            state.SetItemsProcessed(state.iterations() * plain.size());
-        });
-        reg(QStringLiteral("encipher/BASELINE/key-window/") + n, [plain, &window](benchmark::State &state) {
-            Pcg32Random random(1);
-            for (auto _ : state) {
-                benchmark::DoNotOptimize(literalEncipher(plain, window, random));
-            }
-            state.SetItemsProcessed(state.iterations() * plain.size());
-        });
+        reg(QStringLiteral("encipher/fast/key-window/") + n,
+            [plain, &window](benchmark::State &state) {
+                Pcg32Random random(1);
+                for (auto _ : state) {
+                    benchmark::DoNotOptimize(encipher(plain, window, random));
+                }
+                state.SetItemsProcessed(state.iterations() * plain.size());
+            });
+        reg(QStringLiteral("encipher/BASELINE/key-window/") + n,
+            [plain, &window](benchmark::State &state) {
+                Pcg32Random random(1);
+                for (auto _ : state) {
+                    benchmark::DoNotOptimize(literalEncipher(plain, window, random));
+                }
+                state.SetItemsProcessed(state.iterations() * plain.size());
+            });
         reg(QStringLiteral("decipher/fast/default-key/") + n, [cipher](benchmark::State &state) {
             for (auto _ : state) {
                 benchmark::DoNotOptimize(decipher(cipher, defaultKey()));
             }
             state.SetItemsProcessed(state.iterations() * cipher.size());
         });
-        reg(QStringLiteral("decipher/fast/key-window/") + n, [cipher, &window](benchmark::State &state) {
-            for (auto _ : state) {
-                benchmark::DoNotOptimize(decipher(cipher, window));
-            }
-            state.SetItemsProcessed(state.iterations() * cipher.size());
-        });
-        reg(QStringLiteral("decipher/BASELINE/key-window/") + n, [cipher, &window](benchmark::State &state) {
-            for (auto _ : state) {
-                benchmark::DoNotOptimize(literalDecipher(cipher, window));
-            }
-            state.SetItemsProcessed(state.iterations() * cipher.size());
-        });
+        reg(QStringLiteral("decipher/fast/key-window/") + n,
+            [cipher, &window](benchmark::State &state) {
+                for (auto _ : state) {
+                    benchmark::DoNotOptimize(decipher(cipher, window));
+                }
+                state.SetItemsProcessed(state.iterations() * cipher.size());
+            });
+        reg(QStringLiteral("decipher/BASELINE/key-window/") + n,
+            [cipher, &window](benchmark::State &state) {
+                for (auto _ : state) {
+                    benchmark::DoNotOptimize(literalDecipher(cipher, window));
+                }
+                state.SetItemsProcessed(state.iterations() * cipher.size());
+            });
     }
 }
 

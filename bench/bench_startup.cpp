@@ -26,7 +26,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 const char kChildVariable[] = "QUILLMOOR_STARTUP_CHILD";
 const char kSpawnVariable[] = "QUILLMOOR_SPAWN_NS";

@@ -21,17 +21,36 @@
 
 #include <functional>
 
-namespace {
+namespace
+{
 
 BenchProgram *g_program = nullptr;
 
-Windows &windows() { return g_program->main->windows(); }
-MainBar &mainBar() { return *g_program->main; }
-Pane *plainPane() { return windows().go().pane(); }
-Pane *cipherPane() { return windows().output().pane(); }
-bool checked(const char *item) { return mainBar().action(QString::fromLatin1(item))->isChecked(); }
+Windows &windows()
+{
+    return g_program->main->windows();
+}
+MainBar &mainBar()
+{
+    return *g_program->main;
+}
+Pane *plainPane()
+{
+    return windows().go().pane();
+}
+Pane *cipherPane()
+{
+    return windows().output().pane();
+}
+bool checked(const char *item)
+{
+    return mainBar().action(QString::fromLatin1(item))->isChecked();
+}
 
-void settle() { QCoreApplication::processEvents(); }
+void settle()
+{
+    QCoreApplication::processEvents();
+}
 
 // The encoder's steps with the literal encipher (output to file stays unticked here).
 void literalTimerFiring()
@@ -164,7 +183,8 @@ void requireWindowSameness()
     g_program->random = copy;
     literalTimerFiring();
     if (cipherPane()->text() != fast) {
-        fail(QStringLiteral("the typing-timer firing and its literal steps give different ciphertexts"));
+        fail(QStringLiteral(
+            "the typing-timer firing and its literal steps give different ciphertexts"));
     }
 
     prepareCiphertext(32766);
