@@ -62,22 +62,28 @@ EncipherResult encipher(const QString &plaintext, const KeyGrid &key, Random &ra
     const KeySnapshot snap(key);
     const CellIndex index(snap.cells);
 
-    // A cell's two legend texts, found through Transmute as the scan does.
-    std::array<QString, KeyGrid::kCells> columnOf;
-    std::array<QString, KeyGrid::kCells> rowOf;
+    // The four codes each cell can give: column first or row first, with or without the space. The
+    // legends are found through Transmute as the scan does. Building them once per run keeps the
+    // loop below free of allocations.
+    std::vector<QString> codes(static_cast<size_t>(KeyGrid::kCells) * 4);
     for (int n = 0; n < KeyGrid::kCells; ++n) {
         int x = 0;
         int y = 0;
         Transmute(n, x, y);
-        columnOf[static_cast<size_t>(n)] = snap.columns[static_cast<size_t>(x)];
-        rowOf[static_cast<size_t>(n)] = snap.rows[static_cast<size_t>(y)];
+        const QString &col = snap.columns[static_cast<size_t>(x)];
+        const QString &row = snap.rows[static_cast<size_t>(y)];
+        QString *cell = &codes[static_cast<size_t>(n) * 4];
+        cell[0] = col + row + QLatin1Char(' ');
+        cell[1] = row + col + QLatin1Char(' ');
+        cell[2] = col + row;
+        cell[3] = row + col;
     }
 
     EncipherResult out;
     out.ciphertext.reserve(plaintext.size() * 3);
     // The current code is not cleared between characters: a character that stands in no cell
-    // repeats the code of the last one that did.
-    QString code;
+    // repeats the code of the last one that did. Null until the first match: nothing to repeat.
+    const QString *code = nullptr;
     for (QChar ch : plaintext) {
         // Every visited cell costs an order draw and a space draw; cells between matches are
         // only skipped over, which leaves the generator exactly where the full scan would.
@@ -87,12 +93,8 @@ EncipherResult encipher(const QString &plaintext, const KeyGrid &key, Random &ra
             random.discard(2 * (m - visited));
             const int order = random.draw(2, 1);
             const int space = random.draw(2, 1);
-            const QString &col = columnOf[static_cast<size_t>(m)];
-            const QString &row = rowOf[static_cast<size_t>(m)];
-            code = order == 1 ? col + row : row + col;
-            if (space == 1) {
-                code += QLatin1Char(' ');
-            }
+            const size_t variant = (order == 1 ? 0 : 1) + (space == 1 ? 0 : 2);
+            code = &codes[static_cast<size_t>(m) * 4 + variant];
             visited = m + 1;
             if (random.draw(3, 1) == 1) {
                 stopped = true;
@@ -104,7 +106,9 @@ EncipherResult encipher(const QString &plaintext, const KeyGrid &key, Random &ra
             visited = KeyGrid::kCells;
         }
         out.lastVisitedCell = visited - 1;
-        out.ciphertext += code;
+        if (code) {
+            out.ciphertext += *code;
+        }
     }
     return out;
 }

@@ -14,6 +14,12 @@ Pane::Pane(QWidget *parent, const QColor &textColour) : QPlainTextEdit(parent)
     p.setColor(QPalette::Base, Qt::black);
     p.setColor(QPalette::Text, textColour);
     setPalette(p);
+    // The panes hold long single paragraphs that are laid out again on every change. Skipping
+    // the cosmetic shaping (kerning, ligatures) where a script does not need it makes that layout
+    // about twice as fast; only the strategy is set, the rest of the font is inherited.
+    QFont f;
+    f.setStyleStrategy(QFont::PreferNoShaping);
+    setFont(f);
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
         if (!m_settingText) {
             emit changed();

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in Release (in build-bench) and runs every one of them headless.
+# Extra arguments go to the Google Benchmark binaries (e.g. --benchmark_filter=decipher).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+if ! dpkg-query -W -f='${Status}' libbenchmark-dev 2>/dev/null | grep -q 'install ok installed'; then
+    bash scripts/deps.sh libbenchmark-dev
+fi
+
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQUILLMOOR_BUILD_BENCH=ON \
+    -DQUILLMOOR_BUILD_TESTS=OFF >/dev/null
+cmake --build build-bench -j"$(nproc)" --target bench_cipher bench_windows bench_startup >/dev/null
+
+export QT_QPA_PLATFORM=offscreen
+export QT_QPA_PLATFORMTHEME=
+# The offscreen platform reports every window feature it only fakes; those lines hide nothing.
+quiet() { grep -v -e 'This plugin does not support' -e 'XDG_RUNTIME_DIR' || true; }
+
+echo "== machine: $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')"
+for b in bench_cipher bench_windows; do
+    echo
+    echo "== $b"
+    ./build-bench/bench/$b "$@" 2> >(quiet >&2)
+done
+echo
+echo "== bench_startup"
+./build-bench/bench/bench_startup 2> >(quiet >&2)
