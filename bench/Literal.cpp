@@ -42,7 +42,9 @@ QString literalDecipher(const QString &ciphertext, const KeyGrid &key)
     int column = 0;
     int row = 0;
     // Past the end the text yields the empty string.
-    const auto at = [&ciphertext](qsizetype p) { return ciphertext.mid(p - 1, 1); };
+    const auto at = [&ciphertext](qsizetype p) {
+        return ciphertext.mid(p - 1, 1);
+    };
     for (;;) {
         QString first;
         QString second;

@@ -11,8 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
-namespace
-{
+namespace {
 
 const qsizetype kSizes[] = {1000, 32767, 1000000};
 

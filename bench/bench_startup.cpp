@@ -26,8 +26,7 @@
 #include <string>
 #include <vector>
 
-namespace
-{
+namespace {
 
 const char kChildVariable[] = "QUILLMOOR_STARTUP_CHILD";
 const char kSpawnVariable[] = "QUILLMOOR_SPAWN_NS";

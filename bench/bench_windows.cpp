@@ -21,8 +21,7 @@
 
 #include <functional>
 
-namespace
-{
+namespace {
 
 BenchProgram *g_program = nullptr;
 

@@ -11,8 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace
-{
+namespace {
 
 // A small alphabet makes legends repeat and ciphertext characters hit them; the odd ones are
 // there because they are the characters an index by code unit gets wrong first.

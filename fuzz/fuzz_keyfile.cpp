@@ -11,8 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace
-{
+namespace {
 
 const QString &savePath()
 {

@@ -13,8 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace
-{
+namespace {
 
 // Cells and plaintext share this alphabet so most characters find a cell; the bytes from 0xC0
 // up give characters that the cells hold only rarely.

@@ -148,8 +148,7 @@ void TestCipher::onlyExactSingleCharacterCellsMatch()
     k.setA(4, QStringLiteral(" "));
     k.setA(5, QStringLiteral("\n"));
     ScriptedRandom r(std::vector<double>(2000, 0.0));
-    QCOMPARE(encipher(QStringLiteral("a \n"), k, r).ciphertext,
-             QStringLiteral("D0 E0 F0 "));
+    QCOMPARE(encipher(QStringLiteral("a \n"), k, r).ciphertext, QStringLiteral("D0 E0 F0 "));
 }
 
 void TestCipher::emptyLegendShortensCodes()
@@ -183,19 +182,19 @@ void TestCipher::decipher_data()
     QTest::newRow("row then column") << QStringLiteral("1B") << QStringLiteral("12,");
     QTest::newRow("spaces between pairs") << QStringLiteral(" B1  2C ") << QStringLiteral("12,24,");
     QTest::newRow("lone last character dropped") << QStringLiteral("B1C") << QStringLiteral("12,");
-    QTest::newRow("space inside a pair drops the first") << QStringLiteral("B 1C")
-                                                         << QStringLiteral("13,");
-    QTest::newRow("two columns keep the row (first pair: 0)") << QStringLiteral("BC")
-                                                              << QStringLiteral("2,");
-    QTest::newRow("two columns keep the previous row") << QStringLiteral("B1CD")
-                                                       << QStringLiteral("12,14,");
-    QTest::newRow("two rows keep the previous column") << QStringLiteral("B112")
-                                                       << QStringLiteral("12,23,");
+    QTest::newRow("space inside a pair drops the first")
+        << QStringLiteral("B 1C") << QStringLiteral("13,");
+    QTest::newRow("two columns keep the row (first pair: 0)")
+        << QStringLiteral("BC") << QStringLiteral("2,");
+    QTest::newRow("two columns keep the previous row")
+        << QStringLiteral("B1CD") << QStringLiteral("12,14,");
+    QTest::newRow("two rows keep the previous column")
+        << QStringLiteral("B112") << QStringLiteral("12,23,");
     QTest::newRow("unknown pair first: cell 0") << QStringLiteral("zz") << QStringLiteral("0,");
-    QTest::newRow("unknown pair repeats the previous cell") << QStringLiteral("B1zz")
-                                                            << QStringLiteral("12,12,");
-    QTest::newRow("line break is a pair character") << QStringLiteral("B\n")
-                                                    << QStringLiteral("1,");
+    QTest::newRow("unknown pair repeats the previous cell")
+        << QStringLiteral("B1zz") << QStringLiteral("12,12,");
+    QTest::newRow("line break is a pair character")
+        << QStringLiteral("B\n") << QStringLiteral("1,");
 }
 
 void TestCipher::decipher()

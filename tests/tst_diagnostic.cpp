@@ -50,7 +50,7 @@ void TestDiagnostic::emptyKeyListsEverythingInCheckOrder()
 
 void TestDiagnostic::missingCharacters_data()
 {
-    QTest::addColumn<QStringList>("removed");     // characters taken out of the complete key
+    QTest::addColumn<QStringList>("removed");      // characters taken out of the complete key
     QTest::addColumn<QStringList>("replacements"); // what their cells hold instead
     QTest::addColumn<QString>("lower");
     QTest::addColumn<QString>("upper");
@@ -64,8 +64,7 @@ void TestDiagnostic::missingCharacters_data()
         << QStringList{"n", "o"} << QStringList{"", ""} << QStringLiteral("on") << QString()
         << QString() << QString() << QStringLiteral("0");
     QTest::newRow("only z missing") << QStringList{"z"} << QStringList{""} << QStringLiteral("z")
-                                    << QString() << QString() << QString()
-                                    << QStringLiteral("0");
+                                    << QString() << QString() << QString() << QStringLiteral("0");
     QTest::newRow("case sensitive: N does not stand for n")
         << QStringList{"n"} << QStringList{"N"} << QStringLiteral("n") << QString() << QString()
         << QString() << QStringLiteral("0");

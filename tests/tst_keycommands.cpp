@@ -93,11 +93,16 @@ void TestKeyCommands::saveAppendsTheExtension_data()
 {
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<QString>("written");
-    QTest::newRow("no extension") << "key" << "key.crk";
-    QTest::newRow(".CRK") << "key.CRK" << "key.CRK";
-    QTest::newRow(".Crk") << "key.Crk" << "key.Crk";
-    QTest::newRow(".txt") << "key.txt" << "key.txt.crk";
-    QTest::newRow("short name") << "k" << "k.crk";
+    QTest::newRow("no extension") << "key"
+                                  << "key.crk";
+    QTest::newRow(".CRK") << "key.CRK"
+                          << "key.CRK";
+    QTest::newRow(".Crk") << "key.Crk"
+                          << "key.Crk";
+    QTest::newRow(".txt") << "key.txt"
+                          << "key.txt.crk";
+    QTest::newRow("short name") << "k"
+                                << "k.crk";
 }
 
 void TestKeyCommands::saveAppendsTheExtension()

@@ -91,18 +91,33 @@ void TestKeyTools::fillWindowControls()
     const Box boxes[] = {
         {"lowerc", "Lower Case", {8, 0, 97, 17}, true, "Includes upper case letters \"a, b, c\""},
         {"upperc", "Upper Case", {8, 16, 97, 17}, true, "Includes upper case letters \"A, B, C\""},
-        {"numbers", "Numbers", {8, 32, 97, 17}, true,
+        {"numbers",
+         "Numbers",
+         {8, 32, 97, 17},
+         true,
          "Includes numbers.  If you are just use text, leave this unchecked for more "
          "possibilities of multiple characters"},
-        {"space", "Spaces", {8, 48, 105, 17}, true,
+        {"space",
+         "Spaces",
+         {8, 48, 105, 17},
+         true,
          "Determines if spaces have a set key. (Note: unchecking this will make it difficult "
          "to read)"},
         {"punct", "Punctuation Marks", {8, 64, 113, 17}, true, "Punctuation Marks (! . , ; :)"},
-        {"spec", "Special Characters", {8, 80, 113, 17}, false,
+        {"spec",
+         "Special Characters",
+         {8, 80, 113, 17},
+         false,
          "Special characters. (*, +, &, @).  This is not recommended"},
-        {"proc", "Show Process", {8, 96, 113, 17}, false,
+        {"proc",
+         "Show Process",
+         {8, 96, 113, 17},
+         false,
          "Allows you to see the random filling of the key"},
-        {"verify", "Verify Doubler", {8, 112, 121, 17}, true,
+        {"verify",
+         "Verify Doubler",
+         {8, 112, 121, 17},
+         true,
          "Rechecks and tries to ensure all characters are used"},
         {"legend", "Random Legend", {8, 128, 113, 17}, true, ""},
     };
@@ -309,7 +324,9 @@ void TestKeyTools::diagnosticWindow()
     p.item("rundiag")->trigger();
     DiagWindow *d = &p.windows().diag();
     QCOMPARE(d->findChild<QGroupBox *>("Frame1")->title(), QStringLiteral("Check For Missing "));
-    auto result = [&d](const char *name) { return d->findChild<QLineEdit *>(name)->text(); };
+    auto result = [&d](const char *name) {
+        return d->findChild<QLineEdit *>(name)->text();
+    };
     for (const char *name : {"lower", "upper", "punct", "numm", "numspaces"}) {
         QVERIFY(!d->findChild<QLineEdit *>(name)->isEnabled());
     }

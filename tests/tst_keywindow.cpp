@@ -4,10 +4,10 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QPlainTextEdit>
-#include <QPushButton>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 
 namespace {
@@ -56,9 +56,9 @@ void TestKeyWindow::boxesAndDefaultKey()
         QColor text;
     };
     const Box boxes[] = {
-        {"x(0)", {16, 0}, QColor(0, 255, 0)},       {"x(10)", {176, 0}, QColor(0, 255, 0)},
-        {"y(0)", {0, 16}, QColor(0, 255, 0)},       {"y(10)", {0, 176}, QColor(0, 255, 0)},
-        {"a(0)", {16, 16}, QColor(255, 0, 0)},      {"a(12)", {32, 32}, QColor(255, 0, 0)},
+        {"x(0)", {16, 0}, QColor(0, 255, 0)},      {"x(10)", {176, 0}, QColor(0, 255, 0)},
+        {"y(0)", {0, 16}, QColor(0, 255, 0)},      {"y(10)", {0, 176}, QColor(0, 255, 0)},
+        {"a(0)", {16, 16}, QColor(255, 0, 0)},     {"a(12)", {32, 32}, QColor(255, 0, 0)},
         {"a(120)", {176, 176}, QColor(255, 0, 0)},
     };
     for (const Box &b : boxes) {
@@ -81,12 +81,18 @@ void TestKeyWindow::tooltips_data()
 {
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("tooltip");
-    QTest::newRow("x(0)") << "x(0)" << "x1";
-    QTest::newRow("x(10)") << "x(10)" << "x11";
-    QTest::newRow("y(10)") << "y(10)" << "y11";
-    QTest::newRow("a(0)") << "a(0)" << "(1) x1 y1";
-    QTest::newRow("a(11)") << "a(11)" << "(12) x1 y2";
-    QTest::newRow("a(120)") << "a(120)" << "(121) x11 y11";
+    QTest::newRow("x(0)") << "x(0)"
+                          << "x1";
+    QTest::newRow("x(10)") << "x(10)"
+                           << "x11";
+    QTest::newRow("y(10)") << "y(10)"
+                           << "y11";
+    QTest::newRow("a(0)") << "a(0)"
+                          << "(1) x1 y1";
+    QTest::newRow("a(11)") << "a(11)"
+                           << "(12) x1 y2";
+    QTest::newRow("a(120)") << "a(120)"
+                            << "(121) x11 y11";
 }
 
 void TestKeyWindow::tooltips()
@@ -120,13 +126,16 @@ void TestKeyWindow::typingRunsThroughTheCells_data()
     QTest::addColumn<int>("key");
     QTest::addColumn<QString>("after");
     QTest::addColumn<QString>("next");
-    QTest::newRow("selected character replaced") << 5 << true << int(Qt::Key_Z) << "z" << "a(6)";
+    QTest::newRow("selected character replaced") << 5 << true << int(Qt::Key_Z) << "z"
+                                                 << "a(6)";
     QTest::newRow("unselected: refused, focus moves") << 5 << false << int(Qt::Key_Z) << "i"
                                                       << "a(6)";
-    QTest::newRow("last cell passes to x(0)") << 120 << true << int(Qt::Key_Q) << "q" << "x(0)";
+    QTest::newRow("last cell passes to x(0)") << 120 << true << int(Qt::Key_Q) << "q"
+                                              << "x(0)";
     QTest::newRow("Backspace deletes the selection") << 7 << true << int(Qt::Key_Backspace) << ""
                                                      << "a(8)";
-    QTest::newRow("Enter changes nothing") << 7 << true << int(Qt::Key_Return) << "s" << "a(8)";
+    QTest::newRow("Enter changes nothing") << 7 << true << int(Qt::Key_Return) << "s"
+                                           << "a(8)";
 }
 
 void TestKeyWindow::typingRunsThroughTheCells()
@@ -250,10 +259,14 @@ void TestKeyWindow::legendsRunOnWithoutRepetition_data()
 {
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("next");
-    QTest::newRow("x(3) to x(4)") << "x(3)" << "x(4)";
-    QTest::newRow("x(10) to y(0)") << "x(10)" << "y(0)";
-    QTest::newRow("y(4) to y(5)") << "y(4)" << "y(5)";
-    QTest::newRow("y(10) to a(0)") << "y(10)" << "a(0)";
+    QTest::newRow("x(3) to x(4)") << "x(3)"
+                                  << "x(4)";
+    QTest::newRow("x(10) to y(0)") << "x(10)"
+                                   << "y(0)";
+    QTest::newRow("y(4) to y(5)") << "y(4)"
+                                  << "y(5)";
+    QTest::newRow("y(10) to a(0)") << "y(10)"
+                                   << "a(0)";
 }
 
 void TestKeyWindow::legendsRunOnWithoutRepetition()

@@ -4,8 +4,7 @@
 #include <QStringList>
 #include <QTest>
 
-namespace
-{
+namespace {
 
 // A key whose legends are given as space-separated entries, 11 of each.
 KeySnapshot legends(const QString &columns, const QString &rows)

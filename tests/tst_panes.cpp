@@ -152,7 +152,9 @@ void TestPanes::typingInCiphertextDeciphersAtOnce()
     Program p;
     const KeySnapshot &k = defaultKey();
     // Cells 27, 28 and 29 hold A, B and C: columns 5 to 7 of row 2.
-    const auto pair = [&k](int n) { return k.x(n % 11) + k.y(n / 11); };
+    const auto pair = [&k](int n) {
+        return k.x(n % 11) + k.y(n / 11);
+    };
     QTest::keyClicks(p.cipher(), pair(27) + QLatin1Char(' ') + k.y(2) + k.x(6));
     QCOMPARE(p.plain()->text(), QStringLiteral("AB"));
     QCOMPARE(p.plain()->caret(), 0);

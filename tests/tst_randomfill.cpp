@@ -259,22 +259,22 @@ void TestRandomFill::qtDrawsAndStores_data()
     QTest::addColumn<QString>("column"); // x(6) afterwards
     QTest::addColumn<QString>("row");    // y(6) afterwards
 
-    QTest::newRow("x lower first") << 1 << QStringLiteral("a") << QStringLiteral("a")
-                                   << QStringLiteral("r");
+    QTest::newRow("x lower first")
+        << 1 << QStringLiteral("a") << QStringLiteral("a") << QStringLiteral("r");
     QTest::newRow("x lower last") << 1 << QStringLiteral("z") << QStringLiteral("z")
                                   << QStringLiteral("r");
-    QTest::newRow("y upper first") << 2 << QStringLiteral("A") << QStringLiteral("c")
-                                   << QStringLiteral("A");
+    QTest::newRow("y upper first")
+        << 2 << QStringLiteral("A") << QStringLiteral("c") << QStringLiteral("A");
     QTest::newRow("y upper last") << 2 << QStringLiteral("Z") << QStringLiteral("c")
                                   << QStringLiteral("Z");
-    QTest::newRow("x digit first") << 1 << QStringLiteral("0") << QStringLiteral("0")
-                                   << QStringLiteral("r");
+    QTest::newRow("x digit first")
+        << 1 << QStringLiteral("0") << QStringLiteral("0") << QStringLiteral("r");
     QTest::newRow("y digit last") << 2 << QStringLiteral("9") << QStringLiteral("c")
                                   << QStringLiteral("9");
-    QTest::newRow("xy 0 stores nothing") << 0 << QStringLiteral("m") << QStringLiteral("c")
-                                         << QStringLiteral("r");
-    QTest::newRow("xy 3 stores nothing") << 3 << QStringLiteral("M") << QStringLiteral("c")
-                                         << QStringLiteral("r");
+    QTest::newRow("xy 0 stores nothing")
+        << 0 << QStringLiteral("m") << QStringLiteral("c") << QStringLiteral("r");
+    QTest::newRow("xy 3 stores nothing")
+        << 3 << QStringLiteral("M") << QStringLiteral("c") << QStringLiteral("r");
 }
 
 void TestRandomFill::qtDrawsAndStores()
@@ -332,8 +332,8 @@ void TestRandomFill::veriDuplicatePass_data()
 
     const QString sp = QStringLiteral(" ");
     QTest::newRow("all different: unchanged") << Cells() << QString() << Cells();
-    QTest::newRow("spaces exempt") << Cells{{0, sp}, {3, sp}, {4, sp}, {119, sp}, {120, sp}}
-                                   << QString() << Cells();
+    QTest::newRow("spaces exempt")
+        << Cells{{0, sp}, {3, sp}, {4, sp}, {119, sp}, {120, sp}} << QString() << Cells();
     QTest::newRow("later Q drawn again, kept until it differs")
         << Cells{{5, "Q"}, {9, "Q"}} << QStringLiteral("QQR") << Cells{{9, "R"}};
     QTest::newRow("new draw matching an earlier cell is drawn again there")

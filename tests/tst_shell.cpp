@@ -33,7 +33,8 @@ QWidget *topLevel(const QString &name)
 // Outer sizes are whole pixels, so a formula with halves may be a pixel off.
 #define COMPARE_TWIPS(actual, expected)                                                            \
     QVERIFY2(qAbs((actual) - (expected)) <= 15.0,                                                  \
-             qPrintable(QStringLiteral("%1 is %2, expected %3").arg(#actual).arg(actual).arg(expected)))
+             qPrintable(                                                                           \
+                 QStringLiteral("%1 is %2, expected %3").arg(#actual).arg(actual).arg(expected)))
 
 class UrlCatcher : public QObject
 {
@@ -72,14 +73,20 @@ void TestShell::windowTable_data()
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QSize>("client");
     QTest::addColumn<bool>("destroyedOnClose");
-    QTest::newRow("key") << "key" << "Key" << QSize(192, 192) << false;
-    QTest::newRow("go") << "go" << "Input" << QSize(372, 87) << false;
-    QTest::newRow("output") << "output" << "Output" << QSize(369, 78) << false;
-    QTest::newRow("errorm") << "errorm" << "Error!!!!  You did it too!" << QSize(339, 216) << true;
-    QTest::newRow("aboutd") << "aboutd" << "About" << QSize(312, 246) << true;
-    QTest::newRow("randomkeywin") << "randomkeywin" << "Random Key Fill" << QSize(135, 189)
-                                  << true;
-    QTest::newRow("diag") << "diag" << "Key Diagnostic" << QSize(288, 174) << true;
+    QTest::newRow("key") << "key"
+                         << "Key" << QSize(192, 192) << false;
+    QTest::newRow("go") << "go"
+                        << "Input" << QSize(372, 87) << false;
+    QTest::newRow("output") << "output"
+                            << "Output" << QSize(369, 78) << false;
+    QTest::newRow("errorm") << "errorm"
+                            << "Error!!!!  You did it too!" << QSize(339, 216) << true;
+    QTest::newRow("aboutd") << "aboutd"
+                            << "About" << QSize(312, 246) << true;
+    QTest::newRow("randomkeywin") << "randomkeywin"
+                                  << "Random Key Fill" << QSize(135, 189) << true;
+    QTest::newRow("diag") << "diag"
+                          << "Key Diagnostic" << QSize(288, 174) << true;
 }
 
 void TestShell::windowTable()
@@ -100,7 +107,8 @@ void TestShell::windowTable()
     QCOMPARE(window->objectName(), name);
     QCOMPARE(window->windowTitle(), caption);
     QCOMPARE(window->windowType(), Qt::Tool);
-    QVERIFY(!(window->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+    QVERIFY(
+        !(window->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
     QCOMPARE(window->minimumSize(), window->maximumSize());
     QCOMPARE(window->testAttribute(Qt::WA_DeleteOnClose), destroyedOnClose);
     // Start-up sizes the Input and Output windows; the rest keep their design size.
@@ -213,9 +221,12 @@ void TestShell::viewToggles_data()
 {
     QTest::addColumn<QString>("item");
     QTest::addColumn<QString>("window");
-    QTest::newRow("Key") << "Keym" << "key";
-    QTest::newRow("Input") << "Inputm" << "go";
-    QTest::newRow("Output") << "Outputm" << "output";
+    QTest::newRow("Key") << "Keym"
+                         << "key";
+    QTest::newRow("Input") << "Inputm"
+                           << "go";
+    QTest::newRow("Output") << "Outputm"
+                            << "output";
 }
 
 void TestShell::viewToggles()

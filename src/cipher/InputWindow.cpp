@@ -2,10 +2,10 @@
 
 #include "base/Twips.h"
 #include "cipher/Cipher.h"
+#include "cipher/OutputWindow.h"
 #include "cipher/Pane.h"
 #include "cipher/Panes.h"
 #include "key/KeyWindow.h"
-#include "cipher/OutputWindow.h"
 #include "shell/MainBar.h"
 #include "shell/Windows.h"
 

@@ -44,9 +44,9 @@ void OutputWindow::Text1_Change()
     if (!main.outputOption()->isChecked()) {
         return;
     }
-    const QString result =
-        forceCase(decipher(m_text1->text(), m_windows.key()), main.action(QStringLiteral("allcap"))->isChecked(),
-                  main.action(QStringLiteral("alllower"))->isChecked());
+    const QString result = forceCase(decipher(m_text1->text(), m_windows.key()),
+                                     main.action(QStringLiteral("allcap"))->isChecked(),
+                                     main.action(QStringLiteral("alllower"))->isChecked());
     m_windows.go().pane()->setText(result);
     if (main.action(QStringLiteral("outtt"))->isChecked()) {
         writeOutputFile(m_windows, QStringLiteral("decode.txt"), result);

@@ -8,8 +8,7 @@
 
 using namespace KeyFile;
 
-namespace
-{
+namespace {
 
 // Record n (1-based) holds a(n - 1), then x(0..10), then y(0..10).
 QString entryOf(const KeyGrid &key, int record)

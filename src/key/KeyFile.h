@@ -8,8 +8,7 @@ class QIODevice;
 
 // A key file: 143 records of 128 bytes, the 121 cells, then the column legend, then the row
 // legend. Each record is a 16-bit little-endian length, that many Windows-1252 bytes, and filler.
-namespace KeyFile
-{
+namespace KeyFile {
 constexpr int kRecordSize = 128;
 constexpr int kRecordCount = KeyGrid::kCells + 2 * KeyGrid::kSide;
 constexpr int kMaxTextBytes = kRecordSize - 2;

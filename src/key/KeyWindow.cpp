@@ -101,9 +101,8 @@ KeyWindow::KeyWindow(Windows &windows) : QWidget(nullptr, Windows::toolFlags()),
             makeBox(QStringLiteral("y(%1)").arg(r), kGreen, 0, 240 + 240 * r);
     }
     for (int n = 0; n < kCells; ++n) {
-        m_a[static_cast<size_t>(n)] =
-            makeBox(QStringLiteral("a(%1)").arg(n), kRed, 240 + 240 * (n % kSide),
-                    240 + 240 * (n / kSide));
+        m_a[static_cast<size_t>(n)] = makeBox(QStringLiteral("a(%1)").arg(n), kRed,
+                                              240 + 240 * (n % kSide), 240 + 240 * (n / kSide));
     }
     // Boxes overlap by design; the later (lower, righter) box is drawn over the earlier one.
 

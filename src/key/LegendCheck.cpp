@@ -1,7 +1,6 @@
 #include "LegendCheck.h"
 
-namespace
-{
+namespace {
 
 // Numbers are written with a leading space, where the sign of a negative number would go.
 QString number(int n)

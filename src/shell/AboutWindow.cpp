@@ -30,8 +30,8 @@ AboutWindow::AboutWindow() : QWidget(nullptr, Windows::toolFlags())
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(Twips::toPixels(4680), Twips::toPixels(3690));
 
-    auto *label1 = new QLabel(
-        QStringLiteral("Quillmoor 1.3 was written by the Quillmoor developers."), this);
+    auto *label1 =
+        new QLabel(QStringLiteral("Quillmoor 1.3 was written by the Quillmoor developers."), this);
     label1->setObjectName(QStringLiteral("Label1"));
     label1->setWordWrap(true);
     label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);

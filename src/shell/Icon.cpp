@@ -27,11 +27,11 @@ QPixmap programPicture(int width, int height)
     QPainterPath feather;
     feather.moveTo(grid.left() + side * 0.12, grid.bottom() - side * 0.08);
     feather.cubicTo(grid.left() + side * 0.45, grid.bottom() - side * 0.35,
-                    grid.left() + side * 0.75, grid.top() + side * 0.15,
-                    grid.right() - side * 0.02, grid.top() + side * 0.02);
-    feather.cubicTo(grid.left() + side * 0.55, grid.top() + side * 0.25,
-                    grid.left() + side * 0.30, grid.bottom() - side * 0.45,
-                    grid.left() + side * 0.12, grid.bottom() - side * 0.08);
+                    grid.left() + side * 0.75, grid.top() + side * 0.15, grid.right() - side * 0.02,
+                    grid.top() + side * 0.02);
+    feather.cubicTo(grid.left() + side * 0.55, grid.top() + side * 0.25, grid.left() + side * 0.30,
+                    grid.bottom() - side * 0.45, grid.left() + side * 0.12,
+                    grid.bottom() - side * 0.08);
     p.setPen(QPen(QColor(40, 40, 40), qMax(1.0, side / 48)));
     p.setBrush(QColor(245, 240, 225));
     p.drawPath(feather);

@@ -82,8 +82,8 @@ void MainBar::buildMenu()
     };
 
     QMenu *file = addMenu(bar, QStringLiteral("File"), QStringLiteral("File"));
-    connect(addItem(file, QStringLiteral("New"), QStringLiteral("New")), &QAction::triggered,
-            this, [this] { New_Click(m_windows); });
+    connect(addItem(file, QStringLiteral("New"), QStringLiteral("New")), &QAction::triggered, this,
+            [this] { New_Click(m_windows); });
     connect(addItem(file, QStringLiteral("Save"), QStringLiteral("Save")), &QAction::triggered,
             this, [this] { Save_Click(m_windows); });
     connect(addItem(file, QStringLiteral("Load"), QStringLiteral("Load")), &QAction::triggered,
@@ -97,8 +97,8 @@ void MainBar::buildMenu()
     addItem(edit, QStringLiteral("randomkey"), QStringLiteral("Random Key Fill"));
     addItem(edit, QStringLiteral("rundiag"), QStringLiteral("Run Diagnostic On Key"));
     QMenu *capppp = addMenu(edit, QStringLiteral("capppp"), QStringLiteral("Capitolization"));
-    QAction *allcap =
-        checkable(addItem(capppp, QStringLiteral("allcap"), QStringLiteral("All Upper Case")), false);
+    QAction *allcap = checkable(
+        addItem(capppp, QStringLiteral("allcap"), QStringLiteral("All Upper Case")), false);
     QAction *alllower = checkable(
         addItem(capppp, QStringLiteral("alllower"), QStringLiteral("All Lower Case")), false);
 
@@ -125,8 +125,7 @@ void MainBar::buildMenu()
         toggleWindow(action(QStringLiteral("Inputm")), &m_windows.go(), &MainBar::placeInput);
     });
     connect(action(QStringLiteral("Outputm")), &QAction::triggered, this, [this] {
-        toggleWindow(action(QStringLiteral("Outputm")), &m_windows.output(),
-                     &MainBar::placeOutput);
+        toggleWindow(action(QStringLiteral("Outputm")), &m_windows.output(), &MainBar::placeOutput);
     });
     QAction *rndkeygen = action(QStringLiteral("rndkeygen"));
     connect(rndkeygen, &QAction::triggered, this, [this, rndkeygen] {
@@ -150,8 +149,10 @@ void MainBar::buildMenu()
     });
 
     // A checkable item has toggled its own mark by the time it reports the click.
-    connect(allcap, &QAction::triggered, this, [this, alllower] { caseItemClicked(m_windows, alllower); });
-    connect(alllower, &QAction::triggered, this, [this, allcap] { caseItemClicked(m_windows, allcap); });
+    connect(allcap, &QAction::triggered, this,
+            [this, alllower] { caseItemClicked(m_windows, alllower); });
+    connect(alllower, &QAction::triggered, this,
+            [this, allcap] { caseItemClicked(m_windows, allcap); });
 }
 
 void MainBar::armDefaultKeyTimer()
@@ -186,8 +187,13 @@ void MainBar::arrange(bool again)
     const double menuOuter =
         Twips::fromPixels(menuBar()->sizeHint().height() + frame.top() + frame.bottom());
     Geometry::setHeight(this, qMax(600.0, menuOuter));
-    Geometry::setLeft(this, Geometry::screenWidth() / 2 - (Geometry::width(&m_windows.randomkeywin()) / 2 + Geometry::width(this)));
-    Geometry::setTop(this, Geometry::screenHeight() / 2 - (Geometry::height(k) + Geometry::height(this) + Geometry::height(&m_windows.diag())) / 2);
+    Geometry::setLeft(this,
+                      Geometry::screenWidth() / 2 -
+                          (Geometry::width(&m_windows.randomkeywin()) / 2 + Geometry::width(this)));
+    Geometry::setTop(this,
+                     Geometry::screenHeight() / 2 - (Geometry::height(k) + Geometry::height(this) +
+                                                     Geometry::height(&m_windows.diag())) /
+                                                        2);
     Geometry::setWidth(this, Geometry::width(i) + Geometry::width(k));
     OutputWindow *o = &m_windows.output();
     if (again) {
@@ -253,7 +259,8 @@ void MainBar::placeOutput()
 {
     OutputWindow *o = &m_windows.output();
     Geometry::setLeft(o, Geometry::left(this) + Geometry::width(&m_windows.key()));
-    Geometry::setTop(o, Geometry::top(this) + Geometry::height(this) + Geometry::height(&m_windows.go()));
+    Geometry::setTop(o, Geometry::top(this) + Geometry::height(this) +
+                            Geometry::height(&m_windows.go()));
 }
 
 void MainBar::placeRandomFill()

@@ -12,9 +12,9 @@ class FileDialogs
 public:
     struct Request {
         QString title;
-        QString filter;      // Qt's form: "Description (*.crk);;All Files (*.*)"
-        QString folder;      // initial folder
-        QString fileName;    // the name proposed, the one chosen last
+        QString filter;   // Qt's form: "Description (*.crk);;All Files (*.*)"
+        QString folder;   // initial folder
+        QString fileName; // the name proposed, the one chosen last
         bool mustExist = false;
     };
     virtual ~FileDialogs() = default;

@@ -12,8 +12,7 @@
 
 Windows::Windows(MainBar &main, Random &random, Messages &messages, FileDialogs &dialogs)
     : m_main(main), m_random(random), m_messages(messages), m_dialogs(dialogs)
-{
-}
+{}
 
 Windows::~Windows()
 {
@@ -40,8 +39,7 @@ void Windows::paintBlack(QWidget *window)
     window->setAutoFillBackground(true);
 }
 
-template <typename W, typename... Args>
-W &Windows::created(QPointer<W> &slot, Args &&...args)
+template <typename W, typename... Args> W &Windows::created(QPointer<W> &slot, Args &&...args)
 {
     if (!slot) {
         slot = new W(std::forward<Args>(args)...);

@@ -49,8 +49,7 @@ public:
     static void paintBlack(QWidget *window);
 
 private:
-    template <typename W, typename... Args>
-    W &created(QPointer<W> &slot, Args &&...args);
+    template <typename W, typename... Args> W &created(QPointer<W> &slot, Args &&...args);
 
     MainBar &m_main;
     Random &m_random;

@@ -39,7 +39,8 @@ QLineEdit *resultBox(QWidget *parent, const char *name, double left, double top,
 
 } // namespace
 
-DiagWindow::DiagWindow(Windows &windows) : QWidget(nullptr, Windows::toolFlags()), m_windows(windows)
+DiagWindow::DiagWindow(Windows &windows)
+    : QWidget(nullptr, Windows::toolFlags()), m_windows(windows)
 {
     setObjectName(QStringLiteral("diag"));
     setWindowTitle(QStringLiteral("Key Diagnostic"));

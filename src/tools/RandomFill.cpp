@@ -40,14 +40,14 @@ QString fromCode(int code)
 
 bool anyClassTicked(const FillSettings &settings)
 {
-    return settings.lowerc() || settings.upperc() || settings.numbers() || settings.space()
-           || settings.punct() || settings.spec();
+    return settings.lowerc() || settings.upperc() || settings.numbers() || settings.space() ||
+           settings.punct() || settings.spec();
 }
 
 bool allClassesTicked(const FillSettings &settings)
 {
-    return settings.lowerc() && settings.upperc() && settings.numbers() && settings.space()
-           && settings.punct() && settings.spec();
+    return settings.lowerc() && settings.upperc() && settings.numbers() && settings.space() &&
+           settings.punct() && settings.spec();
 }
 
 void frag(int pr, KeyGrid &key, const FillSettings &settings, Random &random, Messages &messages)

@@ -25,8 +25,7 @@ public:
 };
 
 // Plain values with the window's initial ticks.
-struct FillChoices : public FillSettings
-{
+struct FillChoices : public FillSettings {
     bool lowerc() const override { return lowerCase; }
     bool upperc() const override { return upperCase; }
     bool numbers() const override { return digits; }

@@ -79,13 +79,34 @@ QCheckBox *RandomKeyWindow::addBox(const char *name, const QString &caption, dou
     return box;
 }
 
-bool RandomKeyWindow::lowerc() const { return m_lowerc->isChecked(); }
-bool RandomKeyWindow::upperc() const { return m_upperc->isChecked(); }
-bool RandomKeyWindow::numbers() const { return m_numbers->isChecked(); }
-bool RandomKeyWindow::space() const { return m_space->isChecked(); }
-bool RandomKeyWindow::punct() const { return m_punct->isChecked(); }
-bool RandomKeyWindow::spec() const { return m_spec->isChecked(); }
-bool RandomKeyWindow::legend() const { return m_legend->isChecked(); }
+bool RandomKeyWindow::lowerc() const
+{
+    return m_lowerc->isChecked();
+}
+bool RandomKeyWindow::upperc() const
+{
+    return m_upperc->isChecked();
+}
+bool RandomKeyWindow::numbers() const
+{
+    return m_numbers->isChecked();
+}
+bool RandomKeyWindow::space() const
+{
+    return m_space->isChecked();
+}
+bool RandomKeyWindow::punct() const
+{
+    return m_punct->isChecked();
+}
+bool RandomKeyWindow::spec() const
+{
+    return m_spec->isChecked();
+}
+bool RandomKeyWindow::legend() const
+{
+    return m_legend->isChecked();
+}
 
 void RandomKeyWindow::fillCell(int cell)
 {
