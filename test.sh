@@ -2,8 +2,5 @@
 # Installs what is missing, builds Quillmoor and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")"
-source scripts/packages.sh
-bash scripts/deps.sh "${BUILD_PACKAGES[@]}"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build
+bash scripts/build.sh
 ctest --test-dir build --output-on-failure -j"$(nproc)"

@@ -1,6 +1,7 @@
 // Arbitrary keys (any texts: empty, several characters, repeated legends) and ciphertexts into
 // the decoder. It must never crash, and it must give what the plain step-by-step reading of the
-// ciphertext gives: the fast decoder indexes the legends, this one compares every box.
+// ciphertext gives: the fast decoder indexes the legends, the literal one compares every box.
+#include "Literal.h"
 #include "cipher/Cipher.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -49,56 +50,6 @@ size_t lengthOf(FuzzedDataProvider &in, size_t longest)
     return 2 + (b - 200) % (longest - 1);
 }
 
-QString reference(const QString &ciphertext, const KeySnapshot &key)
-{
-    QString result;
-    int column = 0;
-    int row = 0;
-    qsizetype pos = 0;
-    const auto at = [&](qsizetype p) {
-        return p < ciphertext.size() ? ciphertext.mid(p, 1) : QString();
-    };
-    const QString space = QStringLiteral(" ");
-    for (;;) {
-        QString first = at(pos++);
-        if (first == space) {
-            continue;
-        }
-        if (first.isEmpty()) {
-            break;
-        }
-        QString second = at(pos++);
-        if (second == space) {
-            continue;
-        }
-        if (second.isEmpty()) {
-            break;
-        }
-        for (int j = 0; j < KeyGrid::kSide; ++j) {
-            if (key.x(j) == first) {
-                column = j;
-            }
-        }
-        for (int j = 0; j < KeyGrid::kSide; ++j) {
-            if (key.y(j) == first) {
-                row = j;
-            }
-        }
-        for (int j = 0; j < KeyGrid::kSide; ++j) {
-            if (key.x(j) == second) {
-                column = j;
-            }
-        }
-        for (int j = 0; j < KeyGrid::kSide; ++j) {
-            if (key.y(j) == second) {
-                row = j;
-            }
-        }
-        result += key.a(column + row * KeyGrid::kSide);
-    }
-    return result;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -125,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (plain.size() > (nonSpace / 2) * longestCell) {
         __builtin_trap();
     }
-    if (plain != reference(ciphertext, key)) {
+    if (plain != literalDecipher(ciphertext, key)) {
         __builtin_trap();
     }
     return 0;

@@ -9,6 +9,7 @@
 #include "shell/MainBar.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QRadioButton>
 
 #include <memory>
@@ -24,6 +25,19 @@ inline void quietOffscreenWarnings()
                 g_testLogHandler(type, context, message);
             }
         });
+}
+
+// The live top-level window of this name, or null. Windows closed with their close box are
+// deleted later; that is done first.
+inline QWidget *topLevel(const QString &name)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == name) {
+            return w;
+        }
+    }
+    return nullptr;
 }
 
 // The real program with its blocking seams answered by the test.

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "Literal.h"
 #include "cipher/Cipher.h"
 #include "key/KeyGrid.h"
 
@@ -47,6 +48,7 @@ private slots:
     void decipher();
     void decipherScansLegendsLastMatchWins();
     void roundTripOverRandomKeys();
+    void agreesWithTheLiteralCipher();
     void longTextsHaveNoCounterLimit();
     void caseForcing();
 };
@@ -263,6 +265,42 @@ void TestCipher::roundTripOverRandomKeys()
         }
         const QString cipher = encipher(plain, k, rng).ciphertext;
         QCOMPARE(::decipher(cipher, k), expected);
+    }
+}
+
+void TestCipher::agreesWithTheLiteralCipher()
+{
+    // Any key at all: empty and longer entries, repeated legends. The fast cipher must draw the
+    // same values in the same order as the step-by-step one, and read pairs the same way.
+    Pcg32Random rng(77);
+    const QString pool = QStringLiteral("abcAB  \n\u00e9");
+    const auto entry = [&] {
+        const int kind = rng.draw(10, 0);
+        return kind == 0   ? QString()
+               : kind == 1 ? pool.mid(rng.draw(8, 0), 2)
+                           : pool.mid(rng.draw(9, 0), 1);
+    };
+    for (int round = 0; round < 200; ++round) {
+        KeySnapshot k;
+        for (int n = 0; n < KeyGrid::kCells; ++n) {
+            k.setA(n, entry());
+        }
+        for (int i = 0; i < KeyGrid::kSide; ++i) {
+            k.setX(i, entry());
+            k.setY(i, entry());
+        }
+        QString text;
+        for (int i = rng.draw(40, 0); i > 0; --i) {
+            text += pool.at(rng.draw(int(pool.size()), 0));
+        }
+        Pcg32Random fast(round);
+        Pcg32Random literal(round);
+        const EncipherResult a = encipher(text, k, fast);
+        const EncipherResult b = literalEncipher(text, k, literal);
+        QCOMPARE(a.ciphertext, b.ciphertext);
+        QCOMPARE(a.lastVisitedCell, b.lastVisitedCell);
+        QCOMPARE(fast.next(), literal.next());
+        QCOMPARE(::decipher(text, k), literalDecipher(text, k));
     }
 }
 

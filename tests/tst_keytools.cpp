@@ -13,17 +13,6 @@
 
 namespace {
 
-QWidget *topLevel(const QString &name)
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (w->objectName() == name) {
-            return w;
-        }
-    }
-    return nullptr;
-}
-
 // Ticks exactly the named class and option boxes of the fill window.
 void tickOnly(RandomKeyWindow &r, const QStringList &names)
 {

@@ -224,13 +224,7 @@ namespace {
 
 QWidget *errorWindow()
 {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (w->objectName() == QLatin1String("errorm")) {
-            return w;
-        }
-    }
-    return nullptr;
+    return topLevel(QStringLiteral("errorm"));
 }
 
 QString reportText()

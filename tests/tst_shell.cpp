@@ -18,18 +18,6 @@ using namespace Geometry;
 
 namespace {
 
-// The live top-level window of this name, or null.
-QWidget *topLevel(const QString &name)
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (w->objectName() == name) {
-            return w;
-        }
-    }
-    return nullptr;
-}
-
 // Outer sizes are whole pixels, so a formula with halves may be a pixel off.
 #define COMPARE_TWIPS(actual, expected)                                                            \
     QVERIFY2(qAbs((actual) - (expected)) <= 15.0,                                                  \
