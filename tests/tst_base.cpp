@@ -107,6 +107,8 @@ void TestBase::ansiRefusesWhatItCannotHold()
     QVERIFY(!Ansi::canEncode(QStringLiteral("\u03a9")));
     QVERIFY(!Ansi::canEncode(QString::fromUtf8("\xF0\x9F\x98\x80"))); // a surrogate pair
     QCOMPARE(Ansi::encode(QStringLiteral("a\u03a9b")), QByteArray("a?b"));
+    // One character beyond 16 bits is one '?', not one per half.
+    QCOMPARE(Ansi::encode(QString::fromUtf8("a\xF0\x9F\x98\x80" "b")), QByteArray("a?b"));
 }
 
 void TestBase::textLineIsAnsiWithCrLf()

@@ -82,7 +82,7 @@ void TestKeyCommands::saveThenLoadRestoresTheKey()
     QVERIFY(sameKey(p.key(), saved));
     const FileDialogs::Request &load = p.dialogs.requests.back();
     QCOMPARE(load.title, QStringLiteral("Load Cryptography Key"));
-    QCOMPARE(load.filter, QStringLiteral("Cryptography Key (*.crk);;All Files (*.*)"));
+    QCOMPARE(load.filter, QStringLiteral("Cryptography Key (*.crk);;All Files (*)"));
     QVERIFY(load.mustExist);
     // The dialog proposes the name chosen last.
     QCOMPARE(load.fileName, path);
@@ -131,6 +131,7 @@ void TestKeyCommands::replacingAFileIsConfirmed()
     QCOMPARE(p.dialogs.questions.size(), 1);
     QVERIFY(p.dialogs.questions.first().contains(QStringLiteral("long.crk")));
     QCOMPARE(bytesOf(path), before);
+    QVERIFY(p.main->dialogFileName().isEmpty()); // declining changed nothing
 
     // Replacing rewrites the key and keeps whatever follows it in the file.
     p.dialogs.confirmAnswer = true;

@@ -38,6 +38,7 @@ private slots:
     void cellChangeReDeciphersOnCiphertextSide();
     void closingOnlyHides();
     void legendRepetitionIsReported();
+    void keyboardTypesAKeyInOneRun();
     void legendsRunOnWithoutRepetition_data();
     void legendsRunOnWithoutRepetition();
     void errorWindowLifetime();
@@ -183,12 +184,16 @@ void TestKeyWindow::boxesRefuseWhatTheCodePageCannotHold()
     box->paste();
     QCOMPARE(p.key().a(3), QStringLiteral("\u20ac"));
 
-    // A longer text that a key file put there stays whole, and can be shortened.
+    // A longer text that a key file put there stays whole, and can be shortened, but a typed
+    // character is refused as long as it would leave more than one.
     p.key().setA(4, QStringLiteral("long entry"));
     QCOMPARE(p.key().a(4), QStringLiteral("long entry"));
     KeyBox *longBox = p.key().cellBox(4);
     longBox->setCursorPosition(10);
     QTest::keyClick(longBox, Qt::Key_Backspace);
+    QCOMPARE(p.key().a(4), QStringLiteral("long entr"));
+    longBox->setSelection(1, 8);
+    QTest::keyClicks(longBox, QStringLiteral("z"));
     QCOMPARE(p.key().a(4), QStringLiteral("long entr"));
 }
 
@@ -211,7 +216,7 @@ void TestKeyWindow::closingOnlyHides()
     KeyWindow &k = p.key();
     QVERIFY(k.isVisible());
     QVERIFY(p.item("Keym")->isChecked());
-    k.cellBox(0)->setText(QStringLiteral("Q"));
+    k.setA(0, QStringLiteral("Q"));
     QVERIFY(!k.close());
     QVERIFY(!k.isVisible());
     QVERIFY(!p.item("Keym")->isChecked());
@@ -247,6 +252,42 @@ void TestKeyWindow::legendRepetitionIsReported()
     QCOMPARE(reportText(), QStringLiteral("( 1) X- 3 (Q) duplicate of X- 7 (Q) "));
     // The focus stays, so the next key released there checks again.
     QCOMPARE(k.focusWidget(), k.columnBox(2));
+}
+
+void TestKeyWindow::keyboardTypesAKeyInOneRun()
+{
+    // A keyboard sends each event to whichever box has the focus at that moment: a release
+    // arrives in the box that the press moved the focus to.
+    Program p;
+    KeyWindow &k = p.key();
+    const auto press = [&k](Qt::Key key, const QString &text, Qt::KeyboardModifiers mods) {
+        QTest::sendKeyEvent(QTest::Press, k.focusWidget(), key, text, mods);
+    };
+    const auto release = [&k](Qt::Key key, const QString &text, Qt::KeyboardModifiers mods) {
+        QTest::sendKeyEvent(QTest::Release, k.focusWidget(), key, text, mods);
+    };
+    KeyBox *last = k.cellBox(120);
+    last->setFocus();
+    last->selectAll();
+    press(Qt::Key_Q, QStringLiteral("q"), Qt::NoModifier);
+    release(Qt::Key_Q, QStringLiteral("q"), Qt::NoModifier);
+    QCOMPARE(k.a(120), QStringLiteral("q"));
+    QCOMPARE(k.focusWidget(), k.columnBox(0));
+    QCOMPARE(k.columnBox(0)->selectedText(), k.x(0));
+
+    // Capitals into the column legend: Shift goes down in one box and comes up in the next.
+    const QString capitals = QStringLiteral("BDEFHIJKLNQ"); // none of them in either legend yet
+    for (QChar c : capitals) {
+        const auto key = Qt::Key(c.unicode());
+        press(Qt::Key_Shift, QString(), Qt::ShiftModifier);
+        press(key, QString(c), Qt::ShiftModifier);
+        release(key, QString(c), Qt::ShiftModifier);
+        release(Qt::Key_Shift, QString(), Qt::NoModifier);
+    }
+    for (int c = 0; c < KeyGrid::kSide; ++c) {
+        QCOMPARE(k.x(c), capitals.mid(c, 1));
+    }
+    QCOMPARE(k.focusWidget(), k.rowBox(0));
 }
 
 void TestKeyWindow::legendsRunOnWithoutRepetition_data()

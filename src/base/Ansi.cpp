@@ -45,11 +45,16 @@ bool canEncode(const QString &text)
 QByteArray encode(const QString &text)
 {
     QByteArray out;
-    out.resize(text.size());
-    char *dst = out.data();
-    for (QChar ch : text) {
+    out.reserve(text.size());
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar ch = text.at(i);
         const int b = byteOf(ch.unicode());
-        *dst++ = static_cast<char>(b >= 0 ? b : '?');
+        out.append(static_cast<char>(b >= 0 ? b : '?'));
+        // A character beyond the 16-bit range is one character, written as one '?'.
+        if (ch.isHighSurrogate() && i + 1 < size && text.at(i + 1).isLowSurrogate()) {
+            ++i;
+        }
     }
     return out;
 }

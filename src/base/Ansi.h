@@ -12,7 +12,7 @@ namespace Ansi {
 bool canEncode(const QString &text);
 bool canEncode(QChar ch);
 
-// Windows-1252 bytes of `text`; a character the code page cannot hold becomes '?'.
+// Windows-1252 bytes of `text`; a character the code page cannot hold becomes one '?'.
 QByteArray encode(const QString &text);
 
 // Text of Windows-1252 `bytes`. The five bytes the code page leaves undefined (0x81, 0x8D, 0x8F,

@@ -46,7 +46,7 @@ void Load_Click(Windows &windows)
     } else {
         FileDialogs::Request request;
         request.title = QStringLiteral("Load Cryptography Key");
-        request.filter = QStringLiteral("Cryptography Key (*.crk);;All Files (*.*)");
+        request.filter = QStringLiteral("Cryptography Key (*.crk);;All Files (*)");
         request.folder = main.dialogFolder();
         request.fileName = main.dialogFileName();
         request.mustExist = true;
@@ -62,10 +62,11 @@ void Load_Click(Windows &windows)
     KeySnapshot loaded;
     KeyFileReader reader;
     const bool ok = reader.read(path, loaded);
-    if (defaultPath) {
+    // Whatever happens, the next Load shows its dialog again.
+    main.setS(QString());
+    if (ok && defaultPath) {
         main.setDialogFileName(QString());
     }
-    main.setS(QString());
     if (!ok) {
         if (!defaultPath) {
             windows.messages().show(QStringLiteral("The key file \"%1\" could not be loaded.\n\n%2")
@@ -103,14 +104,13 @@ void Save_Click(Windows &windows)
     if (path.right(4).toLower() != QLatin1String(".crk")) {
         path += QStringLiteral(".crk");
     }
-    main.setDialogFileName(path);
-
     if (QFileInfo::exists(path) &&
         !windows.dialogs().confirm(
             QStringLiteral("\"%1\" already exists.\n\nDo you want to replace the key it holds?")
                 .arg(QDir::toNativeSeparators(path)))) {
         return;
     }
+    main.setDialogFileName(path);
     KeyFileWriter writer;
     if (!writer.write(path, windows.key())) {
         windows.messages().show(QStringLiteral("The key could not be saved to \"%1\".\n\n%2")

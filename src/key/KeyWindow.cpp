@@ -15,25 +15,41 @@
 namespace {
 
 // The one-character typing limit, and no character Windows-1252 cannot hold (a saved key must
-// equal the grid). Deleting from a longer loaded text stays possible.
+// equal the grid). Texts the program sets pass; from a longer one the user may only delete.
 class KeyBoxValidator : public QValidator
 {
 public:
-    explicit KeyBoxValidator(QLineEdit *box) : QValidator(box), m_box(box) {}
+    explicit KeyBoxValidator(KeyBox *box) : QValidator(box), m_box(box) {}
 
     State validate(QString &input, int &) const override
     {
+        if (m_box->isSettingText()) {
+            return Acceptable;
+        }
         if (!Ansi::canEncode(input)) {
             return Invalid;
         }
-        if (input.size() <= 1 || input.size() < m_box->text().size()) {
+        if (input.size() <= 1 || isDeletion(m_box->acceptedText(), input)) {
             return Acceptable;
         }
         return Invalid;
     }
 
 private:
-    QLineEdit *m_box;
+    // True when `after` is `before` with one run of characters taken out.
+    static bool isDeletion(const QString &before, const QString &after)
+    {
+        if (after.size() >= before.size()) {
+            return false;
+        }
+        qsizetype prefix = 0;
+        while (prefix < after.size() && after.at(prefix) == before.at(prefix)) {
+            ++prefix;
+        }
+        return QStringView(before).right(after.size() - prefix) == QStringView(after).mid(prefix);
+    }
+
+    KeyBox *m_box;
 };
 
 const QColor kGreen(0, 255, 0);
@@ -44,6 +60,9 @@ const QColor kRed(255, 0, 0);
 KeyBox::KeyBox(QWidget *parent) : QLineEdit(parent)
 {
     setValidator(new KeyBoxValidator(this));
+    // The validator judges an edit against the text before it.
+    connect(this, &QLineEdit::textChanged, this,
+            [this](const QString &text) { m_accepted = text; });
     setFixedSize(Twips::toPixels(255), Twips::toPixels(285));
     setTextMargins(0, 0, 0, 0);
     setAlignment(Qt::AlignCenter);
@@ -52,8 +71,16 @@ KeyBox::KeyBox(QWidget *parent) : QLineEdit(parent)
     setFont(f);
 }
 
+void KeyBox::setKeyText(const QString &text)
+{
+    m_settingText = true;
+    setText(text);
+    m_settingText = false;
+}
+
 void KeyBox::keyPressEvent(QKeyEvent *event)
 {
+    m_pressedHere.insert(event->key());
     QLineEdit::keyPressEvent(event);
     const int key = event->key();
     const bool producesCharacter = key == Qt::Key_Backspace || key == Qt::Key_Return ||
@@ -67,7 +94,17 @@ void KeyBox::keyPressEvent(QKeyEvent *event)
 void KeyBox::keyReleaseEvent(QKeyEvent *event)
 {
     QLineEdit::keyReleaseEvent(event);
-    emit keyReleased();
+    // The keyboard sends a release to whichever box has the focus by then; only a key that was
+    // pressed in this box counts as released in it, or typing would skip boxes.
+    if (m_pressedHere.remove(event->key())) {
+        emit keyReleased();
+    }
+}
+
+void KeyBox::focusOutEvent(QFocusEvent *event)
+{
+    m_pressedHere.clear();
+    QLineEdit::focusOutEvent(event);
 }
 
 KeyWindow::KeyWindow(Windows &windows) : QWidget(nullptr, Windows::toolFlags()), m_windows(windows)

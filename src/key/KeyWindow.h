@@ -4,6 +4,7 @@
 #include "key/LegendCheck.h"
 
 #include <QLineEdit>
+#include <QSet>
 #include <QWidget>
 
 #include <array>
@@ -18,6 +19,11 @@ class KeyBox : public QLineEdit
 public:
     explicit KeyBox(QWidget *parent);
 
+    // Sets the box's text as the program does (a loaded key may be longer than one character).
+    void setKeyText(const QString &text);
+    bool isSettingText() const { return m_settingText; }
+    QString acceptedText() const { return m_accepted; }
+
 signals:
     // A key that produces a character was pressed (Backspace and Enter count), after the box
     // handled it.
@@ -28,6 +34,12 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    QSet<int> m_pressedHere;
+    QString m_accepted;
+    bool m_settingText = false;
 };
 
 // The Key window `key`: its 143 boxes are the key.
@@ -40,9 +52,18 @@ public:
     QString a(int n) const override { return m_a[static_cast<size_t>(n)]->text(); }
     QString x(int c) const override { return m_x[static_cast<size_t>(c)]->text(); }
     QString y(int r) const override { return m_y[static_cast<size_t>(r)]->text(); }
-    void setA(int n, const QString &text) override { m_a[static_cast<size_t>(n)]->setText(text); }
-    void setX(int c, const QString &text) override { m_x[static_cast<size_t>(c)]->setText(text); }
-    void setY(int r, const QString &text) override { m_y[static_cast<size_t>(r)]->setText(text); }
+    void setA(int n, const QString &text) override
+    {
+        m_a[static_cast<size_t>(n)]->setKeyText(text);
+    }
+    void setX(int c, const QString &text) override
+    {
+        m_x[static_cast<size_t>(c)]->setKeyText(text);
+    }
+    void setY(int r, const QString &text) override
+    {
+        m_y[static_cast<size_t>(r)]->setKeyText(text);
+    }
 
     KeyBox *cellBox(int n) const { return m_a[static_cast<size_t>(n)]; }
     KeyBox *columnBox(int c) const { return m_x[static_cast<size_t>(c)]; }

@@ -9,6 +9,7 @@
 #include "key/KeyWindow.h"
 #include "shell/AboutWindow.h"
 #include "shell/Geometry.h"
+#include "shell/Icon.h"
 #include "shell/QtSeams.h"
 #include "tools/DiagWindow.h"
 #include "tools/RandomKeyWindow.h"
@@ -16,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QIcon>
 #include <QMenuBar>
 #include <QRadioButton>
 #include <QWindow>
@@ -25,6 +27,7 @@ MainBar::MainBar(Random &random, Messages &messages, FileDialogs &dialogs)
 {
     setObjectName(QStringLiteral("main"));
     setWindowTitle(programTitle());
+    setWindowIcon(QIcon(programPicture(16, 16)));
     auto *client = new QWidget(this);
     // Black below the menu; the menu keeps the desktop's colours.
     Windows::paintBlack(client);
@@ -175,11 +178,9 @@ void MainBar::startUp()
 
 void MainBar::arrange(bool again)
 {
-    KeyWindow *k = &m_windows.key();
-    InputWindow *i = &m_windows.go();
     if (again) {
         setFixedSize(Twips::toPixels(4710), Twips::toPixels(705));
-        i->setFixedSize(Twips::toPixels(5580), Twips::toPixels(1305));
+        m_windows.go().setFixedSize(Twips::toPixels(5580), Twips::toPixels(1305));
     }
     // The bar shows its caption and menu and nothing below; where those need more than 600
     // twips, it takes the least height that shows them whole.
@@ -190,10 +191,14 @@ void MainBar::arrange(bool again)
     Geometry::setLeft(this,
                       Geometry::screenWidth() / 2 -
                           (Geometry::width(&m_windows.randomkeywin()) / 2 + Geometry::width(this)));
+    // The windows come into being as the steps first read them: Random Key Fill above, then
+    // Key, Key Diagnostic, Input and Output.
+    KeyWindow *k = &m_windows.key();
     Geometry::setTop(this,
                      Geometry::screenHeight() / 2 - (Geometry::height(k) + Geometry::height(this) +
                                                      Geometry::height(&m_windows.diag())) /
                                                         2);
+    InputWindow *i = &m_windows.go();
     Geometry::setWidth(this, Geometry::width(i) + Geometry::width(k));
     OutputWindow *o = &m_windows.output();
     if (again) {
