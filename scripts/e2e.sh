@@ -95,11 +95,24 @@ done
 echo "     encode.txt: $cipher"
 check "typing into Input fills Output (14 codes)" test "$pairs" -eq 28
 
+# Edit > Run Diagnostic On Key: a window shown after start-up lands below Key on its real frame.
+xdotool windowactivate --sync "$main" 2>/dev/null || true
+xdotool mousemove $((X + 45)) $((Y + 9)) click 1
+sleep 0.3
+xdotool key Down Down Down Return
+for _ in $(seq 50); do [ -n "$(window 'Key Diagnostic')" ] && break; sleep 0.1; done
+sleep 0.5
+read -r dl dt dr db <<<"$(outer "$(window 'Key Diagnostic')")"
+echo "     diagnostic $dl,$dt-$dr,$db"
+check "Key Diagnostic lies below Key" near "$dt" "$kb"
+check "Key Diagnostic starts at Key's left edge" near "$dl" "$kl"
+check "Key Diagnostic is as tall as Key" near "$(( db - dt ))" "$(( kb - kt ))"
+
 xdotool windowactivate --sync "$main" 2>/dev/null || true
 xdotool key alt+F4
 ended=no
 for _ in $(seq 50); do kill -0 "$app" 2>/dev/null || { ended=yes; break; }; sleep 0.1; done
 check "closing the main bar ends the program" test "$ended" = yes
 
-echo "end-to-end: $((13 - fail)) passed, $fail failed"
+echo "end-to-end: $((16 - fail)) passed, $fail failed"
 [ "$fail" -eq 0 ]

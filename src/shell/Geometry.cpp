@@ -4,8 +4,11 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
+
+#include <memory>
 
 namespace {
 
@@ -85,6 +88,29 @@ void setHeight(QWidget *window, double twips)
 {
     const QMargins m = frameMargins(window);
     window->setFixedHeight(qMax(0, Twips::toPixels(twips) - m.top() - m.bottom()));
+}
+
+void placeAndSettle(QWidget *window, const std::function<void()> &place)
+{
+    place();
+    if (!window->isVisible() || !liveMargins(window).isNull()) {
+        return;
+    }
+    auto *watch = new QTimer(window);
+    watch->setInterval(10);
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(watch, &QTimer::timeout, window, [window, watch, tries, place] {
+        const bool framed = !liveMargins(window).isNull();
+        if (framed || ++*tries > 100) {
+            watch->stop();
+            watch->deleteLater();
+            if (framed && window->isVisible()) {
+                learnFrameMargins(window);
+                place();
+            }
+        }
+    });
+    watch->start();
 }
 
 double screenWidth()

@@ -2,6 +2,8 @@
 
 #include <QMargins>
 
+#include <functional>
+
 class QWidget;
 
 // A window's outer rectangle (frame and caption included) in twips. Windows not yet shown have
@@ -21,6 +23,12 @@ void setTop(QWidget *window, double twips);
 // Sets the outer size by sizing the client to the outer size minus the frame.
 void setWidth(QWidget *window, double twips);
 void setHeight(QWidget *window, double twips);
+
+// Runs `place` now and, when the window is shown but the window system has not framed it yet
+// (on X11 that comes a moment after showing), once more as soon as its frame is known: until
+// then its outer size is only an estimate, and a move may land the client where the frame
+// should be.
+void placeAndSettle(QWidget *window, const std::function<void()> &place);
 
 double screenWidth();
 double screenHeight();

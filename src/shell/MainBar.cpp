@@ -134,21 +134,23 @@ void MainBar::buildMenu()
     connect(rndkeygen, &QAction::triggered, this, [this, rndkeygen] {
         if (rndkeygen->isChecked()) {
             m_windows.randomkeywin().show();
-            placeRandomFill();
+            Geometry::placeAndSettle(&m_windows.randomkeywin(), [this] { placeRandomFill(); });
         } else {
             m_windows.randomkeywin().hide();
         }
     });
     connect(action(QStringLiteral("randomkey")), &QAction::triggered, this, [this, rndkeygen] {
         m_windows.randomkeywin().show();
-        placeRandomFill();
+        Geometry::placeAndSettle(&m_windows.randomkeywin(), [this] { placeRandomFill(); });
         rndkeygen->setChecked(true);
     });
     connect(action(QStringLiteral("rundiag")), &QAction::triggered, this, [this] {
         QWidget *d = &m_windows.diag();
         d->show();
-        placeDiag();
-        Geometry::setHeight(d, Geometry::height(&m_windows.key()));
+        Geometry::placeAndSettle(d, [this, d] {
+            placeDiag();
+            Geometry::setHeight(d, Geometry::height(&m_windows.key()));
+        });
     });
 
     // A checkable item has toggled its own mark by the time it reports the click.
@@ -291,7 +293,7 @@ void MainBar::toggleWindow(QAction *item, QWidget *window, void (MainBar::*place
     const bool v = item->isChecked();
     window->setVisible(v);
     item->setChecked(v);
-    (this->*place)();
+    Geometry::placeAndSettle(window, [this, place] { (this->*place)(); });
 }
 
 void MainBar::Reseter_Click()
@@ -315,8 +317,11 @@ void MainBar::About_Click()
 {
     AboutWindow *a = &m_windows.aboutd();
     a->show();
-    Geometry::setLeft(a, Geometry::left(this) + Geometry::width(this) / 2 - Geometry::width(a) / 2);
-    Geometry::setTop(a, Geometry::top(this) + 270);
+    Geometry::placeAndSettle(a, [this, a] {
+        Geometry::setLeft(a, Geometry::left(this) + Geometry::width(this) / 2 -
+                                 Geometry::width(a) / 2);
+        Geometry::setTop(a, Geometry::top(this) + 270);
+    });
 }
 
 void MainBar::closeEvent(QCloseEvent *event)

@@ -34,6 +34,10 @@ QLineEdit *resultBox(QWidget *parent, const char *name, double left, double top,
     box->setObjectName(QString::fromLatin1(name));
     box->setGeometry(twipsRect(left, top, width, 285));
     box->setEnabled(false);
+    // Disabled only so nobody types into it: the result stays as readable as any text.
+    QPalette p = box->palette();
+    p.setColor(QPalette::Disabled, QPalette::Text, p.color(QPalette::Active, QPalette::Text));
+    box->setPalette(p);
     return box;
 }
 
