@@ -85,14 +85,17 @@ bool KeyFileReader::read(QIODevice *device, KeySnapshot &key)
 
     KeySnapshot loaded;
     for (int record = 1; record <= kRecordCount; ++record) {
-        const qint64 start = qint64(record - 1) * kRecordSize;
-        if (start + 2 > size) {
+        const auto tooShort = [&] {
             m_errorString = QStringLiteral("The file is too short to be a key file: it ends in "
                                            "record %1 of %2, after %3 bytes.")
                                 .arg(record)
                                 .arg(kRecordCount)
                                 .arg(size);
             return false;
+        };
+        const qint64 start = qint64(record - 1) * kRecordSize;
+        if (start + 2 > size) {
+            return tooShort();
         }
         const auto *bytes = reinterpret_cast<const unsigned char *>(data.constData() + start);
         const int length = bytes[0] | (bytes[1] << 8);
@@ -106,12 +109,7 @@ bool KeyFileReader::read(QIODevice *device, KeySnapshot &key)
             return false;
         }
         if (start + 2 + length > size) {
-            m_errorString = QStringLiteral("The file is too short to be a key file: it ends in "
-                                           "record %1 of %2, after %3 bytes.")
-                                .arg(record)
-                                .arg(kRecordCount)
-                                .arg(size);
-            return false;
+            return tooShort();
         }
         setEntry(loaded, record, Ansi::decode(data.mid(start + 2, length)));
     }
