@@ -13,16 +13,6 @@
 #include <QMouseEvent>
 #include <QUrl>
 
-namespace {
-
-QRect twipsRect(double left, double top, double width, double height)
-{
-    return QRect(Twips::toPixels(left), Twips::toPixels(top), Twips::toPixels(width),
-                 Twips::toPixels(height));
-}
-
-} // namespace
-
 AboutWindow::AboutWindow() : QWidget(nullptr, Windows::toolFlags())
 {
     setObjectName(QStringLiteral("aboutd"));
@@ -35,18 +25,18 @@ AboutWindow::AboutWindow() : QWidget(nullptr, Windows::toolFlags())
     label1->setObjectName(QStringLiteral("Label1"));
     label1->setWordWrap(true);
     label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    label1->setGeometry(twipsRect(120, 120, 4455, 495));
+    label1->setGeometry(Twips::toRect(120, 120, 4455, 495));
 
     auto *image1 = new QLabel(this);
     image1->setObjectName(QStringLiteral("Image1"));
-    image1->setGeometry(twipsRect(960, 840, 2400, 1800));
+    image1->setGeometry(Twips::toRect(960, 840, 2400, 1800));
     image1->setPixmap(programPicture(image1->width(), image1->height()));
 
     // The project has no contact address yet: the box stays empty.
     auto *text1 = new QLineEdit(this);
     text1->setObjectName(QStringLiteral("Text1"));
     text1->setFrame(false);
-    text1->setGeometry(twipsRect(1200, 2760, 1935, 285));
+    text1->setGeometry(Twips::toRect(1200, 2760, 1935, 285));
     QPalette p = text1->palette();
     p.setColor(QPalette::Base, palette().color(QPalette::Button));
     text1->setPalette(p);
@@ -55,7 +45,7 @@ AboutWindow::AboutWindow() : QWidget(nullptr, Windows::toolFlags())
     m_label3->setObjectName(QStringLiteral("Label3"));
     QFont closeFont(QStringLiteral("MS Sans Serif"), 15, QFont::Bold);
     m_label3->setFont(closeFont);
-    m_label3->setGeometry(twipsRect(1560, 3240, 1215, 375));
+    m_label3->setGeometry(Twips::toRect(1560, 3240, 1215, 375));
     m_label3->installEventFilter(this);
 
     m_label2 = new QLabel(QStringLiteral("Website"), this);
@@ -64,7 +54,7 @@ AboutWindow::AboutWindow() : QWidget(nullptr, Windows::toolFlags())
     red.setColor(QPalette::WindowText, Qt::red);
     m_label2->setPalette(red);
     m_label2->setCursor(Qt::CrossCursor);
-    m_label2->setGeometry(twipsRect(120, 3360, 615, 255));
+    m_label2->setGeometry(Twips::toRect(120, 3360, 615, 255));
     m_label2->installEventFilter(this);
 }
 

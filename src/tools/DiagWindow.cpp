@@ -12,18 +12,12 @@
 
 namespace {
 
-QRect twipsRect(double left, double top, double width, double height)
-{
-    return QRect(Twips::toPixels(left), Twips::toPixels(top), Twips::toPixels(width),
-                 Twips::toPixels(height));
-}
-
 QCheckBox *checkBox(QWidget *parent, const char *name, const QString &caption, double top,
                     double width)
 {
     auto *box = new QCheckBox(caption, parent);
     box->setObjectName(QString::fromLatin1(name));
-    box->setGeometry(twipsRect(120, top, width, 255));
+    box->setGeometry(Twips::toRect(120, top, width, 255));
     box->setChecked(true);
     return box;
 }
@@ -32,7 +26,7 @@ QLineEdit *resultBox(QWidget *parent, const char *name, double left, double top,
 {
     auto *box = new QLineEdit(parent);
     box->setObjectName(QString::fromLatin1(name));
-    box->setGeometry(twipsRect(left, top, width, 285));
+    box->setGeometry(Twips::toRect(left, top, width, 285));
     box->setEnabled(false);
     // Disabled only so nobody types into it: the result stays as readable as any text.
     QPalette p = box->palette();
@@ -54,7 +48,7 @@ DiagWindow::DiagWindow(Windows &windows)
     // The frame lies at the window's origin, so its children and the window's share places.
     auto *frame1 = new QGroupBox(QStringLiteral("Check For Missing "), this);
     frame1->setObjectName(QStringLiteral("Frame1"));
-    frame1->setGeometry(twipsRect(0, 0, 4335, 2055));
+    frame1->setGeometry(Twips::toRect(0, 0, 4335, 2055));
     m_lowerc = checkBox(frame1, "lowerc", QStringLiteral("Lowercase"), 240, 1095);
     m_lower = resultBox(frame1, "lower", 1320, 240, 2775);
     m_upperc = checkBox(frame1, "upperc", QStringLiteral("Uppercase"), 600, 1095);
@@ -69,7 +63,7 @@ DiagWindow::DiagWindow(Windows &windows)
 
     auto *command1 = new QPushButton(QStringLiteral("Go"), this);
     command1->setObjectName(QStringLiteral("Command1"));
-    command1->setGeometry(twipsRect(1800, 2160, 735, 375));
+    command1->setGeometry(Twips::toRect(1800, 2160, 735, 375));
     connect(command1, &QPushButton::clicked, this, &DiagWindow::Command1_Click);
 }
 

@@ -12,16 +12,6 @@
 #include <QCloseEvent>
 #include <QPushButton>
 
-namespace {
-
-QRect twipsRect(double left, double top, double width, double height)
-{
-    return QRect(Twips::toPixels(left), Twips::toPixels(top), Twips::toPixels(width),
-                 Twips::toPixels(height));
-}
-
-} // namespace
-
 RandomKeyWindow::RandomKeyWindow(Windows &windows)
     : QWidget(nullptr, Windows::toolFlags()), m_windows(windows)
 {
@@ -52,13 +42,13 @@ RandomKeyWindow::RandomKeyWindow(Windows &windows)
 
     m_command1 = new QPushButton(QStringLiteral("Go"), this);
     m_command1->setObjectName(QStringLiteral("Command1"));
-    m_command1->setGeometry(twipsRect(360, 2280, 1095, 375));
+    m_command1->setGeometry(Twips::toRect(360, 2280, 1095, 375));
     m_command1->setToolTip(QStringLiteral("Begins random key fill process"));
     connect(m_command1, &QPushButton::clicked, this, &RandomKeyWindow::Command1_Click);
 
     m_command2 = new QPushButton(QStringLiteral("Cancel"), this);
     m_command2->setObjectName(QStringLiteral("Command2"));
-    m_command2->setGeometry(twipsRect(360, 2640, 1095, 195));
+    m_command2->setGeometry(Twips::toRect(360, 2640, 1095, 195));
     m_command2->setToolTip(QStringLiteral("Cancels the operation"));
     m_command2->hide();
     connect(m_command2, &QPushButton::clicked, this, &RandomKeyWindow::Command2_Click);
@@ -73,7 +63,7 @@ QCheckBox *RandomKeyWindow::addBox(const char *name, const QString &caption, dou
 {
     auto *box = new QCheckBox(caption, this);
     box->setObjectName(QString::fromLatin1(name));
-    box->setGeometry(twipsRect(120, top, width, 255));
+    box->setGeometry(Twips::toRect(120, top, width, 255));
     box->setChecked(ticked);
     box->setToolTip(tooltip);
     return box;
