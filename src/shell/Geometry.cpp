@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -90,27 +91,39 @@ void setHeight(QWidget *window, double twips)
     window->setFixedHeight(qMax(0, Twips::toPixels(twips) - m.top() - m.bottom()));
 }
 
-void placeAndSettle(QWidget *window, const std::function<void()> &place)
+void settleWhenFramed(const QList<QWidget *> &windows, const std::function<void()> &place)
 {
-    place();
-    if (!window->isVisible() || !liveMargins(window).isNull()) {
+    const auto unframed = [windows] {
+        return std::any_of(windows.begin(), windows.end(), [](const QWidget *w) {
+            return w->isVisible() && liveMargins(w).isNull();
+        });
+    };
+    if (windows.isEmpty() || !unframed()) {
         return;
     }
-    auto *watch = new QTimer(window);
+    auto *watch = new QTimer(windows.first());
     watch->setInterval(10);
     auto tries = std::make_shared<int>(0);
-    QObject::connect(watch, &QTimer::timeout, window, [window, watch, tries, place] {
-        const bool framed = !liveMargins(window).isNull();
-        if (framed || ++*tries > 100) {
+    QObject::connect(watch, &QTimer::timeout, watch, [windows, watch, tries, place, unframed] {
+        const bool framed = !unframed();
+        if (framed || ++*tries > 200) {
             watch->stop();
             watch->deleteLater();
-            if (framed && window->isVisible()) {
-                learnFrameMargins(window);
+            if (framed) {
+                for (const QWidget *w : windows) {
+                    learnFrameMargins(w);
+                }
                 place();
             }
         }
     });
     watch->start();
+}
+
+void placeAndSettle(QWidget *window, const std::function<void()> &place)
+{
+    place();
+    settleWhenFramed({window}, place);
 }
 
 double screenWidth()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QMargins>
 
 #include <functional>
@@ -29,6 +30,9 @@ void setHeight(QWidget *window, double twips);
 // then its outer size is only an estimate, and a move may land the client where the frame
 // should be.
 void placeAndSettle(QWidget *window, const std::function<void()> &place);
+// The same for several windows placed together: once every shown one of them is framed, `place`
+// runs again (it does not run now).
+void settleWhenFramed(const QList<QWidget *> &windows, const std::function<void()> &place);
 
 double screenWidth();
 double screenHeight();

@@ -20,7 +20,6 @@
 #include <QIcon>
 #include <QMenuBar>
 #include <QRadioButton>
-#include <QWindow>
 
 MainBar::MainBar(Random &random, Messages &messages, FileDialogs &dialogs)
     : m_exit([] { QCoreApplication::exit(0); }), m_windows(*this, random, messages, dialogs)
@@ -175,7 +174,10 @@ void MainBar::startUp()
     activateWindow();
     raise();
     action(QStringLiteral("outtt"))->setChecked(false);
-    watchForFrames();
+    // On X11 the frames come from the window manager only once the windows are mapped; when
+    // they arrive, the arrangement is made again on the real outer sizes.
+    Geometry::settleWhenFramed({this, &m_windows.key(), &m_windows.go(), &m_windows.output()},
+                               [this] { arrange(true); });
 }
 
 void MainBar::arrange(bool again)
@@ -213,39 +215,6 @@ void MainBar::arrange(bool again)
     Geometry::setTop(i, Geometry::top(this) + Geometry::height(this));
     Geometry::setLeft(o, Geometry::left(this) + Geometry::width(k));
     Geometry::setTop(o, Geometry::top(this) + Geometry::height(this) + Geometry::height(i));
-}
-
-void MainBar::watchForFrames()
-{
-    // On X11 the frames come from the window manager only once the windows are mapped. Watch
-    // briefly; when the real margins differ from the ones start-up worked with, arrange again.
-    QWidget *shown[] = {this, &m_windows.key(), &m_windows.go(), &m_windows.output()};
-    QMargins used[4];
-    for (int n = 0; n < 4; ++n) {
-        used[n] = Geometry::frameMargins(shown[n]);
-    }
-    m_frameWatch.setInterval(10);
-    connect(&m_frameWatch, &QTimer::timeout, this, [this, used]() {
-        QWidget *now[] = {this, &m_windows.key(), &m_windows.go(), &m_windows.output()};
-        bool framed = true;
-        bool changed = false;
-        for (int n = 0; n < 4; ++n) {
-            const QWindow *handle = now[n]->windowHandle();
-            const QMargins live = handle ? handle->frameMargins() : QMargins();
-            framed = framed && !live.isNull();
-            changed = changed || live != used[n];
-        }
-        if (framed || ++m_frameChecks > 200) {
-            m_frameWatch.stop();
-            for (QWidget *w : now) {
-                Geometry::learnFrameMargins(w);
-            }
-            if (framed && changed) {
-                arrange(true);
-            }
-        }
-    });
-    m_frameWatch.start();
 }
 
 void MainBar::placeKey()

@@ -56,7 +56,6 @@ private:
     // The placing and sizing steps of start-up. Run again, from the design sizes, once the
     // window system has framed the windows: before that, outer sizes are only estimates.
     void arrange(bool again);
-    void watchForFrames();
     void endProgram();
 
     // Home positions.
@@ -75,8 +74,6 @@ private:
     QString m_dialogFolder;
     QString m_dialogFileName;
     QString m_s;
-    QTimer m_frameWatch;
-    int m_frameChecks = 0;
     // Last member: its windows go first when the main bar is destroyed.
     Windows m_windows;
 };
