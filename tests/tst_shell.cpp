@@ -4,6 +4,7 @@
 #include "key/ErrorWindow.h"
 #include "shell/AboutWindow.h"
 #include "shell/Geometry.h"
+#include "shell/Platform.h"
 #include "tools/DiagWindow.h"
 #include "tools/RandomKeyWindow.h"
 
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcessEnvironment>
 #include <QTest>
 
 using namespace Geometry;
@@ -43,6 +45,10 @@ private slots:
     void windowTable_data();
     void windowTable();
     void startUpArrangement();
+    void mainBarFrame();
+    void windowsFollowTheGrantedBarHeight();
+    void platformChoice_data();
+    void platformChoice();
     void menuTree();
     void viewToggles_data();
     void viewToggles();
@@ -152,6 +158,78 @@ void TestShell::startUpArrangement()
     QCOMPARE(m->dialogFolder(), QCoreApplication::applicationDirPath());
     QVERIFY(m->defaultKeyTimer()->isActive());
     QCOMPARE(m->defaultKeyTimer()->interval(), 200);
+}
+
+void TestShell::mainBarFrame()
+{
+    Program p;
+    MainBar *m = p.main.get();
+    // A close box only, like the tool windows, but an ordinary window: it is in the taskbar.
+    QCOMPARE(m->windowType(), Qt::Window);
+    QVERIFY(m->windowFlags() & Qt::WindowCloseButtonHint);
+    QVERIFY(!(m->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+    QCOMPARE(m->minimumSize(), m->maximumSize());
+    // The option buttons hold state only: no row of them shows below the menu.
+    for (const QWidget *option : QList<const QWidget *>{m->inputOption(), m->outputOption()}) {
+        QVERIFY(option->mapTo(m, QPoint(0, 0)).y() >= m->height());
+    }
+}
+
+void TestShell::windowsFollowTheGrantedBarHeight()
+{
+    Program p;
+    MainBar *m = p.main.get();
+    Windows &w = p.windows();
+    // Some window managers grant the bar a taller client than it asked for; the windows below
+    // then hang from its real bottom edge, and the bar keeps what it was granted.
+    const int granted = m->height() + 19;
+    m->setFixedHeight(granted);
+    const auto hangFromTheBar = [&] {
+        QCOMPARE(m->height(), granted);
+        COMPARE_TWIPS(top(&w.key()), top(m) + height(m));
+        COMPARE_TWIPS(top(&w.go()), top(m) + height(m));
+        COMPARE_TWIPS(top(&w.output()), top(m) + height(m) + height(&w.go()));
+        COMPARE_TWIPS(height(&w.go()) + height(&w.output()), height(&w.key()));
+    };
+    // Start-up goes on placing until nothing moves; it takes the bar as it was granted.
+    QTest::qWait(500);
+    hangFromTheBar();
+    w.key().move(5, 5);
+    p.item("Reseter")->trigger();
+    hangFromTheBar();
+}
+
+void TestShell::platformChoice_data()
+{
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("platform");
+    const QStringList x11{"DISPLAY=:0"};
+    const QStringList wayland{"WAYLAND_DISPLAY=wayland-0", "DISPLAY=:0"};
+    QTest::newRow("X11 session") << x11 << QStringList() << QByteArray();
+    QTest::newRow("Wayland with Xwayland") << wayland << QStringList() << QByteArray("xcb;wayland");
+    QTest::newRow("session type only") << QStringList{"XDG_SESSION_TYPE=wayland", "DISPLAY=:1"}
+                                       << QStringList() << QByteArray("xcb;wayland");
+    QTest::newRow("Wayland without X")
+        << QStringList{"WAYLAND_DISPLAY=wayland-0"} << QStringList() << QByteArray();
+    QTest::newRow("platform chosen in the environment")
+        << (wayland + QStringList{"QT_QPA_PLATFORM=wayland"}) << QStringList() << QByteArray();
+    QTest::newRow("platform chosen on the command line")
+        << wayland << QStringList{"-platform", "wayland"} << QByteArray();
+    QTest::newRow("platform chosen with =")
+        << wayland << QStringList{"-platform=wayland"} << QByteArray();
+}
+
+void TestShell::platformChoice()
+{
+    QFETCH(QStringList, environment);
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, platform);
+    QProcessEnvironment env;
+    for (const QString &pair : environment) {
+        env.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
+    }
+    QCOMPARE(preferredPlatform(QStringList{"quillmoor"} + arguments, env), platform);
 }
 
 void TestShell::menuTree()

@@ -20,7 +20,7 @@ InputWindow::InputWindow(Windows &windows)
 {
     setObjectName(QStringLiteral("go"));
     setWindowTitle(QStringLiteral("Input"));
-    setFixedSize(Twips::toPixels(5580), Twips::toPixels(1305));
+    setFixedSize(Twips::toPixels(kDesignWidth), Twips::toPixels(kDesignHeight));
     Windows::paintBlack(this);
     m_text1->setGeometry(0, 0, Twips::toPixels(5535), Twips::toPixels(1215));
     m_text1->installEventFilter(this);

@@ -13,6 +13,9 @@ class InputWindow : public QWidget
 public:
     // The longest typing delay the timer takes, in milliseconds.
     static constexpr int kMaxDelay = 65535;
+    // The client size at design, in twips.
+    static constexpr double kDesignWidth = 5580;
+    static constexpr double kDesignHeight = 1305;
 
     explicit InputWindow(Windows &windows);
 

@@ -2,9 +2,12 @@
 
 #include "base/Twips.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
+#include <QVariant>
 #include <QWidget>
 #include <QWindow>
 
@@ -14,6 +17,15 @@
 namespace {
 
 QMargins g_learned[2]; // [0] ordinary windows, [1] tool windows
+
+// How long to wait for frames a window manager may never tell, and for the whole settling.
+constexpr int kFrameWaitMs = 2000;
+constexpr int kSettleLimitMs = 5000;
+constexpr int kPollMs = 10;
+constexpr int kRoundMs = 60;
+
+const char *const kRequestedWidth = "quillmoorRequestedWidth";
+const char *const kRequestedHeight = "quillmoorRequestedHeight";
 
 int kindOf(const QWidget *window)
 {
@@ -26,6 +38,38 @@ QMargins liveMargins(const QWidget *window)
     return handle ? handle->frameMargins() : QMargins();
 }
 
+// Asks for a client extent unless the window manager already answered this very request with
+// another one; then its answer stands.
+void requestExtent(QWidget *window, const char *property, int wanted, int current,
+                   void (QWidget::*apply)(int))
+{
+    const QVariant asked = window->property(property);
+    if (asked.isValid() && asked.toInt() == wanted && current != wanted && window->isVisible()) {
+        return;
+    }
+    window->setProperty(property, wanted);
+    (window->*apply)(wanted);
+}
+
+// What the window system shows of a group of windows: enough to tell whether a round of
+// placing changed anything, or the window manager did since.
+struct Picture {
+    QList<QRect> clients;
+    QList<QMargins> margins;
+    bool operator==(const Picture &o) const { return clients == o.clients && margins == o.margins; }
+    bool operator!=(const Picture &o) const { return !(*this == o); }
+};
+
+Picture pictureOf(const QList<QPointer<QWidget>> &windows)
+{
+    Picture p;
+    for (const QPointer<QWidget> &w : windows) {
+        p.clients << (w ? w->geometry() : QRect());
+        p.margins << (w ? liveMargins(w) : QMargins());
+    }
+    return p;
+}
+
 } // namespace
 
 namespace Geometry {
@@ -34,6 +78,11 @@ QMargins frameMargins(const QWidget *window)
 {
     const QMargins live = liveMargins(window);
     return live.isNull() ? g_learned[kindOf(window)] : live;
+}
+
+bool isFramed(const QWidget *window)
+{
+    return window->isVisible() && !liveMargins(window).isNull();
 }
 
 bool learnFrameMargins(const QWidget *window)
@@ -49,81 +98,133 @@ bool learnFrameMargins(const QWidget *window)
 
 double left(const QWidget *window)
 {
-    return Twips::fromPixels(window->x());
+    return Twips::fromPixels(window->geometry().x() - frameMargins(window).left());
 }
 
 double top(const QWidget *window)
 {
-    return Twips::fromPixels(window->y());
+    return Twips::fromPixels(window->geometry().y() - frameMargins(window).top());
+}
+
+double frameWidth(const QWidget *window)
+{
+    const QMargins m = frameMargins(window);
+    return Twips::fromPixels(m.left() + m.right());
+}
+
+double frameHeight(const QWidget *window)
+{
+    const QMargins m = frameMargins(window);
+    return Twips::fromPixels(m.top() + m.bottom());
 }
 
 double width(const QWidget *window)
 {
-    const QMargins m = frameMargins(window);
-    return Twips::fromPixels(window->width() + m.left() + m.right());
+    return Twips::fromPixels(window->width()) + frameWidth(window);
 }
 
 double height(const QWidget *window)
 {
-    const QMargins m = frameMargins(window);
-    return Twips::fromPixels(window->height() + m.top() + m.bottom());
+    return Twips::fromPixels(window->height()) + frameHeight(window);
 }
 
 void setLeft(QWidget *window, double twips)
 {
-    window->move(Twips::toPixels(twips), window->y());
+    const int x = Twips::toPixels(twips) + frameMargins(window).left();
+    if (x != window->geometry().x()) {
+        window->setGeometry(QRect(QPoint(x, window->geometry().y()), window->size()));
+    }
 }
 
 void setTop(QWidget *window, double twips)
 {
-    window->move(window->x(), Twips::toPixels(twips));
+    const int y = Twips::toPixels(twips) + frameMargins(window).top();
+    if (y != window->geometry().y()) {
+        window->setGeometry(QRect(QPoint(window->geometry().x(), y), window->size()));
+    }
 }
 
 void setWidth(QWidget *window, double twips)
 {
     const QMargins m = frameMargins(window);
-    window->setFixedWidth(qMax(0, Twips::toPixels(twips) - m.left() - m.right()));
+    requestExtent(window, kRequestedWidth, qMax(1, Twips::toPixels(twips) - m.left() - m.right()),
+                  window->width(), &QWidget::setFixedWidth);
 }
 
 void setHeight(QWidget *window, double twips)
 {
     const QMargins m = frameMargins(window);
-    window->setFixedHeight(qMax(0, Twips::toPixels(twips) - m.top() - m.bottom()));
+    requestExtent(window, kRequestedHeight, qMax(1, Twips::toPixels(twips) - m.top() - m.bottom()),
+                  window->height(), &QWidget::setFixedHeight);
 }
 
-void settleWhenFramed(const QList<QWidget *> &windows, const std::function<void()> &place)
-{
-    const auto unframed = [windows] {
-        return std::any_of(windows.begin(), windows.end(), [](const QWidget *w) {
-            return w->isVisible() && liveMargins(w).isNull();
-        });
-    };
-    if (windows.isEmpty() || !unframed()) {
-        return;
-    }
-    auto *watch = new QTimer(windows.first());
-    watch->setInterval(10);
-    auto tries = std::make_shared<int>(0);
-    QObject::connect(watch, &QTimer::timeout, watch, [windows, watch, tries, place, unframed] {
-        const bool framed = !unframed();
-        if (framed || ++*tries > 200) {
-            watch->stop();
-            watch->deleteLater();
-            if (framed) {
-                for (const QWidget *w : windows) {
-                    learnFrameMargins(w);
-                }
-                place();
-            }
-        }
-    });
-    watch->start();
-}
-
-void placeAndSettle(QWidget *window, const std::function<void()> &place)
+void settle(const QList<QWidget *> &windows, const std::function<void()> &place)
 {
     place();
-    settleWhenFramed({window}, place);
+    if (windows.isEmpty()) {
+        return;
+    }
+    QList<QPointer<QWidget>> group;
+    for (QWidget *w : windows) {
+        group << QPointer<QWidget>(w);
+    }
+    const auto allFramed = [group] {
+        return std::all_of(group.begin(), group.end(), [](const QPointer<QWidget> &w) {
+            return !w || !w->isVisible() || isFramed(w);
+        });
+    };
+    const auto learn = [group] {
+        for (const QPointer<QWidget> &w : group) {
+            if (w) {
+                learnFrameMargins(w);
+            }
+        }
+    };
+    learn();
+
+    struct State {
+        QElapsedTimer clock;
+        bool framed = false;
+        int quietRounds = 0;
+        Picture last;
+    };
+    auto state = std::make_shared<State>();
+    state->clock.start();
+    state->framed = allFramed();
+    state->last = pictureOf(group);
+
+    auto *timer = new QTimer(windows.first());
+    timer->setInterval(state->framed ? kRoundMs : kPollMs);
+    QObject::connect(timer, &QTimer::timeout, timer, [=] {
+        const auto finish = [timer] {
+            timer->stop();
+            timer->deleteLater();
+        };
+        if (state->clock.elapsed() > kSettleLimitMs) {
+            finish();
+            return;
+        }
+        if (!state->framed) {
+            // Until every window is framed, its outer size is only a guess.
+            if (!allFramed() && state->clock.elapsed() < kFrameWaitMs) {
+                return;
+            }
+            state->framed = true;
+            timer->setInterval(kRoundMs);
+        }
+        learn();
+        const Picture before = pictureOf(group);
+        place();
+        const Picture after = pictureOf(group);
+        state->quietRounds =
+            (before == after && before == state->last) ? state->quietRounds + 1 : 0;
+        state->last = after;
+        // Two rounds in a row with nothing to change, by us or by the window manager.
+        if (state->quietRounds >= 2) {
+            finish();
+        }
+    });
+    timer->start();
 }
 
 double screenWidth()

@@ -25,6 +25,9 @@ MainBar::MainBar(Random &random, Messages &messages, FileDialogs &dialogs)
     : m_exit([] { QCoreApplication::exit(0); }), m_windows(*this, random, messages, dialogs)
 {
     setObjectName(QStringLiteral("main"));
+    // Like the tool windows, a caption with a close box only; unlike them, in the taskbar.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
     setWindowTitle(programTitle());
     setWindowIcon(QIcon(programPicture(16, 16)));
     auto *client = new QWidget(this);
@@ -47,7 +50,7 @@ MainBar::MainBar(Random &random, Messages &messages, FileDialogs &dialogs)
     connect(&m_timer1, &QTimer::timeout, this, [this] { defaultKeyTick(m_windows); });
 
     buildMenu();
-    setFixedSize(Twips::toPixels(4710), Twips::toPixels(705));
+    setFixedSize(Twips::toPixels(kDesignWidth), Twips::toPixels(kDesignHeight));
     winId(); // as for the other windows: let the window system report the frame early
     startUp();
 }
@@ -133,20 +136,20 @@ void MainBar::buildMenu()
     connect(rndkeygen, &QAction::triggered, this, [this, rndkeygen] {
         if (rndkeygen->isChecked()) {
             m_windows.randomkeywin().show();
-            Geometry::placeAndSettle(&m_windows.randomkeywin(), [this] { placeRandomFill(); });
+            Geometry::settle({&m_windows.randomkeywin()}, [this] { placeRandomFill(); });
         } else {
             m_windows.randomkeywin().hide();
         }
     });
     connect(action(QStringLiteral("randomkey")), &QAction::triggered, this, [this, rndkeygen] {
         m_windows.randomkeywin().show();
-        Geometry::placeAndSettle(&m_windows.randomkeywin(), [this] { placeRandomFill(); });
+        Geometry::settle({&m_windows.randomkeywin()}, [this] { placeRandomFill(); });
         rndkeygen->setChecked(true);
     });
     connect(action(QStringLiteral("rundiag")), &QAction::triggered, this, [this] {
         QWidget *d = &m_windows.diag();
         d->show();
-        Geometry::placeAndSettle(d, [this, d] {
+        Geometry::settle({d}, [this, d] {
             placeDiag();
             Geometry::setHeight(d, Geometry::height(&m_windows.key()));
         });
@@ -166,7 +169,7 @@ void MainBar::armDefaultKeyTimer()
 
 void MainBar::startUp()
 {
-    arrange(false);
+    arrange();
     m_dialogFolder = QCoreApplication::applicationDirPath();
     m_windows.output().show();
     m_windows.go().show();
@@ -174,47 +177,52 @@ void MainBar::startUp()
     activateWindow();
     raise();
     action(QStringLiteral("outtt"))->setChecked(false);
-    // On X11 the frames come from the window manager only once the windows are mapped; when
-    // they arrive, the arrangement is made again on the real outer sizes.
-    Geometry::settleWhenFramed({this, &m_windows.key(), &m_windows.go(), &m_windows.output()},
-                               [this] { arrange(true); });
+    // On X11 the frames come from the window manager only once the windows are mapped, at its
+    // own pace; the arrangement is made again from what it really did until nothing moves.
+    Geometry::settle({this, &m_windows.key(), &m_windows.go(), &m_windows.output()},
+                     [this] { arrange(); });
 }
 
-void MainBar::arrange(bool again)
+double MainBar::barHeight() const
 {
-    if (again) {
-        setFixedSize(Twips::toPixels(4710), Twips::toPixels(705));
-        m_windows.go().setFixedSize(Twips::toPixels(5580), Twips::toPixels(1305));
-    }
     // The bar shows its caption and menu and nothing below; where those need more than 600
-    // twips, it takes the least height that shows them whole.
-    const QMargins frame = Geometry::frameMargins(this);
-    const double menuOuter =
-        Twips::fromPixels(menuBar()->sizeHint().height() + frame.top() + frame.bottom());
-    Geometry::setHeight(this, qMax(600.0, menuOuter));
-    Geometry::setLeft(this,
-                      Geometry::screenWidth() / 2 -
-                          (Geometry::width(&m_windows.randomkeywin()) / 2 + Geometry::width(this)));
-    // The windows come into being as the steps first read them: Random Key Fill above, then
-    // Key, Key Diagnostic, Input and Output.
+    // twips, it takes the least height that shows them whole. The option buttons below the
+    // menu hold state and stay out of sight whatever the frame.
+    const int menu = menuBar()->sizeHint().height();
+    const double frame = Geometry::frameHeight(this);
+    const double client =
+        qBound(Twips::fromPixels(menu), 600.0 - frame, Twips::fromPixels(menu + m_input->y()));
+    return client + frame;
+}
+
+void MainBar::arrange()
+{
+    // Every round works from the design sizes and the frames as they are now, so that it gives
+    // the same result however often it runs. The windows come into being as the steps first
+    // read them: Random Key Fill, Key, Key Diagnostic, Input and Output.
+    Geometry::setHeight(this, barHeight());
+    const double designWidth = kDesignWidth + Geometry::frameWidth(this);
+    Geometry::setLeft(this, Geometry::screenWidth() / 2 -
+                                (Geometry::width(&m_windows.randomkeywin()) / 2 + designWidth));
     KeyWindow *k = &m_windows.key();
+    // The bar's height as the window manager granted it.
     Geometry::setTop(this,
                      Geometry::screenHeight() / 2 - (Geometry::height(k) + Geometry::height(this) +
                                                      Geometry::height(&m_windows.diag())) /
                                                         2);
     InputWindow *i = &m_windows.go();
-    Geometry::setWidth(this, Geometry::width(i) + Geometry::width(k));
+    const double inputWidth = InputWindow::kDesignWidth + Geometry::frameWidth(i);
+    const double inputHeight = InputWindow::kDesignHeight + Geometry::frameHeight(i);
+    Geometry::setWidth(i, inputWidth);
+    Geometry::setWidth(this, inputWidth + Geometry::width(k));
+    // The Output window's load routine gives it the Input window's design size.
     OutputWindow *o = &m_windows.output();
-    if (again) {
-        m_windows.placeOutputUnderInput();
-    }
+    Geometry::setWidth(o, inputWidth);
+    Geometry::setHeight(o, inputHeight);
     Geometry::setHeight(i, Geometry::height(k) - Geometry::height(o));
-    Geometry::setLeft(k, Geometry::left(this));
-    Geometry::setTop(k, Geometry::top(this) + Geometry::height(this));
-    Geometry::setLeft(i, Geometry::left(this) + Geometry::width(k));
-    Geometry::setTop(i, Geometry::top(this) + Geometry::height(this));
-    Geometry::setLeft(o, Geometry::left(this) + Geometry::width(k));
-    Geometry::setTop(o, Geometry::top(this) + Geometry::height(this) + Geometry::height(i));
+    placeKey();
+    placeInput();
+    placeOutput();
 }
 
 void MainBar::placeKey()
@@ -262,17 +270,23 @@ void MainBar::toggleWindow(QAction *item, QWidget *window, void (MainBar::*place
     const bool v = item->isChecked();
     window->setVisible(v);
     item->setChecked(v);
-    Geometry::placeAndSettle(window, [this, place] { (this->*place)(); });
+    Geometry::settle({window}, [this, place] { (this->*place)(); });
 }
 
 void MainBar::Reseter_Click()
 {
-    placeKey();
-    placeInput();
-    placeOutput();
-    m_windows.key().show();
-    m_windows.go().show();
-    m_windows.output().show();
+    KeyWindow *k = &m_windows.key();
+    InputWindow *i = &m_windows.go();
+    OutputWindow *o = &m_windows.output();
+    const auto place = [this] {
+        placeKey();
+        placeInput();
+        placeOutput();
+    };
+    place();
+    k->show();
+    i->show();
+    o->show();
     action(QStringLiteral("Keym"))->setChecked(true);
     action(QStringLiteral("Outputm"))->setChecked(true);
     action(QStringLiteral("Inputm"))->setChecked(true);
@@ -280,13 +294,19 @@ void MainBar::Reseter_Click()
     placeDiag();
     activateWindow();
     raise();
+    // Windows shown anew are framed a moment later; the hidden two follow the shown ones.
+    Geometry::settle({k, i, o}, [this, place] {
+        place();
+        placeRandomFill();
+        placeDiag();
+    });
 }
 
 void MainBar::About_Click()
 {
     AboutWindow *a = &m_windows.aboutd();
     a->show();
-    Geometry::placeAndSettle(a, [this, a] {
+    Geometry::settle({a}, [this, a] {
         Geometry::setLeft(a, Geometry::left(this) + Geometry::width(this) / 2 -
                                  Geometry::width(a) / 2);
         Geometry::setTop(a, Geometry::top(this) + 270);

@@ -17,6 +17,10 @@ class MainBar : public QMainWindow
 {
     Q_OBJECT
 public:
+    // The client size at design, in twips.
+    static constexpr double kDesignWidth = 4710;
+    static constexpr double kDesignHeight = 705;
+
     MainBar(Random &random, Messages &messages, FileDialogs &dialogs);
     ~MainBar() override;
 
@@ -53,9 +57,10 @@ private:
     void buildMenu();
     QAction *addItem(QMenu *menu, const QString &name, const QString &caption);
     void startUp();
-    // The placing and sizing steps of start-up. Run again, from the design sizes, once the
-    // window system has framed the windows: before that, outer sizes are only estimates.
-    void arrange(bool again);
+    // The placing and sizing steps of start-up, from the design sizes and the frames as they
+    // are now.
+    void arrange();
+    double barHeight() const;
     void endProgram();
 
     // Home positions.

@@ -1,14 +1,29 @@
 #include "base/Random.h"
 #include "shell/MainBar.h"
+#include "shell/Platform.h"
 #include "shell/QtSeams.h"
 
 #include <QApplication>
 #include <QDateTime>
 #include <QFont>
+#include <QProcessEnvironment>
 
 int main(int argc, char *argv[])
 {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    const QByteArray platform =
+        preferredPlatform(arguments, QProcessEnvironment::systemEnvironment());
+    if (!platform.isEmpty()) {
+        qputenv("QT_QPA_PLATFORM", platform);
+    }
     QApplication app(argc, argv);
+    // Programs started from here (the browser for the Website label) choose for themselves.
+    if (!platform.isEmpty()) {
+        qunsetenv("QT_QPA_PLATFORM");
+    }
     app.setApplicationName(QStringLiteral("Quillmoor"));
     // Tool windows count for nothing here: the program ends only through the main bar.
     app.setQuitOnLastWindowClosed(false);

@@ -1,0 +1,82 @@
+# Shared by the end-to-end scripts (sourced): finding the program's windows on an X display and
+# checking their arrangement on outer rectangles (client area plus _NET_FRAME_EXTENTS).
+
+window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1; }
+
+# The client area of a window on the screen: x y width height.
+client() {
+    xwininfo -id "$1" 2>/dev/null |
+        awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+             /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}'
+}
+
+# Outer rectangle of a window: left top right bottom.
+outer() {
+    local id=$1 x y w h ext fl fr ft fb
+    read -r x y w h <<<"$(client "$id")"
+    ext=$(xprop -id "$id" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p' | tr -d ' ')
+    IFS=, read -r fl fr ft fb <<<"${ext:-0,0,0,0}"
+    echo "$((x - fl)) $((y - ft)) $((x + w + fr)) $((y + h + fb))"
+}
+
+near() { local d=$(($1 - $2)); [ "${d#-}" -le 1 ]; }
+
+# Waits until the four windows of the arrangement are mapped.
+wait_for_windows() {
+    for _ in $(seq 150); do
+        [ -n "$(window Output)" ] && [ -n "$(window Input)" ] && [ -n "$(window Key)" ] &&
+            [ -n "$(window 'Quillmoor 1.3')" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# Prints the four outer rectangles and checks the home arrangement on them. Sets
+# arrangement_faults to a short list of what is wrong (empty when all holds).
+check_arrangement() {
+    local ml mt mr mb kl kt kr kb il it ir ib ol ot or ob
+    arrangement_faults=""
+    local m k i o
+    m=$(window 'Quillmoor 1.3') k=$(window Key) i=$(window Input) o=$(window Output)
+    if [ -z "$m" ] || [ -z "$k" ] || [ -z "$i" ] || [ -z "$o" ]; then
+        arrangement_faults="a window is not shown"
+        return
+    fi
+    read -r ml mt mr mb <<<"$(outer "$m")"
+    read -r kl kt kr kb <<<"$(outer "$k")"
+    read -r il it ir ib <<<"$(outer "$i")"
+    read -r ol ot or ob <<<"$(outer "$o")"
+    arrangement="main $ml,$mt-$mr,$mb key $kl,$kt-$kr,$kb input $il,$it-$ir,$ib output $ol,$ot-$or,$ob"
+    fault() { arrangement_faults="$arrangement_faults $1;"; }
+    near "$kl" "$ml" || fault "Key.Left"
+    near "$kt" "$mb" || fault "Key.Top"
+    near "$il" "$kr" || fault "Input.Left"
+    near "$it" "$kt" || fault "Input.Top"
+    near "$ol" "$il" || fault "Output.Left"
+    near "$ot" "$ib" || fault "Output.Top"
+    near "$((or - ol))" "$((ir - il))" || fault "Output.Width"
+    near "$((kr - kl + ir - il))" "$((mr - ml))" || fault "widths"
+    near "$((ib - it + ob - ot))" "$((kb - kt))" || fault "heights"
+    [ "$((ib - it))" -gt 40 ] || fault "Input squashed"
+}
+
+# Moves the four windows away from home (by 40..100 px), so that Reset Windows has work to do.
+scatter_windows() {
+    local n=0 id x y w h
+    for caption in Key Input Output; do
+        id=$(window "$caption")
+        read -r x y w h <<<"$(client "$id")"
+        n=$((n + 1))
+        xdotool windowmove "$id" $((x + 30 * n + 10)) $((y + 20 * n + 20)) 2>/dev/null || true
+    done
+    sleep 0.5
+}
+
+# Ctrl+R on the main bar.
+reset_windows() {
+    local m
+    m=$(window 'Quillmoor 1.3')
+    xdotool windowactivate --sync "$m" 2>/dev/null || xdotool windowfocus --sync "$m" 2>/dev/null || true
+    sleep 0.2
+    xdotool key --window "$m" ctrl+r 2>/dev/null || xdotool key ctrl+r
+}

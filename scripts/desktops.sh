@@ -1,0 +1,141 @@
+#!/usr/bin/env bash
+# The start-up arrangement and Reset Windows under the window managers of the common desktops,
+# each on its own Xvfb, several starts each: a start-up race shows only over repeated starts.
+#   scripts/desktops.sh [-n STARTS] [openbox|xfwm4|icewm|fluxbox|mutter|kwin|wayland ...]
+# "wayland" is GNOME's Wayland session (mutter, headless) with the program started as a user's
+# session would start it: no platform chosen.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+starts=5
+if [ "${1:-}" = "-n" ]; then starts=$2; shift 2; fi
+desktops=("$@")
+[ ${#desktops[@]} -gt 0 ] || desktops=(openbox xfwm4 mutter kwin wayland)
+
+packages=(xvfb xdotool x11-utils dbus)
+for d in "${desktops[@]}"; do
+    case $d in
+        kwin) packages+=(kwin-x11) ;;
+        mutter) packages+=(mutter) ;;
+        wayland) packages+=(mutter xwayland qt6-wayland) ;;
+        *) packages+=("$d") ;;
+    esac
+done
+bash scripts/deps.sh "${packages[@]}"
+source scripts/arrangement.sh
+program="$PWD/build/quillmoor"
+[ -x "$program" ] || { echo "build the program first (./test.sh)"; exit 1; }
+
+work=$(mktemp -d)
+pids=()
+stop_all() {
+    for p in "${pids[@]}"; do kill -- "-$p" 2>/dev/null || kill "$p" 2>/dev/null || true; done
+    pids=()
+}
+trap 'stop_all; rm -rf "$work"' EXIT
+
+passed=0 failed=0
+result() { # desktop, what, faults
+    if [ -z "$3" ]; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
+        echo "FAIL - $1: $2:$3"
+        echo "       $arrangement"
+    fi
+}
+
+# Polls until the arrangement holds, for at most 4 s, then checks that it still holds a moment
+# later (a late move by the window manager or by the program counts as a failure).
+settled_check() {
+    for _ in $(seq 40); do
+        check_arrangement
+        [ -z "$arrangement_faults" ] && break
+        sleep 0.1
+    done
+    sleep 0.4
+    check_arrangement
+}
+
+# Starts the program STARTS times and checks each start and a Reset Windows after scattering.
+run_starts() { # desktop name, environment assignments for the program...
+    local desktop=$1; shift
+    local good=0
+    for n in $(seq "$starts"); do
+        (cd "$work" && exec env "$@" "$program") >"$work/app-$desktop-$n.log" 2>&1 &
+        local app=$!
+        if ! wait_for_windows; then
+            arrangement="(windows not shown)"
+            result "$desktop" "start $n" " the four windows did not appear"
+            kill "$app" 2>/dev/null || true
+            continue
+        fi
+        settled_check
+        local start_faults=$arrangement_faults
+        result "$desktop" "start $n" "$start_faults"
+        scatter_windows
+        reset_windows
+        settled_check
+        result "$desktop" "Reset Windows after start $n" "$arrangement_faults"
+        [ -z "$start_faults$arrangement_faults" ] && good=$((good + 1))
+        kill "$app" 2>/dev/null || true
+        wait "$app" 2>/dev/null || true
+    done
+    echo "$desktop: $good of $starts starts arranged, and put back by Reset Windows"
+}
+
+x_desktop() { # name
+    local display=":$(((RANDOM % 400) + 100))"
+    export DISPLAY=$display
+    setsid Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >"$work/xvfb-$1.log" 2>&1 &
+    pids+=($!)
+    for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+    case $1 in
+        mutter) setsid dbus-run-session -- mutter --x11 --replace >"$work/wm-$1.log" 2>&1 & ;;
+        kwin) KWIN_COMPOSE=N setsid dbus-run-session -- kwin_x11 --replace >"$work/wm-$1.log" 2>&1 & ;;
+        *) setsid "$1" >"$work/wm-$1.log" 2>&1 & ;;
+    esac
+    pids+=($!)
+    # A window manager is running once it owns the screen's selection.
+    for _ in $(seq 100); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+        sleep 0.1
+    done
+    sleep 1
+    run_starts "$1" QT_QPA_PLATFORM=xcb
+    stop_all
+}
+
+wayland_desktop() {
+    local runtime="$work/runtime"
+    mkdir -m 0700 "$runtime"
+    XDG_RUNTIME_DIR=$runtime setsid dbus-run-session -- mutter --wayland --headless \
+        --virtual-monitor 1600x1000 --wayland-display quillmoor-wl >"$work/wm-wayland.log" 2>&1 &
+    pids+=($!)
+    local xdisplay=""
+    for _ in $(seq 100); do
+        xdisplay=$(sed -n 's/.*Using public X11 display \(:[0-9]*\).*/\1/p' "$work/wm-wayland.log" | head -n 1)
+        [ -n "$xdisplay" ] && [ -S "$runtime/quillmoor-wl" ] && break
+        sleep 0.1
+    done
+    if [ -z "$xdisplay" ]; then
+        echo "FAIL - wayland: mutter's session did not start"; failed=$((failed + 1))
+        stop_all
+        return
+    fi
+    export DISPLAY=$xdisplay
+    XAUTHORITY=$(ls "$runtime"/.mutter-Xwaylandauth.* 2>/dev/null | head -n 1)
+    export XAUTHORITY
+    # Xwayland starts on demand in some setups: wait until it answers.
+    for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+    sleep 1
+    run_starts wayland -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$runtime" \
+        WAYLAND_DISPLAY=quillmoor-wl XDG_SESSION_TYPE=wayland
+    stop_all
+    unset XAUTHORITY
+}
+
+for d in "${desktops[@]}"; do
+    if [ "$d" = wayland ]; then wayland_desktop; else x_desktop "$d"; fi
+done
+echo "desktops: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
