@@ -80,3 +80,19 @@ reset_windows() {
     sleep 0.2
     xdotool key --window "$m" ctrl+r 2>/dev/null || xdotool key ctrl+r
 }
+
+# Where the window manager places every window itself: the four are shown with their design
+# client sizes (the Input window as tall as Key minus Output), none squashed.
+check_sizes() {
+    arrangement_faults="" arrangement=""
+    local caption want id
+    for caption in 'Quillmoor 1.3' Key Input Output; do
+        id=$(window "$caption")
+        [ -n "$id" ] || { arrangement_faults="$arrangement_faults $caption not shown;"; continue; }
+        read -r _ _ w h <<<"$(client "$id")"
+        arrangement="$arrangement $caption ${w}x$h"
+    done
+    for want in "Key 192x192" "Input 372x105" "Output 372x87"; do
+        case $arrangement in *"$want"*) ;; *) arrangement_faults="$arrangement_faults ${want% *};" ;; esac
+    done
+}

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The start-up arrangement and Reset Windows under the window managers of the common desktops,
 # each on its own Xvfb, several starts each: a start-up race shows only over repeated starts.
-#   scripts/desktops.sh [-n STARTS] [openbox|xfwm4|icewm|fluxbox|mutter|kwin|wayland ...]
-# "wayland" is GNOME's Wayland session (mutter, headless) with the program started as a user's
-# session would start it: no platform chosen.
+#   scripts/desktops.sh [-n STARTS] [openbox|xfwm4|icewm|fluxbox|mutter|kwin|wayland|kwin-wayland|weston ...]
+# "wayland" is GNOME's Wayland session (mutter, headless) and "kwin-wayland" KDE's (KWin,
+# virtual), each with the program started as a user's session would start it: no platform
+# chosen. weston places every window itself; there only the design sizes are checked.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 starts=5
@@ -17,6 +18,8 @@ for d in "${desktops[@]}"; do
         kwin) packages+=(kwin-x11) ;;
         mutter) packages+=(mutter) ;;
         wayland) packages+=(mutter xwayland qt6-wayland) ;;
+        kwin-wayland) packages+=(kwin-wayland xwayland qt6-wayland) ;;
+        weston) packages+=(weston xwayland qt6-wayland) ;;
         *) packages+=("$d") ;;
     esac
 done
@@ -69,6 +72,15 @@ run_starts() { # desktop name, environment assignments for the program...
             kill "$app" 2>/dev/null || true
             continue
         fi
+        if [ "$desktop" = weston ]; then
+            sleep 1
+            check_sizes
+            result "$desktop" "start $n" "$arrangement_faults"
+            [ -z "$arrangement_faults" ] && good=$((good + 1))
+            kill "$app" 2>/dev/null || true
+            wait "$app" 2>/dev/null || true
+            continue
+        fi
         settled_check
         local start_faults=$arrangement_faults
         result "$desktop" "start $n" "$start_faults"
@@ -80,7 +92,11 @@ run_starts() { # desktop name, environment assignments for the program...
         kill "$app" 2>/dev/null || true
         wait "$app" 2>/dev/null || true
     done
-    echo "$desktop: $good of $starts starts arranged, and put back by Reset Windows"
+    if [ "$desktop" = weston ]; then
+        echo "$desktop: $good of $starts starts with the design sizes"
+    else
+        echo "$desktop: $good of $starts starts arranged, and put back by Reset Windows"
+    fi
 }
 
 x_desktop() { # name
@@ -134,8 +150,58 @@ wayland_desktop() {
     unset XAUTHORITY
 }
 
+# A compositor that starts the given command inside its session, which writes down the
+# session's displays for the program's starts.
+session_desktop() { # name, compositor command...
+    local name=$1; shift
+    local runtime="$work/runtime-$name"
+    mkdir -m 0700 "$runtime"
+    printf '#!/bin/sh\nenv > "%s/session.env"\nexec sleep 3600\n' "$runtime" >"$runtime/note.sh"
+    chmod +x "$runtime/note.sh"
+    XDG_RUNTIME_DIR=$runtime setsid dbus-run-session -- "$@" "$runtime/note.sh" \
+        >"$work/wm-$name.log" 2>&1 &
+    pids+=($!)
+    for _ in $(seq 100); do [ -s "$runtime/session.env" ] && break; sleep 0.1; done
+    local xdisplay wdisplay
+    xdisplay=$(sed -n 's/^DISPLAY=//p' "$runtime/session.env" 2>/dev/null)
+    wdisplay=$(sed -n 's/^WAYLAND_DISPLAY=//p' "$runtime/session.env" 2>/dev/null)
+    if [ -z "$xdisplay" ] || [ -z "$wdisplay" ]; then
+        echo "FAIL - $name: the session did not start"; failed=$((failed + 1))
+        stop_all
+        return
+    fi
+    export DISPLAY=$xdisplay
+    XAUTHORITY=$(sed -n 's/^XAUTHORITY=//p' "$runtime/session.env")
+    export XAUTHORITY
+    for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+    sleep 1
+    run_starts "$name" -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY="$wdisplay" \
+        XDG_SESSION_TYPE=wayland
+    stop_all
+    unset XAUTHORITY
+}
+
 for d in "${desktops[@]}"; do
-    if [ "$d" = wayland ]; then wayland_desktop; else x_desktop "$d"; fi
+    case $d in
+        wayland) wayland_desktop ;;
+        kwin-wayland)
+            # The installed binary carries a file capability that a container refuses to run.
+            cp /usr/bin/kwin_wayland "$work/kwin_wayland"
+            session_desktop kwin-wayland "$work/kwin_wayland" --virtual --width 1600 \
+                --height 1000 --xwayland --socket quillmoor-kwl
+            ;;
+        weston)
+            # weston starts no command of ours; its log names its X display.
+            session_desktop weston sh -c 'weston --backend=headless-backend.so --xwayland \
+                --socket=quillmoor-wst --width=1600 --height=1000 >"$XDG_RUNTIME_DIR/weston.log" 2>&1 &
+                for _ in $(seq 100); do
+                    d=$(sed -n "s/.*xserver listening on display \(:[0-9]*\).*/\1/p" "$XDG_RUNTIME_DIR/weston.log")
+                    [ -n "$d" ] && [ -S "$XDG_RUNTIME_DIR/quillmoor-wst" ] && break; sleep 0.1
+                done
+                WAYLAND_DISPLAY=quillmoor-wst DISPLAY=$d exec "$0"'
+            ;;
+        *) x_desktop "$d" ;;
+    esac
 done
 echo "desktops: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

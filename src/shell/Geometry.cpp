@@ -1,6 +1,7 @@
 #include "shell/Geometry.h"
 
 #include "base/Twips.h"
+#include "shell/FrameSupport.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -32,10 +33,24 @@ int kindOf(const QWidget *window)
     return window->windowType() == Qt::Tool ? 1 : 0;
 }
 
+// Asked of the window system at most once a second: it costs a round trip.
+bool framesAreTold()
+{
+    static QElapsedTimer asked;
+    static bool told = true;
+    if (!asked.isValid() || asked.elapsed() > 1000) {
+        told = windowSystemTellsFrames();
+        asked.start();
+    }
+    return told;
+}
+
+// The frame as the window system tells it; none where it tells no frames, so that the windows
+// keep their design client sizes there.
 QMargins liveMargins(const QWidget *window)
 {
     const QWindow *handle = window->windowHandle();
-    return handle ? handle->frameMargins() : QMargins();
+    return handle && framesAreTold() ? handle->frameMargins() : QMargins();
 }
 
 // Asks for a client extent unless the window manager already answered this very request with
@@ -76,13 +91,16 @@ namespace Geometry {
 
 QMargins frameMargins(const QWidget *window)
 {
+    if (!framesAreTold()) {
+        return QMargins();
+    }
     const QMargins live = liveMargins(window);
     return live.isNull() ? g_learned[kindOf(window)] : live;
 }
 
 bool isFramed(const QWidget *window)
 {
-    return window->isVisible() && !liveMargins(window).isNull();
+    return window->isVisible() && (!liveMargins(window).isNull() || !framesAreTold());
 }
 
 bool learnFrameMargins(const QWidget *window)
