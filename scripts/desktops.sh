@@ -15,10 +15,10 @@ desktops=("$@")
 packages=(xvfb xdotool x11-utils dbus)
 for d in "${desktops[@]}"; do
     case $d in
-        kwin) packages+=(kwin-x11) ;;
+        kwin) packages+=(kwin-x11 kwin-style-breeze) ;;
         mutter) packages+=(mutter) ;;
         wayland) packages+=(mutter xwayland qt6-wayland) ;;
-        kwin-wayland) packages+=(kwin-wayland xwayland qt6-wayland) ;;
+        kwin-wayland) packages+=(kwin-wayland kwin-style-breeze xwayland qt6-wayland) ;;
         weston) packages+=(weston xwayland qt6-wayland) ;;
         *) packages+=("$d") ;;
     esac

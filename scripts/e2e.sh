@@ -5,6 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh xvfb openbox xdotool x11-utils
+source scripts/arrangement.sh
 program="$PWD/build/quillmoor"
 [ -x "$program" ] || { echo "build the program first (./test.sh)"; exit 1; }
 
@@ -34,28 +35,11 @@ check() { # description, condition...
 (cd "$work" && exec "$program") >"$work/app.log" 2>&1 &
 app=$!
 
-window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1; }
 for _ in $(seq 100); do
     [ -n "$(window Output)" ] && [ -n "$(window 'Quillmoor 1.3')" ] && break
     sleep 0.1
 done
 sleep 0.5 # the arrangement is redone once the frames are known
-
-# The client area of a window on the screen: x y width height.
-client() {
-    xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
-                             /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}'
-}
-# Outer rectangle (left top right bottom) of a window: its client area plus the frame extents.
-outer() {
-    local id=$1 x y w h
-    read -r x y w h <<<"$(client "$id")"
-    local ext
-    ext=$(xprop -id "$id" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p' | tr -d ' ')
-    IFS=, read -r fl fr ft fb <<<"${ext:-0,0,0,0}"
-    echo "$((x - fl)) $((y - ft)) $((x + w + fr)) $((y + h + fb))"
-}
-near() { local d=$(( $1 - $2 )); [ "${d#-}" -le 1 ]; }
 
 for caption in "Quillmoor 1.3" Key Input Output; do
     check "window \"$caption\" is shown" test -n "$(window "$caption")"

@@ -1,7 +1,7 @@
 #include "shell/Geometry.h"
 
 #include "base/Twips.h"
-#include "shell/FrameSupport.h"
+#include "shell/WindowSystem.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -25,8 +26,58 @@ constexpr int kSettleLimitMs = 5000;
 constexpr int kPollMs = 10;
 constexpr int kRoundMs = 60;
 
+// How long a window manager may take to answer a move or resize before its silence counts
+// as a refusal.
+constexpr qint64 kAnswerMs = 200;
+
 const char *const kRequestedWidth = "quillmoorRequestedWidth";
 const char *const kRequestedHeight = "quillmoorRequestedHeight";
+const char *const kRequestedAt = "quillmoorRequestedAt";
+
+qint64 now()
+{
+    static QElapsedTimer clock;
+    if (!clock.isValid()) {
+        clock.start();
+    }
+    return clock.elapsed();
+}
+
+void noteRequest(QWidget *window)
+{
+    window->setProperty(kRequestedAt, now());
+}
+
+bool answerPending(const QWidget *window)
+{
+    const QVariant at = window->property(kRequestedAt);
+    return at.isValid() && now() - at.toLongLong() < kAnswerMs;
+}
+
+// Whether Qt's record of the window agrees with the window system's.
+bool agrees(const QWidget *window)
+{
+    const std::optional<QRect> real = WindowSystem::clientRect(window);
+    return !window->isVisible() || !real || *real == window->geometry();
+}
+
+// Takes over what the window manager did without telling Qt: a size it granted instead of the
+// one asked for (some turn a request down silently), or a place it chose. Qt's record then
+// matches the screen again, so the next round works from the truth and its moves are sent.
+void syncWithWindowSystem(QWidget *window)
+{
+    if (!window->isVisible() || answerPending(window)) {
+        return;
+    }
+    const std::optional<QRect> real = WindowSystem::clientRect(window);
+    if (!real || *real == window->geometry()) {
+        return;
+    }
+    if (real->size() != window->size()) {
+        window->setFixedSize(real->size());
+    }
+    window->setGeometry(*real);
+}
 
 int kindOf(const QWidget *window)
 {
@@ -39,7 +90,7 @@ bool framesAreTold()
     static QElapsedTimer asked;
     static bool told = true;
     if (!asked.isValid() || asked.elapsed() > 1000) {
-        told = windowSystemTellsFrames();
+        told = WindowSystem::tellsFrames();
         asked.start();
     }
     return told;
@@ -54,15 +105,20 @@ QMargins liveMargins(const QWidget *window)
 }
 
 // Asks for a client extent unless the window manager already answered this very request with
-// another one; then its answer stands.
+// another one; then its answer stands, and becomes the fixed extent, or the next change of the
+// other extent would squeeze the window back to what was asked.
 void requestExtent(QWidget *window, const char *property, int wanted, int current,
                    void (QWidget::*apply)(int))
 {
     const QVariant asked = window->property(property);
-    if (asked.isValid() && asked.toInt() == wanted && current != wanted && window->isVisible()) {
+    if (asked.isValid() && asked.toInt() == wanted) {
+        if (current != wanted && window->isVisible()) {
+            (window->*apply)(current);
+        }
         return;
     }
     window->setProperty(property, wanted);
+    noteRequest(window);
     (window->*apply)(wanted);
 }
 
@@ -150,6 +206,7 @@ void setLeft(QWidget *window, double twips)
 {
     const int x = Twips::toPixels(twips) + frameMargins(window).left();
     if (x != window->geometry().x()) {
+        noteRequest(window);
         window->setGeometry(QRect(QPoint(x, window->geometry().y()), window->size()));
     }
 }
@@ -158,6 +215,7 @@ void setTop(QWidget *window, double twips)
 {
     const int y = Twips::toPixels(twips) + frameMargins(window).top();
     if (y != window->geometry().y()) {
+        noteRequest(window);
         window->setGeometry(QRect(QPoint(window->geometry().x(), y), window->size()));
     }
 }
@@ -230,14 +288,22 @@ void settle(const QList<QWidget *> &windows, const std::function<void()> &place)
             state->framed = true;
             timer->setInterval(kRoundMs);
         }
+        for (const QPointer<QWidget> &w : group) {
+            if (w) {
+                syncWithWindowSystem(w);
+            }
+        }
         learn();
         const Picture before = pictureOf(group);
         place();
         const Picture after = pictureOf(group);
+        const bool truthKnown = std::all_of(
+            group.begin(), group.end(), [](const QPointer<QWidget> &w) { return !w || agrees(w); });
         state->quietRounds =
-            (before == after && before == state->last) ? state->quietRounds + 1 : 0;
+            (before == after && before == state->last && truthKnown) ? state->quietRounds + 1 : 0;
         state->last = after;
-        // Two rounds in a row with nothing to change, by us or by the window manager.
+        // Two rounds in a row with nothing to change, by us or by the window manager, and Qt's
+        // record of every window the same as the screen's.
         if (state->quietRounds >= 2) {
             finish();
         }

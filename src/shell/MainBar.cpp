@@ -34,12 +34,15 @@ MainBar::MainBar(Random &random, Messages &messages, FileDialogs &dialogs)
     // Black below the menu; the menu keeps the desktop's colours.
     Windows::paintBlack(client);
     setCentralWidget(client);
-    // Both options lie below the visible part of the bar: they hold state, not input.
-    m_input = new QRadioButton(QStringLiteral("input"), client);
+    // Both options hold state, not input. They lie just below a strip of the bar that clips
+    // them, so that no row of them shows however tall the window manager makes the bar.
+    auto *options = new QWidget(client);
+    options->setGeometry(0, 0, Twips::toPixels(kDesignWidth), Twips::toPixels(240));
+    m_input = new QRadioButton(QStringLiteral("input"), options);
     m_input->setObjectName(QStringLiteral("input"));
     m_input->setGeometry(Twips::toPixels(600), Twips::toPixels(240), Twips::toPixels(855),
                          Twips::toPixels(195));
-    m_outputj = new QRadioButton(QStringLiteral("output"), client);
+    m_outputj = new QRadioButton(QStringLiteral("output"), options);
     m_outputj->setObjectName(QStringLiteral("outputj"));
     m_outputj->setGeometry(Twips::toPixels(1560), Twips::toPixels(240), Twips::toPixels(855),
                            Twips::toPixels(195));

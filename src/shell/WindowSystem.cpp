@@ -1,6 +1,7 @@
-#include "shell/FrameSupport.h"
+#include "shell/WindowSystem.h"
 
 #include <QGuiApplication>
+#include <QWidget>
 
 #ifdef QUILLMOOR_HAVE_XCB
 #include <QByteArray>
@@ -19,13 +20,17 @@ xcb_atom_t atomNamed(xcb_connection_t *connection, const QByteArray &name)
     return atom;
 }
 
-bool x11WindowManagerTellsFrames()
+xcb_connection_t *x11Connection()
 {
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
-    if (!connection) {
-        return true;
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        return nullptr;
     }
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+bool x11WindowManagerTellsFrames(xcb_connection_t *connection)
+{
     const xcb_atom_t supported = atomNamed(connection, QByteArrayLiteral("_NET_SUPPORTED"));
     const xcb_atom_t extents = atomNamed(connection, QByteArrayLiteral("_NET_FRAME_EXTENTS"));
     if (supported == XCB_ATOM_NONE || extents == XCB_ATOM_NONE) {
@@ -50,13 +55,45 @@ bool x11WindowManagerTellsFrames()
 } // namespace
 #endif
 
-bool windowSystemTellsFrames()
+namespace WindowSystem {
+
+bool tellsFrames()
 {
 #ifdef QUILLMOOR_HAVE_XCB
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+    if (xcb_connection_t *connection = x11Connection()) {
         // Asked each time: a window manager may be replaced while the program runs.
-        return x11WindowManagerTellsFrames();
+        return x11WindowManagerTellsFrames(connection);
     }
 #endif
     return true;
 }
+
+std::optional<QRect> clientRect(const QWidget *window)
+{
+#ifdef QUILLMOOR_HAVE_XCB
+    xcb_connection_t *connection = x11Connection();
+    if (!connection || !window->windowHandle()) {
+        return std::nullopt;
+    }
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    xcb_get_geometry_reply_t *geometry =
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr);
+    if (!geometry) {
+        return std::nullopt;
+    }
+    xcb_translate_coordinates_reply_t *origin = xcb_translate_coordinates_reply(
+        connection, xcb_translate_coordinates(connection, id, geometry->root, 0, 0), nullptr);
+    std::optional<QRect> rect;
+    if (origin) {
+        rect = QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+    }
+    std::free(origin);
+    std::free(geometry);
+    return rect;
+#else
+    Q_UNUSED(window);
+    return std::nullopt;
+#endif
+}
+
+} // namespace WindowSystem
