@@ -21,5 +21,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://quillmoor.org)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Not a library the programs link, so no shlibs entry finds it: the About window's Website
+# label opens the README through xdg-open.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xdg-utils)
 
 include(CPack)
