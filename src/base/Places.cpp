@@ -20,7 +20,11 @@ QString readmePath(const QString &programFolder)
 QStringList defaultKeyPaths(const QString &programFolder)
 {
     const QString name = QStringLiteral("default.crk");
-    return {
-        QDir(programFolder).filePath(name),
-        QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)).filePath(name)};
+    QStringList paths{QDir(programFolder).filePath(name)};
+    // An unknown configuration folder must not turn into the current one.
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    if (!config.isEmpty()) {
+        paths << QDir(config).filePath(name);
+    }
+    return paths;
 }
