@@ -1,9 +1,13 @@
 #include "ProgramFixture.h"
 
 #include "cipher/Cipher.h"
+#include "key/KeyFile.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -18,6 +22,13 @@ QString fixture(const char *name)
     return QStringLiteral(QUILLMOOR_TEST_DATA "/") + QLatin1String(name);
 }
 
+// The user's configuration folder for the program, kept inside the test's own folder.
+QString configPath()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))
+        .filePath(QStringLiteral("default.crk"));
+}
+
 bool isDefaultKey(const KeyGrid &k)
 {
     return KeySnapshot(k).cells == defaultKey().cells && KeySnapshot(k).rows == defaultKey().rows;
@@ -29,16 +40,28 @@ class TestDefaultKey : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { quietOffscreenWarnings(); }
+    void initTestCase()
+    {
+        quietOffscreenWarnings();
+        QVERIFY(m_config.isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
+        QVERIFY(QDir().mkpath(QFileInfo(configPath()).path()));
+    }
     void cleanup()
     {
         QFile::remove(defaultPath());
         QDir().rmdir(defaultPath());
+        QFile::remove(configPath());
     }
     void loadsOnceShortlyAfterStart();
     void unusableDefaultChangesNothing_data();
     void unusableDefaultChangesNothing();
     void hiddenKeyWindowEndsTheLoadBeforeTheRefresh();
+    void configurationFolderAfterTheProgramsFolder_data();
+    void configurationFolderAfterTheProgramsFolder();
+
+private:
+    QTemporaryDir m_config;
 };
 
 void TestDefaultKey::loadsOnceShortlyAfterStart()
@@ -100,6 +123,36 @@ void TestDefaultKey::hiddenKeyWindowEndsTheLoadBeforeTheRefresh()
     QVERIFY(p.main->s().isEmpty());
     // No refresh ran: the plaintext still shows what the old key gave.
     QCOMPARE(p.plain()->text(), defaultKey().a(0));
+}
+
+void TestDefaultKey::configurationFolderAfterTheProgramsFolder_data()
+{
+    QTest::addColumn<bool>("beside");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("only in the configuration folder") << false << "from the configuration folder";
+    QTest::newRow("beside the program too: that one wins") << true << QStringLiteral("\u00e9");
+}
+
+void TestDefaultKey::configurationFolderAfterTheProgramsFolder()
+{
+    QFETCH(bool, beside);
+    QFETCH(QString, expected);
+    // A second key, told apart from the fixture by its first cell.
+    KeySnapshot own;
+    QVERIFY(KeyFileReader().read(fixture("valid.crk"), own));
+    own.setA(0, QStringLiteral("from the configuration folder"));
+    QVERIFY(KeyFileWriter().write(configPath(), own));
+    if (beside) {
+        QVERIFY(QFile::copy(fixture("valid.crk"), defaultPath()));
+    }
+    Program p;
+    QTRY_VERIFY(!p.main->defaultKeyTimer()->isActive());
+    QCOMPARE(p.key().a(0), expected);
+    QCOMPARE(p.key().a(1), QStringLiteral("\u20acuro"));
+    QVERIFY(p.main->s().isEmpty());
+    QVERIFY(p.messages.shown.isEmpty());
+    p.item("Load")->trigger();
+    QCOMPARE(p.dialogs.requests.size(), size_t(1));
 }
 
 QTEST_MAIN(TestDefaultKey)

@@ -1,6 +1,7 @@
 #include "key/KeyCommands.h"
 
 #include "base/Messages.h"
+#include "base/Places.h"
 #include "cipher/InputWindow.h"
 #include "cipher/OutputWindow.h"
 #include "cipher/Pane.h"
@@ -121,11 +122,12 @@ void Save_Click(Windows &windows)
 void defaultKeyTick(Windows &windows)
 {
     MainBar &main = windows.main();
-    const QString path =
-        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("default.crk"));
-    if (FileExists(path)) {
-        main.setS(path);
-        Load_Click(windows);
+    for (const QString &path : defaultKeyPaths(QCoreApplication::applicationDirPath())) {
+        if (FileExists(path)) {
+            main.setS(path);
+            Load_Click(windows);
+            break;
+        }
     }
     main.defaultKeyTimer()->stop();
 }

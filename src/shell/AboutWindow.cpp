@@ -1,12 +1,12 @@
 #include "shell/AboutWindow.h"
 
+#include "base/Places.h"
 #include "base/Twips.h"
 #include "shell/Icon.h"
 #include "shell/ShellExec.h"
 #include "shell/Windows.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -60,9 +60,7 @@ AboutWindow::AboutWindow() : QWidget(nullptr, Windows::toolFlags())
 
 QString AboutWindow::WebsiteAddress()
 {
-    return QUrl::fromLocalFile(
-               QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("README.md")))
-        .toString();
+    return QUrl::fromLocalFile(readmePath(QCoreApplication::applicationDirPath())).toString();
 }
 
 bool AboutWindow::eventFilter(QObject *watched, QEvent *event)

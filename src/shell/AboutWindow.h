@@ -11,7 +11,7 @@ class AboutWindow : public QWidget
 public:
     AboutWindow();
 
-    // The address the Website label opens: the README shipped beside the program.
+    // The address the Website label opens: the program's README, beside it or installed.
     static QString WebsiteAddress();
 
 protected:

@@ -25,6 +25,8 @@ int main(int argc, char *argv[])
         qunsetenv("QT_QPA_PLATFORM");
     }
     app.setApplicationName(QStringLiteral("Quillmoor"));
+    // Lets the desktop match the windows to the installed desktop entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.quillmoor.Quillmoor"));
     // Tool windows count for nothing here: the program ends only through the main bar.
     app.setQuitOnLastWindowClosed(false);
     // The windows are laid out for a small sans-serif face of 8 points.

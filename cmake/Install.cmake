@@ -1,0 +1,55 @@
+# Install rules: the programs, the desktop entry with its icons, the AppStream metadata, the
+# documentation and the manual pages, in the places GNUInstallDirs gives.
+
+set(QUILLMOOR_APP_ID org.quillmoor.Quillmoor)
+
+install(TARGETS quillmoor RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The command-line companion lives on its own branch until it is merged.
+if(TARGET quillmoor-cli)
+  install(TARGETS quillmoor-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+
+install(FILES ${PROJECT_SOURCE_DIR}/data/${QUILLMOOR_APP_ID}.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${PROJECT_SOURCE_DIR}/data/${QUILLMOOR_APP_ID}.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+# The icon: the hand-written SVG is the one source; the PNG sizes are rendered from it here.
+set(QUILLMOOR_ICON_SVG ${PROJECT_SOURCE_DIR}/data/icons/quillmoor.svg)
+set(QUILLMOOR_ICON_SIZES 16 22 24 32 48 64 128 256)
+set(QUILLMOOR_ICON_DIR ${PROJECT_BINARY_DIR}/icons)
+set(_icon_root ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
+install(FILES ${QUILLMOOR_ICON_SVG} DESTINATION ${_icon_root}/scalable/apps
+        RENAME ${QUILLMOOR_APP_ID}.svg)
+find_program(RSVG_CONVERT rsvg-convert)
+if(RSVG_CONVERT)
+  set(_pngs)
+  foreach(size IN LISTS QUILLMOOR_ICON_SIZES)
+    set(_png ${QUILLMOOR_ICON_DIR}/${size}x${size}/${QUILLMOOR_APP_ID}.png)
+    add_custom_command(
+      OUTPUT ${_png}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${QUILLMOOR_ICON_DIR}/${size}x${size}
+      COMMAND ${RSVG_CONVERT} --width=${size} --height=${size} --output=${_png}
+              ${QUILLMOOR_ICON_SVG}
+      DEPENDS ${QUILLMOOR_ICON_SVG}
+      COMMENT "Rendering the ${size}x${size} icon"
+      VERBATIM)
+    list(APPEND _pngs ${_png})
+    install(FILES ${_png} DESTINATION ${_icon_root}/${size}x${size}/apps)
+  endforeach()
+  add_custom_target(quillmoor_icons ALL DEPENDS ${_pngs})
+else()
+  message(WARNING "rsvg-convert not found (Debian package librsvg2-bin): only the SVG icon "
+                  "is installed")
+endif()
+
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# Where Debian looks for a package's licence.
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
+
+install(FILES ${PROJECT_SOURCE_DIR}/docs/man/quillmoor.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+if(EXISTS ${PROJECT_SOURCE_DIR}/docs/man/quillmoor-cli.1)
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/man/quillmoor-cli.1
+          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()

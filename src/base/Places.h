@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Where the program finds its files, whether it runs from its build folder or installed.
+
+// The README the About window's Website label opens: the one beside the program (a build
+// folder), otherwise the one installed with the program's documentation.
+QString readmePath(const QString &programFolder);
+
+// The places "default.crk" is looked for, in order: beside the program, then the user's own
+// configuration folder for the program, since an installed program's folder is not the user's
+// to write.
+QStringList defaultKeyPaths(const QString &programFolder);
