@@ -59,6 +59,11 @@ namespace WindowSystem {
 
 bool tellsFrames()
 {
+    // On native Wayland the frame is the program's own decoration and the compositor places
+    // every window: there is no arrangement to keep, only the design client sizes.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        return false;
+    }
 #ifdef QUILLMOOR_HAVE_XCB
     if (xcb_connection_t *connection = x11Connection()) {
         // Asked each time: a window manager may be replaced while the program runs.

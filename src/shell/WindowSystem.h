@@ -12,8 +12,8 @@ namespace WindowSystem {
 
 // Whether frames are told in a way Qt reads faithfully. On X11 that is the window manager's
 // _NET_FRAME_EXTENTS; without it Qt guesses the frame from the window tree, which some window
-// managers (weston's Xwayland among them) fill with windows that are no frame at all.
-// Elsewhere Qt's word is taken.
+// managers (weston's Xwayland among them) fill with windows that are no frame at all. On native
+// Wayland, never. Elsewhere Qt's word is taken.
 bool tellsFrames();
 
 // The client rectangle on the screen as the X server holds it: what the window manager really
