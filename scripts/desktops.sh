@@ -121,20 +121,20 @@ x_desktop() { # name
     stop_all
 }
 
-wayland_desktop() {
-    local runtime="$work/runtime"
+wayland_desktop() { # name, compositor
+    local name=$1 runtime="$work/runtime-$1"
     mkdir -m 0700 "$runtime"
-    XDG_RUNTIME_DIR=$runtime setsid dbus-run-session -- mutter --wayland --headless \
-        --virtual-monitor 1600x1000 --wayland-display quillmoor-wl >"$work/wm-wayland.log" 2>&1 &
+    XDG_RUNTIME_DIR=$runtime setsid dbus-run-session -- "$2" --wayland --headless \
+        --virtual-monitor 1600x1000 --wayland-display quillmoor-wl >"$work/wm-$name.log" 2>&1 &
     pids+=($!)
     local xdisplay=""
     for _ in $(seq 100); do
-        xdisplay=$(sed -n 's/.*Using public X11 display \(:[0-9]*\).*/\1/p' "$work/wm-wayland.log" | head -n 1)
+        xdisplay=$(sed -n 's/.*Using public X11 display \(:[0-9]*\).*/\1/p' "$work/wm-$name.log" | head -n 1)
         [ -n "$xdisplay" ] && [ -S "$runtime/quillmoor-wl" ] && break
         sleep 0.1
     done
     if [ -z "$xdisplay" ]; then
-        echo "FAIL - wayland: mutter's session did not start"; failed=$((failed + 1))
+        echo "FAIL - $name: the session did not start"; failed=$((failed + 1))
         stop_all
         return
     fi
@@ -144,7 +144,7 @@ wayland_desktop() {
     # Xwayland starts on demand in some setups: wait until it answers.
     for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
     sleep 1
-    run_starts wayland -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$runtime" \
+    run_starts "$name" -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$runtime" \
         WAYLAND_DISPLAY=quillmoor-wl XDG_SESSION_TYPE=wayland
     stop_all
     unset XAUTHORITY
@@ -183,7 +183,7 @@ session_desktop() { # name, compositor command...
 
 for d in "${desktops[@]}"; do
     case $d in
-        wayland) wayland_desktop ;;
+        wayland) wayland_desktop wayland mutter ;;
         kwin-wayland)
             # The installed binary carries a file capability that a container refuses to run.
             cp /usr/bin/kwin_wayland "$work/kwin_wayland"
