@@ -183,9 +183,14 @@ void TestPaneWrap::typingIntoARunKeepsItWithinWidth()
     QTest::keyClicks(p.cipher(), QStringLiteral("C 0"));
     QCOMPARE(p.cipher()->text(), run + QStringLiteral("C 0"));
     verifyFitsPane(p.cipher(), shownLines(p.cipher()));
+    // The view has followed the caret down to the run's last line.
+    QVERIFY(p.cipher()->verticalScrollBar()->value() > 0);
+    QVERIFY(p.cipher()->viewport()->rect().contains(p.cipher()->cursorRect()));
 
-    // Words put in the run's place wrap at their boundaries again.
+    // Words put in the run's place wrap at their boundaries again, shown from the top.
     p.cipher()->setText(words(3000));
+    QCOMPARE(p.cipher()->caret(), 0);
+    QCOMPARE(p.cipher()->verticalScrollBar()->value(), 0);
     QTest::keyClick(p.cipher(), Qt::Key_End);
     QTest::keyClick(p.cipher(), Qt::Key_A);
     const QList<ShownLine> lines = shownLines(p.cipher());

@@ -48,6 +48,13 @@ public:
         if (!block.isValid() || block.layout()->lineCount() > 0) {
             return QPlainTextDocumentLayout::blockBoundingRect(block);
         }
+        if (block == m_aboutToLayOut) {
+            // The base asks for the changed paragraph's old extent and then lays it out; with no
+            // lines left to measure, answering would mean laying it out twice. An empty extent
+            // only makes the base repaint the whole view rather than the one paragraph.
+            m_aboutToLayOut = QTextBlock();
+            return QRectF();
+        }
         // The base lays the block out here.
         const WrapFor wrap(const_cast<PaneLayout &>(*this), block);
         return QPlainTextDocumentLayout::blockBoundingRect(block);
@@ -59,17 +66,21 @@ protected:
         if (m_switchingMode) {
             return;
         }
-        // A change within one paragraph has the base lay that paragraph out again at once;
-        // changes over several only drop their layouts, which are remade on demand above.
+        // A change within one paragraph that leaves the number of paragraphs as it was has the
+        // base lay that paragraph out again at once; other changes only drop the layouts they
+        // touch, which are remade on demand above.
         const QTextBlock first = document()->findBlock(from);
         const QTextBlock last =
             document()->findBlock(qMax(0, from + charsRemoved + charsAdded - 1));
-        if (first.isValid() && first == last) {
+        if (first.isValid() && first == last && document()->blockCount() == m_blockCount) {
             const WrapFor wrap(*this, first);
+            m_aboutToLayOut = first;
             QPlainTextDocumentLayout::documentChanged(from, charsRemoved, charsAdded);
+            m_aboutToLayOut = QTextBlock();
         } else {
             QPlainTextDocumentLayout::documentChanged(from, charsRemoved, charsAdded);
         }
+        m_blockCount = document()->blockCount();
     }
 
 private:
@@ -136,6 +147,9 @@ private:
     }
 
     bool m_switchingMode = false;
+    // The number of paragraphs the base last heard of.
+    int m_blockCount = 1;
+    mutable QTextBlock m_aboutToLayOut;
     int m_depth = 0;
     QTextOption::WrapMode m_paneMode = QTextOption::WrapAtWordBoundaryOrAnywhere;
     QTextBlock m_lastBlock;
@@ -190,7 +204,10 @@ void Pane::setText(const QString &text)
 {
     // One change signal however many times the document reports the replacement.
     m_settingText = true;
-    setPlainText(text);
+    // The document's own replacement has the text laid out once; the widget's would select the
+    // whole new text first, which lays a long paragraph out a second time.
+    document()->setPlainText(text);
+    setTextCursor(QTextCursor(document()));
     m_settingText = false;
     emit changed();
 }
