@@ -37,7 +37,8 @@ bool hasUnbrokenRun(QStringView text, qsizetype length)
 // Wrapping at word boundaries, falling back to anywhere, searches the rest of a run for a
 // boundary on every line the run fills: quadratic in the run's length. A run longer than a line
 // is broken anywhere under that mode all the same, so a paragraph holding one is laid out in the
-// mode that breaks anywhere, which is linear; every other paragraph keeps word wrapping.
+// mode that breaks anywhere, which is linear. Every other paragraph keeps word wrapping; only
+// the words sharing a paragraph with such a run may be broken anywhere as well.
 class PaneLayout : public QPlainTextDocumentLayout
 {
 public:
@@ -132,8 +133,8 @@ private:
 
     QTextOption::WrapMode wrapMode() const { return document()->defaultTextOption().wrapMode(); }
 
-    // Setting the document's option would lay the whole document out at once, in the mode just
-    // set; the layouts made under this mode are the ones that follow.
+    // Setting the document's option asks this layout to lay the whole document out again. That
+    // request is let pass: the mode only matters to the layout about to be made under it.
     void setWrapMode(QTextOption::WrapMode mode)
     {
         QTextOption option = document()->defaultTextOption();
