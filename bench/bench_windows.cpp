@@ -1,6 +1,9 @@
 // The typing-timer firing and one keystroke in the ciphertext pane, through the real windows,
-// beside baselines that run the same steps with the literal cipher reading the Key window.
-// Every iteration ends by processing the events the step left (the repaint the user waits for).
+// beside baselines that run the same steps with the literal cipher reading the Key window, and
+// beside the toolkit's floor: a bare QPlainTextEdit breaking anywhere, doing the same step on the
+// same text. Texts with and without spaces are both measured, since a run without a break
+// opportunity is what makes word wrapping expensive. Every iteration ends by processing the
+// events the step left (the repaint the user waits for).
 #include "BenchSupport.h"
 #include "Literal.h"
 
@@ -13,6 +16,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTest>
 #include <QTextCursor>
@@ -101,23 +105,63 @@ private:
     QMetaObject::Connection m_connection;
 };
 
-void preparePlaintext(qsizetype length)
+enum class Spacing { Spaces, NoSpaces };
+
+// Ordinary text, or the same words run together without spaces or line breaks: a plaintext read
+// back from a key whose space cell was rarely hit.
+QString plaintextOf(qsizetype length, Spacing spacing)
+{
+    if (spacing == Spacing::Spaces) {
+        return englishText(length);
+    }
+    QString text = englishText(length + length / 4 + 64);
+    text.remove(QLatin1Char(' '));
+    text.remove(QLatin1Char('\n'));
+    text.truncate(length);
+    return text;
+}
+
+// A ciphertext as the encoder writes it, or the same pairs typed without separators.
+QString ciphertextOf(qsizetype length, Spacing spacing)
+{
+    Pcg32Random random(5);
+    QString text = encipher(englishText(length), defaultKey(), random).ciphertext;
+    if (spacing == Spacing::NoSpaces) {
+        text.remove(QLatin1Char(' '));
+    }
+    text.truncate(length);
+    return text;
+}
+
+void preparePlaintext(qsizetype length, Spacing spacing = Spacing::Spaces)
 {
     mainBar().inputOption()->setChecked(true);
-    plainPane()->setText(englishText(length));
+    plainPane()->setText(plaintextOf(length, spacing));
     settle();
 }
 
 // Fills the ciphertext pane without deciphering and puts the caret at its end.
-void prepareCiphertext(qsizetype length)
+void prepareCiphertext(qsizetype length, Spacing spacing = Spacing::Spaces)
 {
     mainBar().inputOption()->setChecked(true);
-    Pcg32Random random(5);
-    QString text = encipher(englishText(length), defaultKey(), random).ciphertext;
-    text.truncate(length);
-    cipherPane()->setText(text);
+    cipherPane()->setText(ciphertextOf(length, spacing));
     cipherPane()->moveCursor(QTextCursor::End);
     settle();
+}
+
+// The floor: a bare QPlainTextEdit of the ciphertext pane's size and font that breaks anywhere,
+// which needs no search for a word boundary.
+std::unique_ptr<QPlainTextEdit> bareEdit()
+{
+    auto edit = std::make_unique<QPlainTextEdit>();
+    edit->setWordWrapMode(QTextOption::WrapAnywhere);
+    edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    edit->setFont(cipherPane()->font());
+    edit->resize(cipherPane()->size());
+    edit->show();
+    settle();
+    return edit;
 }
 
 // A legend character typed at the end of the ciphertext pane.
@@ -134,10 +178,10 @@ void untype()
     settle();
 }
 
-void timerFiring(benchmark::State &state, bool literal)
+void timerFiring(benchmark::State &state, bool literal, Spacing spacing)
 {
     const qsizetype length = state.range(0);
-    preparePlaintext(length);
+    preparePlaintext(length, spacing);
     for (auto _ : state) {
         if (literal) {
             literalTimerFiring();
@@ -149,10 +193,26 @@ void timerFiring(benchmark::State &state, bool literal)
     state.counters["ciphertext_chars"] = static_cast<double>(cipherPane()->length());
 }
 
-void keystroke(benchmark::State &state, bool literal)
+// The toolkit's share of a firing: the bare widget takes the ciphertext a firing writes.
+void timerFiringFloor(benchmark::State &state)
 {
     const qsizetype length = state.range(0);
-    prepareCiphertext(length);
+    preparePlaintext(length);
+    windows().go().Timer1_Timer();
+    const QString ciphertext = cipherPane()->text();
+    cipherPane()->setText(QString());
+    const auto edit = bareEdit();
+    for (auto _ : state) {
+        edit->setPlainText(ciphertext);
+        settle();
+    }
+    state.counters["ciphertext_chars"] = static_cast<double>(ciphertext.size());
+}
+
+void keystroke(benchmark::State &state, bool literal, Spacing spacing)
+{
+    const qsizetype length = state.range(0);
+    prepareCiphertext(length, spacing);
     std::unique_ptr<LiteralDecoder> swap;
     if (literal) {
         swap = std::make_unique<LiteralDecoder>();
@@ -168,6 +228,27 @@ void keystroke(benchmark::State &state, bool literal)
         state.SkipWithError("the ciphertext pane did not keep its length");
     }
     state.counters["plaintext_chars"] = static_cast<double>(plainPane()->length());
+    cipherPane()->setText(QString());
+}
+
+void keystrokeFloor(benchmark::State &state, Spacing spacing)
+{
+    const qsizetype length = state.range(0);
+    const auto edit = bareEdit();
+    edit->setPlainText(ciphertextOf(length, spacing));
+    edit->moveCursor(QTextCursor::End);
+    settle();
+    for (auto _ : state) {
+        QTest::keyClick(edit.get(), Qt::Key_C, Qt::ShiftModifier);
+        settle();
+        state.PauseTiming();
+        edit->textCursor().deletePreviousChar();
+        settle();
+        state.ResumeTiming();
+    }
+    if (edit->document()->characterCount() - 1 != length) {
+        state.SkipWithError("the bare widget did not keep its length");
+    }
 }
 
 // The windows give the same pane texts as the literal steps.
@@ -207,21 +288,44 @@ int main(int argc, char **argv)
     requireWindowSameness();
     std::printf("sameness: the windows and the literal steps agree\n");
 
+    const auto add = [](const QString &name, auto run) {
+        return benchmark::RegisterBenchmark(qPrintable(name), run)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    };
     for (const bool literal : {false, true}) {
-        const char *kind = literal ? "BASELINE" : "fast";
-        benchmark::RegisterBenchmark(qPrintable(QStringLiteral("timer-firing/%1").arg(kind)),
-                                     [literal](benchmark::State &s) { timerFiring(s, literal); })
-            ->Arg(32767)
-            ->Arg(1000000)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
-        benchmark::RegisterBenchmark(qPrintable(QStringLiteral("keystroke/%1").arg(kind)),
-                                     [literal](benchmark::State &s) { keystroke(s, literal); })
-            ->Arg(32766)
-            ->Arg(1000000)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
+        const QString kind = QLatin1String(literal ? "BASELINE" : "fast");
+        auto *firing =
+            add(QStringLiteral("timer-firing/%1").arg(kind),
+                [literal](benchmark::State &s) { timerFiring(s, literal, Spacing::Spaces); });
+        auto *key = add(QStringLiteral("keystroke/%1").arg(kind),
+                        [literal](benchmark::State &s) { keystroke(s, literal, Spacing::Spaces); });
+        firing->Arg(32767);
+        key->Arg(32766);
+        if (!literal) {
+            firing->Arg(100000);
+            key->Arg(100000);
+        }
+        firing->Arg(1000000);
+        key->Arg(1000000);
     }
+    add(QStringLiteral("timer-firing/fast-nospace"),
+        [](benchmark::State &s) { timerFiring(s, false, Spacing::NoSpaces); })
+        ->Arg(100000)
+        ->Arg(1000000);
+    add(QStringLiteral("timer-firing/floor"), timerFiringFloor)->Arg(100000)->Arg(1000000);
+    add(QStringLiteral("keystroke/fast-nospace"),
+        [](benchmark::State &s) { keystroke(s, false, Spacing::NoSpaces); })
+        ->Arg(100000)
+        ->Arg(1000000);
+    add(QStringLiteral("keystroke/floor"),
+        [](benchmark::State &s) { keystrokeFloor(s, Spacing::Spaces); })
+        ->Arg(100000)
+        ->Arg(1000000);
+    add(QStringLiteral("keystroke/floor-nospace"),
+        [](benchmark::State &s) { keystrokeFloor(s, Spacing::NoSpaces); })
+        ->Arg(100000)
+        ->Arg(1000000);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -2,8 +2,10 @@
 
 #include <QPlainTextEdit>
 
-// A text pane: a multi-line box that wraps at word boundaries and has no scroll bars. Its change
-// signal fires once, synchronously, for every change of its text, by the user or the program.
+// A text pane: a multi-line box that wraps at word boundaries and has no scroll bars; a run of
+// characters too long for a line is broken anywhere, in time linear in the text however few
+// spaces it holds. Its change signal fires once, synchronously, for every change of its text, by
+// the user or the program.
 class Pane : public QPlainTextEdit
 {
     Q_OBJECT
