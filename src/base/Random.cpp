@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr quint64 kMultiplier = 6364136223846793005ULL;
-constexpr quint64 kIncrement = 1442695040888963407ULL;
+constexpr quint64 kMultiplier = Pcg32Random::kMultiplier;
+constexpr quint64 kIncrement = Pcg32Random::kIncrement;
 
 // Affine map state -> mult * state + plus.
 struct Jump {
@@ -68,16 +68,6 @@ void Random::discard(qint64 count)
 }
 
 Pcg32Random::Pcg32Random(quint64 seed) : m_state(splitmix64(seed)) {}
-
-double Pcg32Random::next()
-{
-    const quint64 old = m_state;
-    m_state = old * kMultiplier + kIncrement;
-    const auto xorshifted = static_cast<quint32>(((old >> 18u) ^ old) >> 27u);
-    const auto rot = static_cast<quint32>(old >> 59u);
-    const quint32 out = (xorshifted >> rot) | (xorshifted << ((32u - rot) & 31u));
-    return out * (1.0 / 4294967296.0);
-}
 
 void Pcg32Random::discard(qint64 count)
 {

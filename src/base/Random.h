@@ -30,9 +30,21 @@ public:
 class Pcg32Random : public Random
 {
 public:
+    static constexpr quint64 kMultiplier = 6364136223846793005ULL;
+    static constexpr quint64 kIncrement = 1442695040888963407ULL;
+
     explicit Pcg32Random(quint64 seed = 0x853c49e6748fea9bULL);
 
-    double next() override;
+    double next() override { return nextBits() * (1.0 / 4294967296.0); }
+    // The 32 bits behind next(), for callers that can do their draws in integers.
+    quint32 nextBits()
+    {
+        const quint64 old = m_state;
+        m_state = old * kMultiplier + kIncrement;
+        const auto xorshifted = static_cast<quint32>(((old >> 18u) ^ old) >> 27u);
+        const auto rot = static_cast<quint32>(old >> 59u);
+        return (xorshifted >> rot) | (xorshifted << ((32u - rot) & 31u));
+    }
     void discard(qint64 count) override;
     void reseed(double secondsSinceMidnight) override;
 
