@@ -2,11 +2,17 @@
 
 #include "base/Random.h"
 
+#include <QtAlgorithms>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <typeinfo>
 #include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -34,20 +40,6 @@ public:
         m_maxLength = qMax(m_maxLength, e.length);
     }
     int maxLength() const { return m_maxLength; }
-    bool slotsOnly() const { return m_maxLength <= kSlotUnits; }
-
-    // Writes text `i` at `dst`, which must have room for kSlotUnits units past its length, and
-    // returns the end of what was written.
-    char16_t *write(int i, char16_t *dst) const
-    {
-        const Entry &e = m_entries[static_cast<size_t>(i)];
-        if (e.length <= kSlotUnits) {
-            std::memcpy(dst, e.slot, sizeof(e.slot));
-        } else {
-            std::memcpy(dst, m_units.data() + e.offset, sizeof(char16_t) * size_t(e.length));
-        }
-        return dst + e.length;
-    }
 
 private:
     struct Entry {
@@ -55,6 +47,40 @@ private:
         int offset = 0;
         int length = 0;
     };
+
+public:
+    // Raw pointers into the table, for the inner loops.
+    class View
+    {
+    public:
+        View(const Entry *entries, const char16_t *units) : m_entries(entries), m_units(units) {}
+        // Writes text `i` at `dst`, which must have room for kSlotUnits units past its length,
+        // and returns the end of what was written.
+        char16_t *write(int i, char16_t *dst) const
+        {
+            const Entry &e = m_entries[i];
+            if (e.length <= kSlotUnits) {
+                std::memcpy(dst, e.slot, sizeof(e.slot));
+            } else {
+                std::memcpy(dst, m_units + e.offset, sizeof(char16_t) * size_t(e.length));
+            }
+            return dst + e.length;
+        }
+        // The same for a text known to fit its slot.
+        char16_t *writeSlot(int i, char16_t *dst) const
+        {
+            const Entry &e = m_entries[i];
+            std::memcpy(dst, e.slot, sizeof(e.slot));
+            return dst + e.length;
+        }
+
+    private:
+        const Entry *m_entries;
+        const char16_t *m_units;
+    };
+    View view() const { return View(m_entries.data(), m_units.data()); }
+
+private:
     std::vector<char16_t> m_units;
     std::vector<Entry> m_entries;
     int m_maxLength = 0;
@@ -84,29 +110,58 @@ qsizetype unitsPerStep(int maxOutputPerUnit)
     return qMax<qsizetype>(1, kOutputStep / qMax(1, maxOutputPerUnit));
 }
 
-// The draws of the encoder through any generator.
+// The draws of the encoder through any generator: at a matching cell the order draw, the space
+// draw and the stop draw, in that order.
 struct AnyGenerator {
     Random &random;
     void skip(qint64 count) { random.discard(count); }
-    bool columnFirst() { return random.draw(2, 1) == 1; }
-    bool withSpace() { return random.draw(2, 1) == 1; }
-    bool stops() { return random.draw(3, 1) == 1; }
+    void drawAtMatch(bool &columnFirst, bool &withSpace, bool &stops)
+    {
+        columnFirst = random.draw(2, 1) == 1;
+        withSpace = random.draw(2, 1) == 1;
+        stops = random.draw(3, 1) == 1;
+    }
 };
 
-// The same draws from the program's own generator, in integers: floor(r × n) is
-// (bits × n) >> 32 exactly, since r is bits / 2^32 and the product is exact in a double.
-struct PcgGenerator {
-    Pcg32Random &random;
-    void skip(qint64 count) { random.Pcg32Random::discard(count); }
-    bool columnFirst() { return (random.nextBits() >> 31) == 0; }
-    bool withSpace() { return (random.nextBits() >> 31) == 0; }
-    bool stops() { return ((quint64(random.nextBits()) * 3) >> 32) == 0; }
+// The same draws from the program's own generator, on a state held in a local. The draws are
+// done in integers: floor(r × n) is (bits × n) >> 32 exactly, since r is bits / 2^32 and that
+// product is exact in a double; so a draw of 3 gives 1 exactly when bits < 2^32 / 3.
+constexpr quint32 kBelowOneThird = 0x55555556;
+
+quint64 jumped(quint64 state, const Pcg32Detail::Jump &j)
+{
+    return state * j.mult + j.plus;
+}
+
+struct PcgState {
+    quint64 &state;
+    void skip(qint64 count)
+    {
+        state = jumped(state, count < Pcg32Detail::kTableSize
+                                  ? Pcg32Detail::kJumpTable[static_cast<size_t>(count)]
+                                  : Pcg32Detail::jumpFor(static_cast<quint64>(count)));
+    }
+    quint32 next()
+    {
+        const quint64 old = state;
+        state = jumped(old, Pcg32Detail::kJumpTable[1]);
+        return Pcg32Random::output(old);
+    }
+    void drawAtMatch(bool &columnFirst, bool &withSpace, bool &stops)
+    {
+        columnFirst = (next() >> 31) == 0;
+        withSpace = (next() >> 31) == 0;
+        stops = next() < kBelowOneThird;
+    }
 };
+
+// A character's codes come from at most this many cells by the planned path below.
+constexpr int kPlanLanes = 4;
 
 } // namespace
 
 struct Encoder::Tables {
-    explicit Tables(const KeyGrid &key) : head(65536, static_cast<qint8>(kNoCell))
+    explicit Tables(const KeyGrid &key) : head(65536, static_cast<qint8>(kNoCell)), planOf(65536, 0)
     {
         const KeySnapshot snap(key);
         // For each code unit, the cells holding exactly that character, ascending, as a linked
@@ -132,47 +187,169 @@ struct Encoder::Tables {
             codes.add(col + row);
             codes.add(row + col);
         }
+        // Plan 0 is a character in no cell: the whole grid is scanned, two draws a cell.
+        plans.emplace_back();
+        plans[0].after[kPlanLanes] = Pcg32Detail::jumpFor(2 * KeyGrid::kCells);
+        for (int n = 0; n < KeyGrid::kCells; ++n) {
+            const QString &text = snap.cells[static_cast<size_t>(n)];
+            if (text.size() != 1 || planOf[text.at(0).unicode()] != 0) {
+                continue;
+            }
+            Plan plan;
+            for (int m = head[text.at(0).unicode()]; m != kNoCell;
+                 m = next[static_cast<size_t>(m)]) {
+                if (plan.count < kPlanLanes) {
+                    // Before the j-th match (from 0): two draws for each earlier cell and a
+                    // stop draw for each earlier match.
+                    const quint64 before = quint64(2 * m + plan.count);
+                    const size_t j = static_cast<size_t>(plan.count);
+                    plan.cells[j] = static_cast<qint8>(m);
+                    plan.visited[j] = static_cast<qint8>(m);
+                    plan.toDraws[j] = Pcg32Detail::jumpFor(before);
+                    plan.toStop[j] = Pcg32Detail::jumpFor(before + 2);
+                    plan.after[j] = Pcg32Detail::jumpFor(before + 3);
+                }
+                ++plan.count;
+            }
+            plan.after[kPlanLanes] =
+                Pcg32Detail::jumpFor(quint64(2 * KeyGrid::kCells + plan.count));
+            planOf[text.at(0).unicode()] = static_cast<quint8>(plans.size());
+            plans.push_back(plan);
+        }
     }
+
+    // Where the draws for one character fall, from the generator's state before it: the order
+    // draw of each cell holding it, its stop draw, and the state after a stop there; the last
+    // entries of `after` and `visited` are for a scan that no stop ended.
+    struct Plan {
+        int count = 0;
+        std::array<qint8, kPlanLanes> cells{};
+        std::array<qint8, kPlanLanes + 1> visited{0, 0, 0, 0, KeyGrid::kCells - 1};
+        std::array<Pcg32Detail::Jump, kPlanLanes> toDraws{};
+        std::array<Pcg32Detail::Jump, kPlanLanes> toStop{};
+        std::array<Pcg32Detail::Jump, kPlanLanes + 1> after{};
+    };
 
     std::vector<qint8> head;
     std::array<qint8, KeyGrid::kCells> next{};
     TextTable codes;
+    std::vector<quint8> planOf;
+    std::vector<Plan> plans;
 };
 
 namespace {
 
-// The encoder proper. Every visited cell costs an order draw and a space draw; cells between
-// matches are only skipped over, which leaves the generator exactly where the full scan would.
+// The encoder proper, for one character: scan the cells in order. Every visited cell costs an
+// order draw and a space draw; cells between matches are only skipped over, which leaves the
+// generator exactly where the full scan would.
 template <class Generator>
-char16_t *encipherUnits(const char16_t *text, qsizetype size, char16_t *dst,
-                        const std::vector<qint8> &head, const std::array<qint8, 121> &next,
-                        const TextTable &codes, Generator gen, int &code, int &lastVisited)
+void scanCharacter(char16_t ch, const qint8 *head, const qint8 *next, Generator &gen, int &code,
+                   int &lastVisited)
 {
+    int visited = 0; // cells 0..visited-1 have been visited
+    bool stopped = false;
+    for (int m = head[ch]; m != kNoCell; m = next[m]) {
+        gen.skip(2 * (m - visited));
+        bool columnFirst = false;
+        bool withSpace = false;
+        bool stops = false;
+        gen.drawAtMatch(columnFirst, withSpace, stops);
+        code = m * kCodesPerCell + (columnFirst ? 0 : 1) + (withSpace ? 0 : 2);
+        visited = m + 1;
+        if (stops) {
+            stopped = true;
+            break;
+        }
+    }
+    if (!stopped) {
+        gen.skip(2 * (KeyGrid::kCells - visited));
+        visited = KeyGrid::kCells;
+    }
+    lastVisited = visited - 1;
+}
+
+// The same scan for the program's own generator, when the character stands in at most four
+// cells: each cell's stop draw is computed straight from the state before the character, the
+// first stop found among them with a bit scan, and the state moved on in one jump. The draws
+// are the scan's; only the branches on their outcomes, which would mostly guess wrong, are gone.
+Q_ALWAYS_INLINE void plannedCharacter(const Encoder::Tables::Plan &plan, quint64 &state, int &code,
+                                      int &lastVisited)
+{
+    unsigned stops = 0;
+    for (int l = 0; l < plan.count; ++l) {
+        const quint64 st = jumped(state, plan.toStop[static_cast<size_t>(l)]);
+        stops |= unsigned(Pcg32Random::output(st) < kBelowOneThird) << l;
+    }
+    // The code comes from the first cell whose stop draw ended the scan, else from the last.
+    const unsigned last = 1u << (plan.count - 1);
+    const size_t j = static_cast<size_t>(qCountTrailingZeroBits(stops | last));
+    const quint64 ds = jumped(state, plan.toDraws[j]);
+    const bool columnFirst = (Pcg32Random::output(ds) >> 31) == 0;
+    const bool withSpace = (Pcg32Random::output(jumped(ds, Pcg32Detail::kJumpTable[1])) >> 31) == 0;
+    code = plan.cells[j] * kCodesPerCell + (columnFirst ? 0 : 1) + (withSpace ? 0 : 2);
+    // The last entries stand for a scan that no stop ended; an index, not a branch, picks.
+    const size_t end = stops ? j : kPlanLanes;
+    state = jumped(state, plan.after[end]);
+    lastVisited = plan.visited[end];
+}
+
+template <bool SlotsOnly, class Step>
+char16_t *encipherUnits(const char16_t *text, qsizetype size, char16_t *dst,
+                        const Encoder::Tables &t, int &currentCode, int &lastVisitedCell, Step step)
+{
+    // Locals throughout, as in the decoder: the output is written through memcpy.
+    const TextTable::View codes = t.codes.view();
+    int code = currentCode;
+    int lastVisited = lastVisitedCell;
     for (qsizetype i = 0; i < size; ++i) {
-        int visited = 0; // cells 0..visited-1 have been visited
-        bool stopped = false;
-        for (int m = head[text[i]]; m != kNoCell; m = next[static_cast<size_t>(m)]) {
-            gen.skip(2 * (m - visited));
-            const bool columnFirst = gen.columnFirst();
-            const bool withSpace = gen.withSpace();
-            code = m * kCodesPerCell + (columnFirst ? 0 : 1) + (withSpace ? 0 : 2);
-            visited = m + 1;
-            if (gen.stops()) {
-                stopped = true;
-                break;
-            }
-        }
-        if (!stopped) {
-            gen.skip(2 * (KeyGrid::kCells - visited));
-            visited = KeyGrid::kCells;
-        }
-        lastVisited = visited - 1;
+        step(text[i], code, lastVisited);
         // The current code is not cleared between characters: a character that stands in no
         // cell repeats the code of the last one that did, and nothing before the first match.
         if (code >= 0) {
-            dst = codes.write(code, dst);
+            if constexpr (SlotsOnly) {
+                dst = codes.writeSlot(code, dst);
+            } else {
+                dst = codes.write(code, dst);
+            }
         }
     }
+    currentCode = code;
+    lastVisitedCell = lastVisited;
+    return dst;
+}
+
+template <bool SlotsOnly>
+char16_t *encipherPiece(const char16_t *text, qsizetype size, char16_t *dst,
+                        const Encoder::Tables &t, Random &random, int &code, int &lastVisited)
+{
+    const qint8 *const head = t.head.data();
+    const qint8 *const next = t.next.data();
+    // The program's own generator is drawn from directly; any other (a test's scripted one)
+    // through its virtual interface.
+    if (typeid(random) != typeid(Pcg32Random)) {
+        AnyGenerator gen{random};
+        return encipherUnits<SlotsOnly>(
+            text, size, dst, t, code, lastVisited,
+            [&](char16_t ch, int &c, int &v) { scanCharacter(ch, head, next, gen, c, v); });
+    }
+    auto &pcg = static_cast<Pcg32Random &>(random);
+    quint64 state = pcg.state(); // a local the compiler can keep in a register
+    const quint8 *const planOf = t.planOf.data();
+    const Encoder::Tables::Plan *const plans = t.plans.data();
+    dst = encipherUnits<SlotsOnly>(text, size, dst, t, code, lastVisited,
+                                   [&](char16_t ch, int &c, int &v) {
+                                       const Encoder::Tables::Plan &plan = plans[planOf[ch]];
+                                       if (plan.count == 0) {
+                                           state = jumped(state, plan.after[kPlanLanes]);
+                                           v = KeyGrid::kCells - 1;
+                                       } else if (plan.count <= kPlanLanes) {
+                                           plannedCharacter(plan, state, c, v);
+                                       } else {
+                                           PcgState gen{state};
+                                           scanCharacter(ch, head, next, gen, c, v);
+                                       }
+                                   });
+    pcg.setState(state);
     return dst;
 }
 
@@ -194,50 +371,160 @@ void Encoder::encipher(QStringView plaintext, QString &out)
     const Tables &t = *m_tables;
     const qsizetype step = unitsPerStep(t.codes.maxLength());
     const auto *text = reinterpret_cast<const char16_t *>(plaintext.utf16());
-    // The program's own generator is drawn from directly; any other (a test's scripted one)
-    // through its virtual interface.
-    Pcg32Random *pcg =
-        typeid(m_random) == typeid(Pcg32Random) ? static_cast<Pcg32Random *>(&m_random) : nullptr;
+    const bool fitsSlots = t.codes.maxLength() <= kSlotUnits;
     for (qsizetype pos = 0; pos < plaintext.size(); pos += step) {
         const qsizetype size = qMin(step, plaintext.size() - pos);
         char16_t *dst = reserveOutput(out, size * t.codes.maxLength());
-        if (pcg) {
-            dst = encipherUnits(text + pos, size, dst, t.head, t.next, t.codes, PcgGenerator{*pcg},
-                                m_code, m_lastVisitedCell);
-        } else {
-            dst = encipherUnits(text + pos, size, dst, t.head, t.next, t.codes,
-                                AnyGenerator{m_random}, m_code, m_lastVisitedCell);
-        }
+        dst = fitsSlots ? encipherPiece<true>(text + pos, size, dst, t, m_random, m_code,
+                                              m_lastVisitedCell)
+                        : encipherPiece<false>(text + pos, size, dst, t, m_random, m_code,
+                                               m_lastVisitedCell);
         finishOutput(out, dst);
     }
 }
 
 struct Decoder::Tables {
-    explicit Tables(const KeyGrid &key)
-        : column(65536, static_cast<qint8>(kNoCell)), row(65536, static_cast<qint8>(kNoCell))
+    explicit Tables(const KeyGrid &key) : legends(65536, Legends{0, kKeepBoth})
     {
         const KeySnapshot snap(key);
-        // For each code unit, the last legend box holding exactly it: what a full scan with the
-        // last match winning yields. A box that is not one character never matches.
+        // For each code unit, the last legend box of each legend holding exactly it: what a
+        // full scan with the last match winning yields. A box that is not one character never
+        // matches.
         for (int j = 0; j < KeyGrid::kSide; ++j) {
             const QString &x = snap.columns[static_cast<size_t>(j)];
             if (x.size() == 1) {
-                column[x.at(0).unicode()] = static_cast<qint8>(j);
+                Legends &l = legends[x.at(0).unicode()];
+                l.value = static_cast<quint8>((l.value & kRowBits) | j);
+                l.keep &= kRowBits;
             }
             const QString &y = snap.rows[static_cast<size_t>(j)];
             if (y.size() == 1) {
-                row[y.at(0).unicode()] = static_cast<qint8>(j);
+                Legends &l = legends[y.at(0).unicode()];
+                l.value = static_cast<quint8>((l.value & kColumnBits) | (j << 4));
+                l.keep &= kColumnBits;
             }
         }
-        for (const QString &cell : snap.cells) {
-            cells.add(cell);
+        // Cells by position: column in the low four bits, row in the high four.
+        for (int at = 0; at < 256; ++at) {
+            const int column = at & kColumnBits;
+            const int row = at >> 4;
+            cells.add(column < KeyGrid::kSide && row < KeyGrid::kSide
+                          ? snap.cells[static_cast<size_t>(column + row * KeyGrid::kSide)]
+                          : QString());
         }
     }
 
-    std::vector<qint8> column;
-    std::vector<qint8> row;
+    // A position is one byte, the column index in the low four bits and the row index in the
+    // high four. For each character, `value` holds where it stands in each legend (0 where it
+    // stands in none) and `keep` has all bits set in the half whose index is to be kept instead.
+    // Masks rather than comparisons keep a pair's arithmetic free of branches, which would
+    // follow the random order of the two characters and mostly guess wrong.
+    static constexpr quint8 kColumnBits = 0x0F;
+    static constexpr quint8 kRowBits = 0xF0;
+    static constexpr quint8 kKeepBoth = 0xFF;
+    struct Legends {
+        quint8 value;
+        quint8 keep;
+    };
+    std::vector<Legends> legends;
     TextTable cells;
 };
+
+namespace {
+
+// Bit k set when p[k] is a space, for k = 0..63.
+quint64 spaceMask64(const char16_t *p)
+{
+#ifdef __SSE2__
+    const __m128i space = _mm_set1_epi16(u' ');
+    quint64 mask = 0;
+    for (int k = 0; k < 64; k += 16) {
+        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + k));
+        const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + k + 8));
+        const __m128i eq = _mm_packs_epi16(_mm_cmpeq_epi16(lo, space), _mm_cmpeq_epi16(hi, space));
+        mask |= quint64(static_cast<quint16>(_mm_movemask_epi8(eq))) << k;
+    }
+    return mask;
+#else
+    quint64 mask = 0;
+    for (int k = 0; k < 64; ++k) {
+        mask |= quint64(p[k] == u' ') << k;
+    }
+    return mask;
+#endif
+}
+
+// The decoder proper. Within a run of characters between spaces the pairs are the 1st and 2nd
+// character, the 3rd and 4th, and so on: a space is skipped between pairs and drops the first
+// character of a pair it breaks. So in windows of 64 units the spaces are found as a bit mask,
+// the second character of every pair is found from it with a few word operations, and the loop
+// visits the pairs alone, without a branch on the text. A first character left at the end of a
+// window or a piece is carried in `first`.
+template <bool SlotsOnly>
+char16_t *decipherUnits(const char16_t *p, const char16_t *end, char16_t *dst,
+                        const Decoder::Tables &t, int &columnIndex, int &rowIndex, int &first)
+{
+    using Legends = Decoder::Tables::Legends;
+    constexpr char16_t space = u' ';
+    constexpr quint64 kEvenBits = 0x5555555555555555ULL;
+    constexpr quint64 kOddBits = ~kEvenBits;
+    // Locals throughout: the output is written through memcpy, which may alias anything, so
+    // state kept behind a reference would be stored and loaded at every pair.
+    const Legends *const legends = t.legends.data();
+    const TextTable::View cells = t.cells.view();
+    unsigned at = static_cast<unsigned>(columnIndex | (rowIndex << 4));
+    int waiting = first;
+    auto pair = [&](char16_t a, char16_t b) {
+        // Four scans in this order, each to its end: a later one overwrites an earlier one.
+        const Legends fa = legends[a];
+        const Legends fb = legends[b];
+        at = fb.value | (fa.value & fb.keep) | (at & fa.keep & fb.keep);
+        if constexpr (SlotsOnly) {
+            dst = cells.writeSlot(static_cast<int>(at), dst);
+        } else {
+            dst = cells.write(static_cast<int>(at), dst);
+        }
+    };
+    for (; end - p >= 64; p += 64) {
+        const quint64 chars = ~spaceMask64(p);
+        // A character waiting from before the window makes its first run begin at bit -1.
+        const quint64 carried = waiting >= 0 ? 1 : 0;
+        const quint64 starts = chars & ~((chars << 1) | carried);
+        const quint64 oddStarts = (starts & kOddBits) | (carried & chars);
+        // Adding a one at the start of a run clears the whole run: what changed, within the
+        // characters, are the runs that start on an odd bit.
+        const quint64 oddRuns = ((chars + oddStarts) ^ chars) & chars;
+        const quint64 firsts = (oddRuns & kOddBits) | (chars & ~oddRuns & kEvenBits);
+        quint64 seconds = chars & ~firsts;
+        if (seconds & 1) {
+            pair(static_cast<char16_t>(waiting), p[0]);
+            seconds &= seconds - 1;
+        }
+        while (seconds) {
+            const int i = qCountTrailingZeroBits(seconds);
+            pair(p[i - 1], p[i]);
+            seconds &= seconds - 1;
+        }
+        waiting = (firsts >> 63) ? p[63] : -1;
+    }
+    for (; p < end; ++p) {
+        const char16_t ch = *p;
+        if (ch == space) {
+            waiting = -1; // skipped between pairs, or breaking one
+        } else if (waiting < 0) {
+            waiting = ch;
+        } else {
+            pair(static_cast<char16_t>(waiting), ch);
+            waiting = -1;
+        }
+    }
+    columnIndex = static_cast<int>(at & Decoder::Tables::kColumnBits);
+    rowIndex = static_cast<int>(at >> 4);
+    first = waiting;
+    return dst;
+}
+
+} // namespace
 
 Decoder::Decoder(const KeyGrid &key) : m_tables(std::make_unique<const Tables>(key)) {}
 
@@ -253,59 +540,21 @@ void Decoder::startText()
 void Decoder::decipher(QStringView ciphertext, QString &out)
 {
     const Tables &t = *m_tables;
-    const qint8 *columnOf = t.column.data();
-    const qint8 *rowOf = t.row.data();
-    constexpr char16_t space = u' ';
     // A piece of 2k units holds at most k + 1 pairs, counting one completed from the last piece.
     const qsizetype step = 2 * unitsPerStep(t.cells.maxLength());
     const auto *text = reinterpret_cast<const char16_t *>(ciphertext.utf16());
-    int column = m_column;
-    int row = m_row;
-    int pending = m_first;
     for (qsizetype pos = 0; pos < ciphertext.size(); pos += step) {
         const qsizetype size = qMin(step, ciphertext.size() - pos);
         char16_t *dst = reserveOutput(out, (size / 2 + 1) * t.cells.maxLength());
-        const char16_t *p = text + pos;
-        const char16_t *const end = p + size;
-        auto pair = [&](char16_t first, char16_t second) {
-            // Four scans in this order, each to its end: a later one overwrites an earlier one.
-            int j = columnOf[first];
-            column = j != kNoCell ? j : column;
-            j = rowOf[first];
-            row = j != kNoCell ? j : row;
-            j = columnOf[second];
-            column = j != kNoCell ? j : column;
-            j = rowOf[second];
-            row = j != kNoCell ? j : row;
-            dst = t.cells.write(column + row * KeyGrid::kSide, dst);
-        };
-        if (pending >= 0 && p < end) {
-            const char16_t second = *p++;
-            if (second != space) {
-                pair(static_cast<char16_t>(pending), second);
-            }
-            pending = -1;
-        }
-        while (p < end) {
-            const char16_t first = *p++;
-            if (first == space) {
-                continue; // skipped between pairs
-            }
-            if (p == end) {
-                pending = first; // the pair may go on in the next piece
-                break;
-            }
-            const char16_t second = *p++;
-            if (second == space) {
-                continue; // the space breaks the pair; the first character is dropped
-            }
-            pair(first, second);
+        if (t.cells.maxLength() <= kSlotUnits) {
+            dst = decipherUnits<true>(text + pos, text + pos + size, dst, t, m_column, m_row,
+                                      m_first);
+        } else {
+            dst = decipherUnits<false>(text + pos, text + pos + size, dst, t, m_column, m_row,
+                                       m_first);
         }
         finishOutput(out, dst);
     }
-    m_column = column;
-    m_row = row;
-    m_first = pending;
 }
 
 EncipherResult encipher(const QString &plaintext, const KeyGrid &key, Random &random)

@@ -34,8 +34,9 @@ public:
     // The last cell visited so far; -1 when nothing was scanned.
     int lastVisitedCell() const { return m_lastVisitedCell; }
 
+    struct Tables; // the key's lookup tables, private to the engine
+
 private:
-    struct Tables;
     std::unique_ptr<const Tables> m_tables;
     Random &m_random;
     int m_code = -1; // index of the current code in the tables; -1 before the first match
@@ -57,8 +58,9 @@ public:
     // Begins a new text: indices back to 0, and a first character still waiting is dropped.
     void startText();
 
+    struct Tables; // the key's lookup tables, private to the engine
+
 private:
-    struct Tables;
     std::unique_ptr<const Tables> m_tables;
     int m_column = 0;
     int m_row = 0;
