@@ -107,7 +107,8 @@ bool Output::open()
         return true;
     }
     m_file = std::make_unique<QSaveFile>(m_path);
-    if (!m_file->open(QIODevice::WriteOnly)) {
+    // Whole blocks are written at a time; a buffer would only copy them once more.
+    if (!m_file->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         m_error = m_file->errorString();
         return false;
     }
