@@ -517,23 +517,25 @@ void TestCli::showPrintsTheGridWithItsLegends()
 void TestCli::keygenFollowsTheClasses()
 {
     const QString digits = path(QStringLiteral("digits.crk"));
-    QCOMPARE(cli({QStringLiteral("keygen"), QStringLiteral("--numbers"), QStringLiteral("--seed"),
-                  QStringLiteral("4"), QStringLiteral("-o"), digits})
-                 .code,
-             0);
+    QCOMPARE(
+        cli({QStringLiteral("keygen"), QStringLiteral("--numbers"), QStringLiteral("--no-verify"),
+             QStringLiteral("--seed"), QStringLiteral("4"), QStringLiteral("-o"), digits})
+            .code,
+        0);
     const KeySnapshot key = readKey(digits);
     for (const QString &cell : key.cells) {
         QVERIFY2(cell.size() == 1 && cell.at(0).isDigit(), qPrintable(cell));
     }
-    // Without --verify the legends are the built-in key's.
+    // Without the verify doubler the legends are the built-in key's.
     QCOMPARE(key.columns, defaultKey().columns);
 
-    // The same seed, the same key; --verify draws 22 different letters and digits as legends.
+    // The same seed, the same key; the verify doubler, on by default as in the window, draws 22
+    // different letters and digits as legends.
     const QString a = path(QStringLiteral("a.crk"));
     const QString b = path(QStringLiteral("b.crk"));
     for (const QString &file : {a, b}) {
-        QCOMPARE(cli({QStringLiteral("keygen"), QStringLiteral("--verify"),
-                      QStringLiteral("--seed"), QStringLiteral("9"), QStringLiteral("-o"), file})
+        QCOMPARE(cli({QStringLiteral("keygen"), QStringLiteral("--seed"), QStringLiteral("9"),
+                      QStringLiteral("-o"), file})
                      .code,
                  0);
     }

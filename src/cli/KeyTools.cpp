@@ -83,9 +83,10 @@ int keygenCommand(const QStringList &arguments)
     const QString command = QStringLiteral("keygen");
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("Makes a random key as Random Key Fill does, starting from the built-in "
-                       "key. Without a class option the classes are those the window ticks at "
-                       "first: lower, upper, numbers, space and punct."));
+        QStringLiteral("Makes a random key as Random Key Fill does with its first ticks, "
+                       "starting from the built-in key: the cells drawn, then the verify doubler "
+                       "with random legends. Without a class option the classes are those the "
+                       "window ticks at first: lower, upper, numbers, space and punct."));
     const QCommandLineOption lower(QStringLiteral("lower"),
                                    QStringLiteral("Lower-case letters a to z."));
     const QCommandLineOption upper(QStringLiteral("upper"),
@@ -99,9 +100,13 @@ int keygenCommand(const QStringList &arguments)
         QStringLiteral("Special characters: the Windows-1252 characters 191 to 254."));
     const QCommandLineOption verify(
         QStringLiteral("verify"),
-        QStringLiteral("Run the verify doubler: draw again every cell that repeats an earlier "
-                       "one (spaces excepted), then draw 22 different random legend "
-                       "characters. Without it the legends are the built-in key's."));
+        QStringLiteral("Run the verify doubler, as the window does by default: draw again every "
+                       "cell that repeats an earlier one (spaces excepted), then draw 22 "
+                       "different random legend characters."));
+    const QCommandLineOption noVerify(
+        QStringLiteral("no-verify"),
+        QStringLiteral("Leave the verify doubler out: the cells as drawn, the built-in key's "
+                       "legends."));
     const QCommandLineOption seed(QStringLiteral("seed"),
                                   QStringLiteral("Seed the random generator with N, so the same "
                                                  "N gives the same key (default: the clock)."),
@@ -112,7 +117,7 @@ int keygenCommand(const QStringList &arguments)
     const QCommandLineOption force(QStringLiteral("force"),
                                    QStringLiteral("Replace the key file if it exists."));
     for (const QCommandLineOption &option :
-         {lower, upper, numbers, space, punct, special, verify, seed, output, force}) {
+         {lower, upper, numbers, space, punct, special, verify, noVerify, seed, output, force}) {
         parser.addOption(option);
     }
     const int parsed =
@@ -127,6 +132,9 @@ int keygenCommand(const QStringList &arguments)
     }
     if (!parser.isSet(output)) {
         return usageError(command, QStringLiteral("name the key file to write with -o"));
+    }
+    if (parser.isSet(verify) && parser.isSet(noVerify)) {
+        return usageError(command, QStringLiteral("--verify and --no-verify cannot be combined"));
     }
     quint64 seedValue = static_cast<quint64>(QDateTime::currentMSecsSinceEpoch());
     if (parser.isSet(seed)) {
@@ -167,7 +175,7 @@ int keygenCommand(const QStringList &arguments)
     for (int cell = 0; cell < KeyGrid::kCells; ++cell) {
         frag(cell, key, choices, *random, messages);
     }
-    if (parser.isSet(verify)) {
+    if (!parser.isSet(noVerify)) {
         veri(key, choices, *random, messages);
     }
     return saveKey(path, key, parser.isSet(force)) ? Success : Failure;
