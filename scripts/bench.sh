@@ -4,13 +4,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-if ! dpkg-query -W -f='${Status}' libbenchmark-dev 2>/dev/null | grep -q 'install ok installed'; then
-    bash scripts/deps.sh libbenchmark-dev
-fi
+# time measures the command-line program's peak memory.
+bash scripts/deps.sh libbenchmark-dev time
 
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQUILLMOOR_BUILD_BENCH=ON \
     -DQUILLMOOR_BUILD_TESTS=OFF >/dev/null
-cmake --build build-bench -j"$(nproc)" --target bench_cipher bench_windows bench_startup >/dev/null
+cmake --build build-bench -j"$(nproc)" --target bench_cipher bench_windows bench_startup \
+    quillmoor-cli >/dev/null
 
 export QT_QPA_PLATFORM=offscreen
 export QT_QPA_PLATFORMTHEME=
@@ -26,3 +26,5 @@ done
 echo
 echo "== bench_startup"
 ./build-bench/bench/bench_startup 2> >(quiet >&2)
+echo
+bash bench/bench_cli.sh build-bench/quillmoor-cli

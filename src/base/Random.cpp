@@ -2,53 +2,9 @@
 
 #include <QTime>
 
-#include <array>
 #include <cstring>
 
 namespace {
-
-constexpr quint64 kMultiplier = 6364136223846793005ULL;
-constexpr quint64 kIncrement = 1442695040888963407ULL;
-
-// Affine map state -> mult * state + plus.
-struct Jump {
-    quint64 mult;
-    quint64 plus;
-};
-
-// Jump for `delta` steps in O(log delta).
-Jump jumpFor(quint64 delta)
-{
-    quint64 accMult = 1;
-    quint64 accPlus = 0;
-    quint64 curMult = kMultiplier;
-    quint64 curPlus = kIncrement;
-    while (delta > 0) {
-        if (delta & 1) {
-            accMult *= curMult;
-            accPlus = accPlus * curMult + curPlus;
-        }
-        curPlus = (curMult + 1) * curPlus;
-        curMult *= curMult;
-        delta >>= 1;
-    }
-    return {accMult, accPlus};
-}
-
-// The encoder discards at most 242 values at a time; those jumps come from a table.
-constexpr int kTableSize = 256;
-
-const std::array<Jump, kTableSize> &jumpTable()
-{
-    static const std::array<Jump, kTableSize> table = [] {
-        std::array<Jump, kTableSize> t{};
-        for (int i = 0; i < kTableSize; ++i) {
-            t[i] = jumpFor(static_cast<quint64>(i));
-        }
-        return t;
-    }();
-    return table;
-}
 
 quint64 splitmix64(quint64 x)
 {
@@ -68,26 +24,6 @@ void Random::discard(qint64 count)
 }
 
 Pcg32Random::Pcg32Random(quint64 seed) : m_state(splitmix64(seed)) {}
-
-double Pcg32Random::next()
-{
-    const quint64 old = m_state;
-    m_state = old * kMultiplier + kIncrement;
-    const auto xorshifted = static_cast<quint32>(((old >> 18u) ^ old) >> 27u);
-    const auto rot = static_cast<quint32>(old >> 59u);
-    const quint32 out = (xorshifted >> rot) | (xorshifted << ((32u - rot) & 31u));
-    return out * (1.0 / 4294967296.0);
-}
-
-void Pcg32Random::discard(qint64 count)
-{
-    if (count <= 0) {
-        return;
-    }
-    const Jump j = count < kTableSize ? jumpTable()[static_cast<size_t>(count)]
-                                      : jumpFor(static_cast<quint64>(count));
-    m_state = m_state * j.mult + j.plus;
-}
 
 void Pcg32Random::reseed(double secondsSinceMidnight)
 {

@@ -2,162 +2,576 @@
 
 #include "base/Random.h"
 
+#include <QtAlgorithms>
+
+#include <algorithm>
 #include <array>
+#include <cstring>
+#include <typeinfo>
 #include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
 constexpr int kNoCell = -1;
+constexpr int kCodesPerCell = 4;
+// Texts of at most this many code units are kept in fixed slots that are copied whole, so the
+// common one-character cells and two- or three-character codes cost one store each.
+constexpr int kSlotUnits = 4;
+// Output is reserved for this many code units at a time, however long the piece.
+constexpr qsizetype kOutputStep = 1 << 16;
 
-// For each UTF-16 code unit, the cells holding exactly that character, ascending, as a linked
-// list. Cells whose text is not one character never match and are left out.
-class CellIndex
+// Texts of a table (the cells, or the four codes of each cell), flat, by number.
+class TextTable
 {
 public:
-    explicit CellIndex(const std::array<QString, KeyGrid::kCells> &cells)
-        : m_head(65536, static_cast<qint8>(kNoCell))
+    void add(const QString &text)
     {
-        for (int n = KeyGrid::kCells - 1; n >= 0; --n) {
-            const QString &text = cells[static_cast<size_t>(n)];
-            if (text.size() == 1) {
-                const char16_t ch = text.at(0).unicode();
-                m_next[static_cast<size_t>(n)] = m_head[ch];
-                m_head[ch] = static_cast<qint8>(n);
-            }
-        }
+        Entry e;
+        e.offset = static_cast<int>(m_units.size());
+        e.length = static_cast<int>(text.size());
+        std::memcpy(e.slot, text.utf16(),
+                    sizeof(char16_t) * static_cast<size_t>(qMin(e.length, kSlotUnits)));
+        m_units.insert(m_units.end(), text.utf16(), text.utf16() + text.size());
+        m_entries.push_back(e);
+        m_maxLength = qMax(m_maxLength, e.length);
     }
-    int first(QChar ch) const { return m_head[ch.unicode()]; }
-    int next(int cell) const { return m_next[static_cast<size_t>(cell)]; }
+    int maxLength() const { return m_maxLength; }
 
 private:
-    std::vector<qint8> m_head;
-    std::array<qint8, KeyGrid::kCells> m_next{};
-};
+    struct Entry {
+        char16_t slot[kSlotUnits] = {};
+        int offset = 0;
+        int length = 0;
+    };
 
-// For each code unit, the last legend box holding exactly it: what a full scan with the last
-// match winning yields.
-class LegendIndex
-{
 public:
-    explicit LegendIndex(const std::array<QString, KeyGrid::kSide> &legend)
-        : m_last(65536, static_cast<qint8>(kNoCell))
+    // Raw pointers into the table, for the inner loops.
+    class View
     {
-        for (int j = 0; j < KeyGrid::kSide; ++j) {
-            const QString &text = legend[static_cast<size_t>(j)];
-            if (text.size() == 1) {
-                m_last[text.at(0).unicode()] = static_cast<qint8>(j);
+    public:
+        View(const Entry *entries, const char16_t *units) : m_entries(entries), m_units(units) {}
+        // Writes text `i` at `dst`, which must have room for kSlotUnits units past its length,
+        // and returns the end of what was written.
+        char16_t *write(int i, char16_t *dst) const
+        {
+            const Entry &e = m_entries[i];
+            if (e.length <= kSlotUnits) {
+                std::memcpy(dst, e.slot, sizeof(e.slot));
+            } else {
+                std::memcpy(dst, m_units + e.offset, sizeof(char16_t) * size_t(e.length));
             }
+            return dst + e.length;
         }
-    }
-    int find(QChar ch) const { return m_last[ch.unicode()]; }
+        // The same for a text known to fit its slot.
+        char16_t *writeSlot(int i, char16_t *dst) const
+        {
+            const Entry &e = m_entries[i];
+            std::memcpy(dst, e.slot, sizeof(e.slot));
+            return dst + e.length;
+        }
+
+    private:
+        const Entry *m_entries;
+        const char16_t *m_units;
+    };
+    View view() const { return View(m_entries.data(), m_units.data()); }
 
 private:
-    std::vector<qint8> m_last;
+    std::vector<char16_t> m_units;
+    std::vector<Entry> m_entries;
+    int m_maxLength = 0;
 };
+
+// Makes room at the end of `out` for `units` more code units (plus the slack that TextTable
+// writes) and returns where they begin; finishOutput() then cuts `out` to what was written.
+char16_t *reserveOutput(QString &out, qsizetype units)
+{
+    const qsizetype old = out.size();
+    const qsizetype need = old + units + kSlotUnits;
+    if (out.capacity() < need) {
+        out.reserve(qMax(need, 2 * out.capacity()));
+    }
+    out.resize(need);
+    return reinterpret_cast<char16_t *>(out.data()) + old;
+}
+
+void finishOutput(QString &out, const char16_t *end)
+{
+    out.resize(end - reinterpret_cast<const char16_t *>(out.constData()));
+}
+
+// Pieces are cut so that their output fits one reserved step.
+qsizetype unitsPerStep(int maxOutputPerUnit)
+{
+    return qMax<qsizetype>(1, kOutputStep / qMax(1, maxOutputPerUnit));
+}
+
+// The draws of the encoder through any generator: at a matching cell the order draw, the space
+// draw and the stop draw, in that order.
+struct AnyGenerator {
+    Random &random;
+    void skip(qint64 count) { random.discard(count); }
+    void drawAtMatch(bool &columnFirst, bool &withSpace, bool &stops)
+    {
+        columnFirst = random.draw(2, 1) == 1;
+        withSpace = random.draw(2, 1) == 1;
+        stops = random.draw(3, 1) == 1;
+    }
+};
+
+// The same draws from the program's own generator, on a state held in a local. The draws are
+// done in integers: floor(r × n) is (bits × n) >> 32 exactly, since r is bits / 2^32 and that
+// product is exact in a double; so a draw of 3 gives 1 exactly when bits < 2^32 / 3.
+constexpr quint32 kBelowOneThird = 0x55555556;
+
+quint64 jumped(quint64 state, const Pcg32Detail::Jump &j)
+{
+    return state * j.mult + j.plus;
+}
+
+struct PcgState {
+    quint64 &state;
+    void skip(qint64 count)
+    {
+        state = jumped(state, count < Pcg32Detail::kTableSize
+                                  ? Pcg32Detail::kJumpTable[static_cast<size_t>(count)]
+                                  : Pcg32Detail::jumpFor(static_cast<quint64>(count)));
+    }
+    quint32 next()
+    {
+        const quint64 old = state;
+        state = jumped(old, Pcg32Detail::kJumpTable[1]);
+        return Pcg32Random::output(old);
+    }
+    void drawAtMatch(bool &columnFirst, bool &withSpace, bool &stops)
+    {
+        columnFirst = (next() >> 31) == 0;
+        withSpace = (next() >> 31) == 0;
+        stops = next() < kBelowOneThird;
+    }
+};
+
+// A character's codes come from at most this many cells by the planned path below.
+constexpr int kPlanLanes = 4;
 
 } // namespace
 
-EncipherResult encipher(const QString &plaintext, const KeyGrid &key, Random &random)
-{
-    const KeySnapshot snap(key);
-    const CellIndex index(snap.cells);
-
-    // The four codes each cell can give: column first or row first, with or without the space. The
-    // legends are found through Transmute as the scan does. Building them once per run keeps the
-    // loop below free of allocations.
-    std::vector<QString> codes(static_cast<size_t>(KeyGrid::kCells) * 4);
-    for (int n = 0; n < KeyGrid::kCells; ++n) {
-        int x = 0;
-        int y = 0;
-        Transmute(n, x, y);
-        const QString &col = snap.columns[static_cast<size_t>(x)];
-        const QString &row = snap.rows[static_cast<size_t>(y)];
-        QString *cell = &codes[static_cast<size_t>(n) * 4];
-        cell[0] = col + row + QLatin1Char(' ');
-        cell[1] = row + col + QLatin1Char(' ');
-        cell[2] = col + row;
-        cell[3] = row + col;
-    }
-
-    EncipherResult out;
-    out.ciphertext.reserve(plaintext.size() * 3);
-    // The current code is not cleared between characters: a character that stands in no cell
-    // repeats the code of the last one that did. Null until the first match: nothing to repeat.
-    const QString *code = nullptr;
-    for (QChar ch : plaintext) {
-        // Every visited cell costs an order draw and a space draw; cells between matches are
-        // only skipped over, which leaves the generator exactly where the full scan would.
-        int visited = 0; // cells 0..visited-1 have been visited
-        bool stopped = false;
-        for (int m = index.first(ch); m != kNoCell; m = index.next(m)) {
-            random.discard(2 * (m - visited));
-            const int order = random.draw(2, 1);
-            const int space = random.draw(2, 1);
-            const size_t variant = (order == 1 ? 0 : 1) + (space == 1 ? 0 : 2);
-            code = &codes[static_cast<size_t>(m) * 4 + variant];
-            visited = m + 1;
-            if (random.draw(3, 1) == 1) {
-                stopped = true;
-                break;
+struct Encoder::Tables {
+    explicit Tables(const KeyGrid &key) : head(65536, static_cast<qint8>(kNoCell)), planOf(65536, 0)
+    {
+        const KeySnapshot snap(key);
+        // For each code unit, the cells holding exactly that character, ascending, as a linked
+        // list. Cells whose text is not one character never match and are left out.
+        for (int n = KeyGrid::kCells - 1; n >= 0; --n) {
+            const QString &text = snap.cells[static_cast<size_t>(n)];
+            if (text.size() == 1) {
+                const char16_t ch = text.at(0).unicode();
+                next[static_cast<size_t>(n)] = head[ch];
+                head[ch] = static_cast<qint8>(n);
             }
         }
-        if (!stopped) {
-            random.discard(2 * (KeyGrid::kCells - visited));
-            visited = KeyGrid::kCells;
+        // The four codes each cell can give: column first or row first, with or without the
+        // space. The legends are found through Transmute as the scan does.
+        for (int n = 0; n < KeyGrid::kCells; ++n) {
+            int x = 0;
+            int y = 0;
+            Transmute(n, x, y);
+            const QString &col = snap.columns[static_cast<size_t>(x)];
+            const QString &row = snap.rows[static_cast<size_t>(y)];
+            codes.add(col + row + QLatin1Char(' '));
+            codes.add(row + col + QLatin1Char(' '));
+            codes.add(col + row);
+            codes.add(row + col);
         }
-        out.lastVisitedCell = visited - 1;
-        if (code) {
-            out.ciphertext += *code;
+        // Plan 0 is a character in no cell: the whole grid is scanned, two draws a cell.
+        plans.emplace_back();
+        plans[0].after[kPlanLanes] = Pcg32Detail::jumpFor(2 * KeyGrid::kCells);
+        for (int n = 0; n < KeyGrid::kCells; ++n) {
+            const QString &text = snap.cells[static_cast<size_t>(n)];
+            if (text.size() != 1 || planOf[text.at(0).unicode()] != 0) {
+                continue;
+            }
+            Plan plan;
+            for (int m = head[text.at(0).unicode()]; m != kNoCell;
+                 m = next[static_cast<size_t>(m)]) {
+                if (plan.count < kPlanLanes) {
+                    // Before the j-th match (from 0): two draws for each earlier cell and a
+                    // stop draw for each earlier match.
+                    const quint64 before = quint64(2 * m + plan.count);
+                    const size_t j = static_cast<size_t>(plan.count);
+                    plan.cells[j] = static_cast<qint8>(m);
+                    plan.visited[j] = static_cast<qint8>(m);
+                    plan.toDraws[j] = Pcg32Detail::jumpFor(before);
+                    plan.toStop[j] = Pcg32Detail::jumpFor(before + 2);
+                    plan.after[j] = Pcg32Detail::jumpFor(before + 3);
+                }
+                ++plan.count;
+            }
+            plan.after[kPlanLanes] =
+                Pcg32Detail::jumpFor(quint64(2 * KeyGrid::kCells + plan.count));
+            planOf[text.at(0).unicode()] = static_cast<quint8>(plans.size());
+            plans.push_back(plan);
         }
     }
-    return out;
+
+    // Where the draws for one character fall, from the generator's state before it: the order
+    // draw of each cell holding it, its stop draw, and the state after a stop there; the last
+    // entries of `after` and `visited` are for a scan that no stop ended.
+    struct Plan {
+        int count = 0;
+        std::array<qint8, kPlanLanes> cells{};
+        std::array<qint8, kPlanLanes + 1> visited{0, 0, 0, 0, KeyGrid::kCells - 1};
+        std::array<Pcg32Detail::Jump, kPlanLanes> toDraws{};
+        std::array<Pcg32Detail::Jump, kPlanLanes> toStop{};
+        std::array<Pcg32Detail::Jump, kPlanLanes + 1> after{};
+    };
+
+    std::vector<qint8> head;
+    std::array<qint8, KeyGrid::kCells> next{};
+    TextTable codes;
+    std::vector<quint8> planOf;
+    std::vector<Plan> plans;
+};
+
+namespace {
+
+// The encoder proper, for one character: scan the cells in order. Every visited cell costs an
+// order draw and a space draw; cells between matches are only skipped over, which leaves the
+// generator exactly where the full scan would.
+template <class Generator>
+void scanCharacter(char16_t ch, const qint8 *head, const qint8 *next, Generator &gen, int &code,
+                   int &lastVisited)
+{
+    int visited = 0; // cells 0..visited-1 have been visited
+    bool stopped = false;
+    for (int m = head[ch]; m != kNoCell; m = next[m]) {
+        gen.skip(2 * (m - visited));
+        bool columnFirst = false;
+        bool withSpace = false;
+        bool stops = false;
+        gen.drawAtMatch(columnFirst, withSpace, stops);
+        code = m * kCodesPerCell + (columnFirst ? 0 : 1) + (withSpace ? 0 : 2);
+        visited = m + 1;
+        if (stops) {
+            stopped = true;
+            break;
+        }
+    }
+    if (!stopped) {
+        gen.skip(2 * (KeyGrid::kCells - visited));
+        visited = KeyGrid::kCells;
+    }
+    lastVisited = visited - 1;
+}
+
+// The same scan for the program's own generator, when the character stands in at most four
+// cells: each cell's stop draw is computed straight from the state before the character, the
+// first stop found among them with a bit scan, and the state moved on in one jump. The draws
+// are the scan's; only the branches on their outcomes, which would mostly guess wrong, are gone.
+Q_ALWAYS_INLINE void plannedCharacter(const Encoder::Tables::Plan &plan, quint64 &state, int &code,
+                                      int &lastVisited)
+{
+    unsigned stops = 0;
+    for (int l = 0; l < plan.count; ++l) {
+        const quint64 st = jumped(state, plan.toStop[static_cast<size_t>(l)]);
+        stops |= unsigned(Pcg32Random::output(st) < kBelowOneThird) << l;
+    }
+    // The code comes from the first cell whose stop draw ended the scan, else from the last.
+    const unsigned last = 1u << (plan.count - 1);
+    const size_t j = static_cast<size_t>(qCountTrailingZeroBits(stops | last));
+    const quint64 ds = jumped(state, plan.toDraws[j]);
+    const bool columnFirst = (Pcg32Random::output(ds) >> 31) == 0;
+    const bool withSpace = (Pcg32Random::output(jumped(ds, Pcg32Detail::kJumpTable[1])) >> 31) == 0;
+    code = plan.cells[j] * kCodesPerCell + (columnFirst ? 0 : 1) + (withSpace ? 0 : 2);
+    // The last entries stand for a scan that no stop ended; an index, not a branch, picks.
+    const size_t end = stops ? j : kPlanLanes;
+    state = jumped(state, plan.after[end]);
+    lastVisited = plan.visited[end];
+}
+
+template <bool SlotsOnly, class Step>
+char16_t *encipherUnits(const char16_t *text, qsizetype size, char16_t *dst,
+                        const Encoder::Tables &t, int &currentCode, int &lastVisitedCell, Step step)
+{
+    // Locals throughout, as in the decoder: the output is written through memcpy.
+    const TextTable::View codes = t.codes.view();
+    int code = currentCode;
+    int lastVisited = lastVisitedCell;
+    for (qsizetype i = 0; i < size; ++i) {
+        step(text[i], code, lastVisited);
+        // The current code is not cleared between characters: a character that stands in no
+        // cell repeats the code of the last one that did, and nothing before the first match.
+        if (code >= 0) {
+            if constexpr (SlotsOnly) {
+                dst = codes.writeSlot(code, dst);
+            } else {
+                dst = codes.write(code, dst);
+            }
+        }
+    }
+    currentCode = code;
+    lastVisitedCell = lastVisited;
+    return dst;
+}
+
+template <bool SlotsOnly>
+char16_t *encipherPiece(const char16_t *text, qsizetype size, char16_t *dst,
+                        const Encoder::Tables &t, Random &random, int &code, int &lastVisited)
+{
+    const qint8 *const head = t.head.data();
+    const qint8 *const next = t.next.data();
+    // The program's own generator is drawn from directly; any other (a test's scripted one)
+    // through its virtual interface.
+    if (typeid(random) != typeid(Pcg32Random)) {
+        AnyGenerator gen{random};
+        return encipherUnits<SlotsOnly>(
+            text, size, dst, t, code, lastVisited,
+            [&](char16_t ch, int &c, int &v) { scanCharacter(ch, head, next, gen, c, v); });
+    }
+    auto &pcg = static_cast<Pcg32Random &>(random);
+    quint64 state = pcg.state(); // a local the compiler can keep in a register
+    const quint8 *const planOf = t.planOf.data();
+    const Encoder::Tables::Plan *const plans = t.plans.data();
+    dst = encipherUnits<SlotsOnly>(text, size, dst, t, code, lastVisited,
+                                   [&](char16_t ch, int &c, int &v) {
+                                       const Encoder::Tables::Plan &plan = plans[planOf[ch]];
+                                       if (plan.count == 0) {
+                                           state = jumped(state, plan.after[kPlanLanes]);
+                                           v = KeyGrid::kCells - 1;
+                                       } else if (plan.count <= kPlanLanes) {
+                                           plannedCharacter(plan, state, c, v);
+                                       } else {
+                                           PcgState gen{state};
+                                           scanCharacter(ch, head, next, gen, c, v);
+                                       }
+                                   });
+    pcg.setState(state);
+    return dst;
+}
+
+} // namespace
+
+Encoder::Encoder(const KeyGrid &key, Random &random)
+    : m_tables(std::make_unique<const Tables>(key)), m_random(random)
+{}
+
+Encoder::~Encoder() = default;
+
+void Encoder::startText()
+{
+    m_code = -1;
+}
+
+void Encoder::encipher(QStringView plaintext, QString &out)
+{
+    const Tables &t = *m_tables;
+    const qsizetype step = unitsPerStep(t.codes.maxLength());
+    const auto *text = reinterpret_cast<const char16_t *>(plaintext.utf16());
+    const bool fitsSlots = t.codes.maxLength() <= kSlotUnits;
+    for (qsizetype pos = 0; pos < plaintext.size(); pos += step) {
+        const qsizetype size = qMin(step, plaintext.size() - pos);
+        char16_t *dst = reserveOutput(out, size * t.codes.maxLength());
+        dst = fitsSlots ? encipherPiece<true>(text + pos, size, dst, t, m_random, m_code,
+                                              m_lastVisitedCell)
+                        : encipherPiece<false>(text + pos, size, dst, t, m_random, m_code,
+                                               m_lastVisitedCell);
+        finishOutput(out, dst);
+    }
+}
+
+struct Decoder::Tables {
+    explicit Tables(const KeyGrid &key) : legends(65536, Legends{0, kKeepBoth})
+    {
+        const KeySnapshot snap(key);
+        // For each code unit, the last legend box of each legend holding exactly it: what a
+        // full scan with the last match winning yields. A box that is not one character never
+        // matches.
+        for (int j = 0; j < KeyGrid::kSide; ++j) {
+            const QString &x = snap.columns[static_cast<size_t>(j)];
+            if (x.size() == 1) {
+                Legends &l = legends[x.at(0).unicode()];
+                l.value = static_cast<quint8>((l.value & kRowBits) | j);
+                l.keep &= kRowBits;
+            }
+            const QString &y = snap.rows[static_cast<size_t>(j)];
+            if (y.size() == 1) {
+                Legends &l = legends[y.at(0).unicode()];
+                l.value = static_cast<quint8>((l.value & kColumnBits) | (j << 4));
+                l.keep &= kColumnBits;
+            }
+        }
+        // Cells by position: column in the low four bits, row in the high four.
+        for (int at = 0; at < 256; ++at) {
+            const int column = at & kColumnBits;
+            const int row = at >> 4;
+            cells.add(column < KeyGrid::kSide && row < KeyGrid::kSide
+                          ? snap.cells[static_cast<size_t>(column + row * KeyGrid::kSide)]
+                          : QString());
+        }
+    }
+
+    // A position is one byte, the column index in the low four bits and the row index in the
+    // high four. For each character, `value` holds where it stands in each legend (0 where it
+    // stands in none) and `keep` has all bits set in the half whose index is to be kept instead.
+    // Masks rather than comparisons keep a pair's arithmetic free of branches, which would
+    // follow the random order of the two characters and mostly guess wrong.
+    static constexpr quint8 kColumnBits = 0x0F;
+    static constexpr quint8 kRowBits = 0xF0;
+    static constexpr quint8 kKeepBoth = 0xFF;
+    struct Legends {
+        quint8 value;
+        quint8 keep;
+    };
+    std::vector<Legends> legends;
+    TextTable cells;
+};
+
+namespace {
+
+// Bit k set when p[k] is a space, for k = 0..63.
+quint64 spaceMask64(const char16_t *p)
+{
+#ifdef __SSE2__
+    const __m128i space = _mm_set1_epi16(u' ');
+    quint64 mask = 0;
+    for (int k = 0; k < 64; k += 16) {
+        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + k));
+        const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + k + 8));
+        const __m128i eq = _mm_packs_epi16(_mm_cmpeq_epi16(lo, space), _mm_cmpeq_epi16(hi, space));
+        mask |= quint64(static_cast<quint16>(_mm_movemask_epi8(eq))) << k;
+    }
+    return mask;
+#else
+    quint64 mask = 0;
+    for (int k = 0; k < 64; ++k) {
+        mask |= quint64(p[k] == u' ') << k;
+    }
+    return mask;
+#endif
+}
+
+// The decoder proper. Within a run of characters between spaces the pairs are the 1st and 2nd
+// character, the 3rd and 4th, and so on: a space is skipped between pairs and drops the first
+// character of a pair it breaks. So in windows of 64 units the spaces are found as a bit mask,
+// the second character of every pair is found from it with a few word operations, and the loop
+// visits the pairs alone, without a branch on the text. A first character left at the end of a
+// window or a piece is carried in `first`.
+template <bool SlotsOnly>
+char16_t *decipherUnits(const char16_t *p, const char16_t *end, char16_t *dst,
+                        const Decoder::Tables &t, int &columnIndex, int &rowIndex, int &first)
+{
+    using Legends = Decoder::Tables::Legends;
+    constexpr char16_t space = u' ';
+    constexpr quint64 kEvenBits = 0x5555555555555555ULL;
+    constexpr quint64 kOddBits = ~kEvenBits;
+    // Locals throughout: the output is written through memcpy, which may alias anything, so
+    // state kept behind a reference would be stored and loaded at every pair.
+    const Legends *const legends = t.legends.data();
+    const TextTable::View cells = t.cells.view();
+    unsigned at = static_cast<unsigned>(columnIndex | (rowIndex << 4));
+    int waiting = first;
+    auto pair = [&](char16_t a, char16_t b) {
+        // Four scans in this order, each to its end: a later one overwrites an earlier one.
+        const Legends fa = legends[a];
+        const Legends fb = legends[b];
+        at = fb.value | (fa.value & fb.keep) | (at & fa.keep & fb.keep);
+        if constexpr (SlotsOnly) {
+            dst = cells.writeSlot(static_cast<int>(at), dst);
+        } else {
+            dst = cells.write(static_cast<int>(at), dst);
+        }
+    };
+    for (; end - p >= 64; p += 64) {
+        const quint64 chars = ~spaceMask64(p);
+        // A character waiting from before the window makes its first run begin at bit -1.
+        const quint64 carried = waiting >= 0 ? 1 : 0;
+        const quint64 starts = chars & ~((chars << 1) | carried);
+        const quint64 oddStarts = (starts & kOddBits) | (carried & chars);
+        // Adding a one at the start of a run clears the whole run: what changed, within the
+        // characters, are the runs that start on an odd bit.
+        const quint64 oddRuns = ((chars + oddStarts) ^ chars) & chars;
+        const quint64 firsts = (oddRuns & kOddBits) | (chars & ~oddRuns & kEvenBits);
+        quint64 seconds = chars & ~firsts;
+        if (seconds & 1) {
+            pair(static_cast<char16_t>(waiting), p[0]);
+            seconds &= seconds - 1;
+        }
+        while (seconds) {
+            const int i = qCountTrailingZeroBits(seconds);
+            pair(p[i - 1], p[i]);
+            seconds &= seconds - 1;
+        }
+        waiting = (firsts >> 63) ? p[63] : -1;
+    }
+    for (; p < end; ++p) {
+        const char16_t ch = *p;
+        if (ch == space) {
+            waiting = -1; // skipped between pairs, or breaking one
+        } else if (waiting < 0) {
+            waiting = ch;
+        } else {
+            pair(static_cast<char16_t>(waiting), ch);
+            waiting = -1;
+        }
+    }
+    columnIndex = static_cast<int>(at & Decoder::Tables::kColumnBits);
+    rowIndex = static_cast<int>(at >> 4);
+    first = waiting;
+    return dst;
+}
+
+} // namespace
+
+Decoder::Decoder(const KeyGrid &key) : m_tables(std::make_unique<const Tables>(key)) {}
+
+Decoder::~Decoder() = default;
+
+void Decoder::startText()
+{
+    m_column = 0;
+    m_row = 0;
+    m_first = -1;
+}
+
+void Decoder::decipher(QStringView ciphertext, QString &out)
+{
+    const Tables &t = *m_tables;
+    // A piece of 2k units holds at most k + 1 pairs, counting one completed from the last piece.
+    const qsizetype step = 2 * unitsPerStep(t.cells.maxLength());
+    const auto *text = reinterpret_cast<const char16_t *>(ciphertext.utf16());
+    for (qsizetype pos = 0; pos < ciphertext.size(); pos += step) {
+        const qsizetype size = qMin(step, ciphertext.size() - pos);
+        char16_t *dst = reserveOutput(out, (size / 2 + 1) * t.cells.maxLength());
+        if (t.cells.maxLength() <= kSlotUnits) {
+            dst = decipherUnits<true>(text + pos, text + pos + size, dst, t, m_column, m_row,
+                                      m_first);
+        } else {
+            dst = decipherUnits<false>(text + pos, text + pos + size, dst, t, m_column, m_row,
+                                       m_first);
+        }
+        finishOutput(out, dst);
+    }
+}
+
+EncipherResult encipher(const QString &plaintext, const KeyGrid &key, Random &random)
+{
+    Encoder encoder(key, random);
+    EncipherResult result;
+    encoder.encipher(plaintext, result.ciphertext);
+    result.lastVisitedCell = encoder.lastVisitedCell();
+    return result;
 }
 
 QString decipher(const QString &ciphertext, const KeyGrid &key)
 {
-    const KeySnapshot snap(key);
-    const LegendIndex columns(snap.columns);
-    const LegendIndex rows(snap.rows);
-
+    Decoder decoder(key);
     QString result;
-    result.reserve(ciphertext.size() / 2 + 1);
-    const QChar space(QLatin1Char(' '));
-    const qsizetype size = ciphertext.size();
-    const QChar *text = ciphertext.constData();
-    // Indices carry over from pair to pair within one run.
-    int column = 0;
-    int row = 0;
-    qsizetype pos = 0;
-    while (pos < size) {
-        const QChar first = text[pos++];
-        if (first == space) {
-            continue;
-        }
-        if (pos >= size) {
-            break; // a lone first character is dropped
-        }
-        const QChar second = text[pos++];
-        if (second == space) {
-            continue; // the space breaks the pair; the first character is dropped
-        }
-        int j = columns.find(first);
-        if (j != kNoCell) {
-            column = j;
-        }
-        j = rows.find(first);
-        if (j != kNoCell) {
-            row = j;
-        }
-        j = columns.find(second);
-        if (j != kNoCell) {
-            column = j;
-        }
-        j = rows.find(second);
-        if (j != kNoCell) {
-            row = j;
-        }
-        result += snap.cells[static_cast<size_t>(column + row * KeyGrid::kSide)];
-    }
+    // A lone first character left at the end is dropped.
+    decoder.decipher(ciphertext, result);
     return result;
 }
 

@@ -1,0 +1,164 @@
+#include "Cli.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+namespace Cli {
+
+namespace {
+
+bool standardStream(const QString &path)
+{
+    return path.isEmpty() || path == QLatin1String("-");
+}
+
+void printLine(FILE *stream, const QString &text)
+{
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+} // namespace
+
+void report(const QString &name, const QString &reason)
+{
+    report(name + QStringLiteral(": ") + reason);
+}
+
+void report(const QString &reason)
+{
+    // One line, whatever the reason holds.
+    QString line = reason;
+    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    printLine(stderr, QStringLiteral("quillmoor-cli: ") + line + QLatin1Char('\n'));
+}
+
+int usageError(const QString &command, const QString &reason)
+{
+    report(reason + QStringLiteral(" (see 'quillmoor-cli %1 --help')").arg(command));
+    return Failure;
+}
+
+int parseCommand(QCommandLineParser &parser, const QString &command, const QString &synopsis,
+                 const QStringList &arguments)
+{
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Shows this help."));
+    parser.addOption(help);
+    if (!parser.parse(arguments)) {
+        return usageError(command, parser.errorText());
+    }
+    if (parser.isSet(help)) {
+        // Qt names the program by the path it was started with; the usage line names the
+        // command instead.
+        QString text = parser.helpText();
+        const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'));
+        text.replace(0, lineEnd,
+                     QStringLiteral("Usage: quillmoor-cli %1 %2").arg(command, synopsis));
+        printLine(stdout, text);
+        return Success;
+    }
+    return -1;
+}
+
+Input::Input(const QString &path) : m_path(path) {}
+
+Input::~Input() = default;
+
+bool Input::open()
+{
+    m_file = std::make_unique<QFile>(m_path);
+    if (standardStream(m_path)) {
+        return m_file->open(STDIN_FILENO, QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    return m_file->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+}
+
+qint64 Input::read(char *data, qint64 size)
+{
+    return m_file->read(data, size);
+}
+
+QString Input::name() const
+{
+    return standardStream(m_path) ? QStringLiteral("standard input") : m_path;
+}
+
+QString Input::errorString() const
+{
+    return m_file ? m_file->errorString() : QString();
+}
+
+Output::Output(const QString &path) : m_path(path) {}
+
+Output::~Output() = default;
+
+bool Output::open()
+{
+    if (standardStream(m_path)) {
+        return true;
+    }
+    m_file = std::make_unique<QSaveFile>(m_path);
+    // Whole blocks are written at a time; a buffer would only copy them once more.
+    if (!m_file->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        m_error = m_file->errorString();
+        return false;
+    }
+    return true;
+}
+
+bool Output::write(const QByteArray &bytes)
+{
+    if (m_file) {
+        if (m_file->write(bytes) != bytes.size()) {
+            m_error = m_file->errorString();
+            return false;
+        }
+        return true;
+    }
+    const char *data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(STDOUT_FILENO, data, static_cast<size_t>(left));
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            m_brokenPipe = errno == EPIPE;
+            m_error = QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
+        data += n;
+        left -= n;
+    }
+    return true;
+}
+
+bool Output::commit()
+{
+    if (m_file && !m_file->commit()) {
+        m_error = m_file->errorString();
+        return false;
+    }
+    return true;
+}
+
+QString Output::name() const
+{
+    return standardStream(m_path) ? QStringLiteral("standard output") : m_path;
+}
+
+QString Output::errorString() const
+{
+    return m_error.isEmpty() ? QStringLiteral("the file could not be written") : m_error;
+}
+
+} // namespace Cli

@@ -1,0 +1,355 @@
+#include "KeySource.h"
+
+#include "Cli.h"
+
+#include "key/KeyFile.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringList>
+
+#include <vector>
+
+namespace Cli {
+
+namespace {
+
+constexpr int kSide = KeyGrid::kSide;
+
+QString cellText(const KeyGrid &key, int row, int column)
+{
+    return key.a(column + row * kSide);
+}
+
+QString visible(const QString &text)
+{
+    QString out;
+    for (QChar ch : text) {
+        const char16_t u = ch.unicode();
+        if (u == u' ') {
+            out += QChar(0x2423);
+        } else if (u < 0x20) {
+            out += QChar(0x2400 + u);
+        } else if (u == 0x7F) {
+            out += QChar(0x2421);
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
+QString csvField(const QString &text)
+{
+    // Leading or trailing spaces are quoted too: some readers trim them otherwise.
+    const bool quote = text.contains(QLatin1Char(',')) || text.contains(QLatin1Char('"')) ||
+                       text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')) ||
+                       text.startsWith(QLatin1Char(' ')) || text.endsWith(QLatin1Char(' '));
+    if (!quote) {
+        return text;
+    }
+    QString escaped = text;
+    escaped.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + escaped + QLatin1Char('"');
+}
+
+// RFC 4180 records; false with the reason when a quoted field is not closed or a quote stands
+// inside a field.
+bool parseCsv(const QString &csv, std::vector<QStringList> &records, QString &error)
+{
+    QStringList record;
+    QString field;
+    bool quoted = false;    // inside a quoted field
+    bool wasQuoted = false; // the current field was quoted and its closing quote read
+    bool any = false;       // the current record has begun
+    int line = 1;
+    const qsizetype size = csv.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar ch = csv.at(i);
+        if (quoted) {
+            if (ch == QLatin1Char('"')) {
+                if (i + 1 < size && csv.at(i + 1) == QLatin1Char('"')) {
+                    field += ch;
+                    ++i;
+                } else {
+                    quoted = false;
+                    wasQuoted = true;
+                }
+            } else {
+                if (ch == QLatin1Char('\n')) {
+                    ++line;
+                }
+                field += ch;
+            }
+            continue;
+        }
+        if (ch == QLatin1Char(',')) {
+            record << field;
+            field.clear();
+            wasQuoted = false;
+            any = true;
+        } else if (ch == QLatin1Char('\n') || ch == QLatin1Char('\r')) {
+            if (ch == QLatin1Char('\r') && i + 1 < size && csv.at(i + 1) == QLatin1Char('\n')) {
+                ++i;
+            }
+            if (any || !field.isEmpty() || wasQuoted) {
+                record << field;
+                records.push_back(record);
+            }
+            record.clear();
+            field.clear();
+            wasQuoted = false;
+            any = false;
+            ++line;
+        } else if (ch == QLatin1Char('"')) {
+            if (!field.isEmpty() || wasQuoted) {
+                error = QStringLiteral("line %1: a quotation mark inside a field that is not "
+                                       "quoted")
+                            .arg(line);
+                return false;
+            }
+            quoted = true;
+            any = true;
+        } else {
+            if (wasQuoted) {
+                error = QStringLiteral("line %1: text after the closing quotation mark of a "
+                                       "field")
+                            .arg(line);
+                return false;
+            }
+            field += ch;
+            any = true;
+        }
+    }
+    if (quoted) {
+        error = QStringLiteral("line %1: a quoted field is not closed").arg(line);
+        return false;
+    }
+    if (any || !field.isEmpty() || wasQuoted) {
+        record << field;
+        records.push_back(record);
+    }
+    return true;
+}
+
+// The 11 texts of `value`, or false with the reason.
+bool jsonTexts(const QJsonValue &value, const QString &what, QStringList &texts, QString &error)
+{
+    const QJsonArray array = value.toArray();
+    if (!value.isArray() || array.size() != kSide) {
+        error = QStringLiteral("%1 must be a list of %2 texts").arg(what).arg(kSide);
+        return false;
+    }
+    texts.clear();
+    for (const QJsonValue &v : array) {
+        if (!v.isString()) {
+            error = QStringLiteral("%1 must be a list of %2 texts").arg(what).arg(kSide);
+            return false;
+        }
+        texts << v.toString();
+    }
+    return true;
+}
+
+} // namespace
+
+bool loadKey(const QString &path, KeySnapshot &key)
+{
+    if (path.isEmpty()) {
+        key = defaultKey();
+        return true;
+    }
+    KeyFileReader reader;
+    if (!reader.read(path, key)) {
+        report(path, reader.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool saveKey(const QString &path, const KeyGrid &key, bool force)
+{
+    const QFileInfo info(path);
+    if (info.isDir()) {
+        report(path, QStringLiteral("is a folder"));
+        return false;
+    }
+    if (info.exists() && !force) {
+        report(path, QStringLiteral("the file exists; give --force to replace it"));
+        return false;
+    }
+    KeyFileWriter writer;
+    if (!writer.write(path, key)) {
+        report(path, writer.errorString());
+        return false;
+    }
+    return true;
+}
+
+QString keyAsTable(const KeyGrid &key)
+{
+    // Column 0 is the row legend; columns 1..11 the grid's. Row 0 is the column legend.
+    std::vector<QStringList> lines(kSide + 1);
+    lines[0] << QString();
+    for (int c = 0; c < kSide; ++c) {
+        lines[0] << visible(key.x(c));
+    }
+    for (int r = 0; r < kSide; ++r) {
+        QStringList &line = lines[static_cast<size_t>(r + 1)];
+        line << visible(key.y(r));
+        for (int c = 0; c < kSide; ++c) {
+            line << visible(cellText(key, r, c));
+        }
+    }
+    std::vector<qsizetype> width(kSide + 1, 1);
+    for (const QStringList &line : lines) {
+        for (int i = 0; i <= kSide; ++i) {
+            width[static_cast<size_t>(i)] = qMax(width[static_cast<size_t>(i)], line.at(i).size());
+        }
+    }
+    QString out;
+    for (const QStringList &line : lines) {
+        QString text;
+        for (int i = 0; i <= kSide; ++i) {
+            if (i > 0) {
+                text += QLatin1Char(' ');
+            }
+            text += line.at(i).leftJustified(width[static_cast<size_t>(i)]);
+        }
+        // A line ends where its last entry does.
+        while (text.endsWith(QLatin1Char(' '))) {
+            text.chop(1);
+        }
+        out += text + QLatin1Char('\n');
+    }
+    return out;
+}
+
+QByteArray keyAsJson(const KeyGrid &key)
+{
+    QJsonArray columns;
+    QJsonArray rows;
+    QJsonArray cells;
+    for (int i = 0; i < kSide; ++i) {
+        columns.append(key.x(i));
+        rows.append(key.y(i));
+        QJsonArray row;
+        for (int c = 0; c < kSide; ++c) {
+            row.append(cellText(key, i, c));
+        }
+        cells.append(row);
+    }
+    QJsonObject object;
+    object.insert(QStringLiteral("columns"), columns);
+    object.insert(QStringLiteral("rows"), rows);
+    object.insert(QStringLiteral("cells"), cells);
+    return QJsonDocument(object).toJson(QJsonDocument::Indented);
+}
+
+QString keyAsCsv(const KeyGrid &key)
+{
+    QStringList header{QString()};
+    for (int c = 0; c < kSide; ++c) {
+        header << csvField(key.x(c));
+    }
+    QString out = header.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+    for (int r = 0; r < kSide; ++r) {
+        QStringList line{csvField(key.y(r))};
+        for (int c = 0; c < kSide; ++c) {
+            line << csvField(cellText(key, r, c));
+        }
+        out += line.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+    }
+    return out;
+}
+
+bool keyFromJson(const QByteArray &json, KeySnapshot &key, QString &error)
+{
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
+    if (doc.isNull()) {
+        error = QStringLiteral("not valid JSON at byte offset %1: %2")
+                    .arg(parseError.offset)
+                    .arg(parseError.errorString());
+        return false;
+    }
+    if (!doc.isObject()) {
+        error = QStringLiteral("expected an object with \"columns\", \"rows\" and \"cells\"");
+        return false;
+    }
+    const QJsonObject object = doc.object();
+    KeySnapshot read;
+    QStringList columns;
+    QStringList rows;
+    if (!jsonTexts(object.value(QStringLiteral("columns")), QStringLiteral("\"columns\""), columns,
+                   error) ||
+        !jsonTexts(object.value(QStringLiteral("rows")), QStringLiteral("\"rows\""), rows, error)) {
+        return false;
+    }
+    const QJsonValue cellsValue = object.value(QStringLiteral("cells"));
+    const QJsonArray cells = cellsValue.toArray();
+    if (!cellsValue.isArray() || cells.size() != kSide) {
+        error = QStringLiteral("\"cells\" must be a list of %1 rows").arg(kSide);
+        return false;
+    }
+    for (int r = 0; r < kSide; ++r) {
+        QStringList row;
+        if (!jsonTexts(cells.at(r), QStringLiteral("row %1 of \"cells\"").arg(r + 1), row, error)) {
+            return false;
+        }
+        for (int c = 0; c < kSide; ++c) {
+            read.setA(c + r * kSide, row.at(c));
+        }
+    }
+    for (int i = 0; i < kSide; ++i) {
+        read.setX(i, columns.at(i));
+        read.setY(i, rows.at(i));
+    }
+    key = read;
+    return true;
+}
+
+bool keyFromCsv(const QString &csv, KeySnapshot &key, QString &error)
+{
+    std::vector<QStringList> records;
+    if (!parseCsv(csv, records, error)) {
+        return false;
+    }
+    if (records.size() != kSide + 1) {
+        error = QStringLiteral("expected %1 lines (the column legend, then %2 rows), found %3")
+                    .arg(kSide + 1)
+                    .arg(kSide)
+                    .arg(records.size());
+        return false;
+    }
+    for (size_t i = 0; i < records.size(); ++i) {
+        if (records[i].size() != kSide + 1) {
+            error = QStringLiteral("line %1 has %2 fields; every line needs %3")
+                        .arg(i + 1)
+                        .arg(records[i].size())
+                        .arg(kSide + 1);
+            return false;
+        }
+    }
+    if (!records[0].at(0).isEmpty()) {
+        error = QStringLiteral("the first field, above the row legend, must be empty");
+        return false;
+    }
+    KeySnapshot read;
+    for (int c = 0; c < kSide; ++c) {
+        read.setX(c, records[0].at(c + 1));
+    }
+    for (int r = 0; r < kSide; ++r) {
+        const QStringList &line = records[static_cast<size_t>(r + 1)];
+        read.setY(r, line.at(0));
+        for (int c = 0; c < kSide; ++c) {
+            read.setA(c + r * kSide, line.at(c + 1));
+        }
+    }
+    key = read;
+    return true;
+}
+
+} // namespace Cli

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "key/KeyGrid.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace Cli {
+
+// Reads `path` with the key file reader into `key`, or copies the built-in key when `path` is
+// empty. A key file that cannot be read is reported and leaves `key` as it was.
+bool loadKey(const QString &path, KeySnapshot &key);
+
+// Writes `key` to `path` with the key file writer; an existing file is replaced only with
+// `force`. Failures are reported.
+bool saveKey(const QString &path, const KeyGrid &key, bool force);
+
+// The grid as an aligned table: the column legend on top, the row legend at the left. Spaces and
+// control characters are shown by their Unicode pictures (a space as "␣"), so every entry can be
+// seen; an empty entry is left blank.
+QString keyAsTable(const KeyGrid &key);
+
+// All 143 texts, exactly: {"columns": [11], "rows": [11], "cells": [11 rows of 11]}.
+QByteArray keyAsJson(const KeyGrid &key);
+// The same laid out as the grid: a first line with an empty corner and the column legend, then
+// one line per row, its legend first. Fields are quoted as RFC 4180 says.
+QString keyAsCsv(const KeyGrid &key);
+
+// Read the two forms back. False with the reason in `error`; `key` changes only on success.
+bool keyFromJson(const QByteArray &json, KeySnapshot &key, QString &error);
+bool keyFromCsv(const QString &csv, KeySnapshot &key, QString &error);
+
+} // namespace Cli

@@ -1,0 +1,387 @@
+// The key commands: keygen, check, diagnose, show and import.
+
+#include "Cli.h"
+#include "KeySource.h"
+
+#include "base/ByteText.h"
+#include "base/Messages.h"
+#include "base/Random.h"
+#include "key/LegendCheck.h"
+#include "tools/Diagnostic.h"
+#include "tools/RandomFill.h"
+
+#include <QCommandLineParser>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include <cstdio>
+
+namespace Cli {
+
+namespace {
+
+void printOut(const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
+}
+
+// The window's message boxes, as warnings on standard error; a message that repeats (the
+// all-classes warning comes once per cell) is written once.
+class WarningMessages : public Messages
+{
+public:
+    void show(const QString &text) override
+    {
+        if (!m_shown.contains(text)) {
+            m_shown.insert(text);
+            report(QStringLiteral("warning: ") + text);
+        }
+    }
+
+private:
+    QSet<QString> m_shown;
+};
+
+// With a seed given, the key tools' reseeds leave the time of day out, so one seed always gives
+// one key; they still move the generator on as a reseed does.
+class SeededRandom : public Random
+{
+public:
+    explicit SeededRandom(quint64 seed) : m_random(seed) {}
+    double next() override { return m_random.next(); }
+    void discard(qint64 count) override { m_random.discard(count); }
+    void reseed(double) override { m_random.reseed(0.0); }
+
+private:
+    Pcg32Random m_random;
+};
+
+// The one KEY.crk argument of check, diagnose and show.
+bool keyArgument(QCommandLineParser &parser, const QString &command, QString &path, int &code)
+{
+    const QStringList files = parser.positionalArguments();
+    if (files.size() != 1) {
+        code = usageError(command, QStringLiteral("give one key file"));
+        return false;
+    }
+    path = files.first();
+    return true;
+}
+
+void addKeyArgument(QCommandLineParser &parser)
+{
+    parser.addPositionalArgument(QStringLiteral("KEY.crk"), QStringLiteral("The key file."));
+}
+
+} // namespace
+
+int keygenCommand(const QStringList &arguments)
+{
+    const QString command = QStringLiteral("keygen");
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Makes a random key as Random Key Fill does with its first ticks, "
+                       "starting from the built-in key: the cells drawn, then the verify doubler "
+                       "with random legends. Without a class option the classes are those the "
+                       "window ticks at first: lower, upper, numbers, space and punct."));
+    const QCommandLineOption lower(QStringLiteral("lower"),
+                                   QStringLiteral("Lower-case letters a to z."));
+    const QCommandLineOption upper(QStringLiteral("upper"),
+                                   QStringLiteral("Upper-case letters A to Z."));
+    const QCommandLineOption numbers(QStringLiteral("numbers"), QStringLiteral("Digits 0 to 9."));
+    const QCommandLineOption space(QStringLiteral("space"), QStringLiteral("Spaces."));
+    const QCommandLineOption punct(QStringLiteral("punct"),
+                                   QStringLiteral("Punctuation marks: ! \" ' ( ) , . : ; ?"));
+    const QCommandLineOption special(
+        QStringLiteral("special"),
+        QStringLiteral("Special characters: the Windows-1252 characters 191 to 254."));
+    const QCommandLineOption verify(
+        QStringLiteral("verify"),
+        QStringLiteral("Run the verify doubler, as the window does by default: draw again every "
+                       "cell that repeats an earlier one (spaces excepted), then draw 22 "
+                       "different random legend characters."));
+    const QCommandLineOption noVerify(
+        QStringLiteral("no-verify"),
+        QStringLiteral("Leave the verify doubler out: the cells as drawn, the built-in key's "
+                       "legends."));
+    const QCommandLineOption seed(QStringLiteral("seed"),
+                                  QStringLiteral("Seed the random generator with N, so the same "
+                                                 "N gives the same key (default: the clock)."),
+                                  QStringLiteral("N"));
+    const QCommandLineOption output(QStringList{QStringLiteral("o"), QStringLiteral("output")},
+                                    QStringLiteral("The key file to write (required)."),
+                                    QStringLiteral("KEY.crk"));
+    const QCommandLineOption force(QStringLiteral("force"),
+                                   QStringLiteral("Replace the key file if it exists."));
+    for (const QCommandLineOption &option :
+         {lower, upper, numbers, space, punct, special, verify, noVerify, seed, output, force}) {
+        parser.addOption(option);
+    }
+    const int parsed =
+        parseCommand(parser, command, QStringLiteral("[options] -o KEY.crk"), arguments);
+    if (parsed >= 0) {
+        return parsed;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        return usageError(
+            command,
+            QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().first()));
+    }
+    if (!parser.isSet(output)) {
+        return usageError(command, QStringLiteral("name the key file to write with -o"));
+    }
+    if (parser.isSet(verify) && parser.isSet(noVerify)) {
+        return usageError(command, QStringLiteral("--verify and --no-verify cannot be combined"));
+    }
+    quint64 seedValue = static_cast<quint64>(QDateTime::currentMSecsSinceEpoch());
+    if (parser.isSet(seed)) {
+        bool ok = false;
+        seedValue = parser.value(seed).toULongLong(&ok);
+        if (!ok) {
+            return usageError(command, QStringLiteral("--seed needs a whole number from 0 to "
+                                                      "18446744073709551615"));
+        }
+    }
+
+    FillChoices choices;
+    const bool anyClass = parser.isSet(lower) || parser.isSet(upper) || parser.isSet(numbers) ||
+                          parser.isSet(space) || parser.isSet(punct) || parser.isSet(special);
+    if (anyClass) {
+        choices.lowerCase = parser.isSet(lower);
+        choices.upperCase = parser.isSet(upper);
+        choices.digits = parser.isSet(numbers);
+        choices.spaces = parser.isSet(space);
+        choices.punctuation = parser.isSet(punct);
+        choices.special = parser.isSet(special);
+    }
+    choices.randomLegend = true;
+
+    const QString path = parser.value(output);
+    if (QFileInfo::exists(path) && !parser.isSet(force)) {
+        report(path, QStringLiteral("the file exists; give --force to replace it"));
+        return Failure;
+    }
+    std::unique_ptr<Random> random;
+    if (parser.isSet(seed)) {
+        random = std::make_unique<SeededRandom>(seedValue);
+    } else {
+        random = std::make_unique<Pcg32Random>(seedValue);
+    }
+    WarningMessages messages;
+    KeySnapshot key = defaultKey();
+    for (int cell = 0; cell < KeyGrid::kCells; ++cell) {
+        frag(cell, key, choices, *random, messages);
+    }
+    if (!parser.isSet(noVerify)) {
+        veri(key, choices, *random, messages);
+    }
+    return saveKey(path, key, parser.isSet(force)) ? Success : Failure;
+}
+
+int checkCommand(const QStringList &arguments)
+{
+    const QString command = QStringLiteral("check");
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Checks every legend box as the Key window does and prints each "
+                       "repetition in the error window's words, one box to a line. Exits with "
+                       "1 when any legend character repeats."));
+    addKeyArgument(parser);
+    int code = parseCommand(parser, command, QStringLiteral("[options] KEY.crk"), arguments);
+    QString path;
+    if (code >= 0 || !keyArgument(parser, command, path, code)) {
+        return code;
+    }
+    KeySnapshot key;
+    if (!loadKey(path, key)) {
+        return Failure;
+    }
+    bool found = false;
+    auto print = [&](const LegendReport &report) {
+        if (report.found) {
+            found = true;
+            printOut(report.text.trimmed() + QLatin1Char('\n'));
+        }
+    };
+    for (int k = 0; k < KeyGrid::kSide; ++k) {
+        print(checkColumnLegend(key, k));
+    }
+    for (int k = 0; k < KeyGrid::kSide; ++k) {
+        print(checkRowLegend(key, k));
+    }
+    return found ? Findings : Success;
+}
+
+int diagnoseCommand(const QStringList &arguments)
+{
+    const QString command = QStringLiteral("diagnose");
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Runs the key diagnostic: the letters, punctuation marks and digits that "
+                       "no cell holds, and the number of cells that hold a space. Exits with 1 "
+                       "when any character is missing."));
+    addKeyArgument(parser);
+    int code = parseCommand(parser, command, QStringLiteral("[options] KEY.crk"), arguments);
+    QString path;
+    if (code >= 0 || !keyArgument(parser, command, path, code)) {
+        return code;
+    }
+    KeySnapshot key;
+    if (!loadKey(path, key)) {
+        return Failure;
+    }
+    const DiagnosticResult result = runDiagnostic(key, DiagnosticRows());
+    // The rows in the window's order, under its captions.
+    const QString rows[][2] = {
+        {QStringLiteral("Lowercase"), result.lower},
+        {QStringLiteral("Uppercase"), result.upper},
+        {QStringLiteral("Punctuation"), result.punct},
+        {QStringLiteral("Numbers"), result.numm},
+        {QStringLiteral("Space Count"), result.numspaces},
+    };
+    QString out;
+    for (const auto &row : rows) {
+        out += (row[0] + QLatin1Char(':')).leftJustified(13) + row[1];
+        while (out.endsWith(QLatin1Char(' '))) {
+            out.chop(1);
+        }
+        out += QLatin1Char('\n');
+    }
+    printOut(out);
+    const bool missing = !result.lower.isEmpty() || !result.upper.isEmpty() ||
+                         !result.punct.isEmpty() || !result.numm.isEmpty();
+    return missing ? Findings : Success;
+}
+
+int showCommand(const QStringList &arguments)
+{
+    const QString command = QStringLiteral("show");
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Prints a key: as a table with the column legend on top and the row "
+                       "legend at the left (text, where a space shows as \u2423), or all 143 "
+                       "texts exactly (json, csv), in the form import reads back."));
+    const QCommandLineOption format(QStringLiteral("format"),
+                                    QStringLiteral("text (default), json or csv."),
+                                    QStringLiteral("FORMAT"), QStringLiteral("text"));
+    parser.addOption(format);
+    addKeyArgument(parser);
+    int code = parseCommand(parser, command, QStringLiteral("[options] KEY.crk"), arguments);
+    QString path;
+    if (code >= 0 || !keyArgument(parser, command, path, code)) {
+        return code;
+    }
+    const QString name = parser.value(format);
+    if (name != QLatin1String("text") && name != QLatin1String("json") &&
+        name != QLatin1String("csv")) {
+        return usageError(command,
+                          QStringLiteral("unknown format \"%1\"; use text, json or csv").arg(name));
+    }
+    KeySnapshot key;
+    if (!loadKey(path, key)) {
+        return Failure;
+    }
+    if (name == QLatin1String("json")) {
+        const QByteArray json = keyAsJson(key);
+        std::fwrite(json.constData(), 1, static_cast<size_t>(json.size()), stdout);
+    } else if (name == QLatin1String("csv")) {
+        printOut(keyAsCsv(key));
+    } else {
+        printOut(keyAsTable(key));
+    }
+    return Success;
+}
+
+int importCommand(const QStringList &arguments)
+{
+    const QString command = QStringLiteral("import");
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Reads a key in the json or csv form that show prints (by the file's "
+                       "extension, else by its first character) and writes it as a key file."));
+    const QCommandLineOption output(QStringList{QStringLiteral("o"), QStringLiteral("output")},
+                                    QStringLiteral("The key file to write (required)."),
+                                    QStringLiteral("KEY.crk"));
+    const QCommandLineOption force(QStringLiteral("force"),
+                                   QStringLiteral("Replace the key file if it exists."));
+    parser.addOption(output);
+    parser.addOption(force);
+    parser.addPositionalArgument(QStringLiteral("FILE"),
+                                 QStringLiteral("The json or csv file (- for standard input)."));
+    const int parsed =
+        parseCommand(parser, command, QStringLiteral("[options] FILE -o KEY.crk"), arguments);
+    if (parsed >= 0) {
+        return parsed;
+    }
+    const QStringList files = parser.positionalArguments();
+    if (files.size() != 1) {
+        return usageError(command, QStringLiteral("give one file to import"));
+    }
+    if (!parser.isSet(output)) {
+        return usageError(command, QStringLiteral("name the key file to write with -o"));
+    }
+    const QString path = parser.value(output);
+    if (QFileInfo::exists(path) && !parser.isSet(force)) {
+        report(path, QStringLiteral("the file exists; give --force to replace it"));
+        return Failure;
+    }
+
+    Input input(files.first());
+    if (!input.open()) {
+        report(input.name(), input.errorString());
+        return Failure;
+    }
+    QByteArray bytes;
+    char block[1 << 14];
+    // A key in either form is a few kilobytes; anything far larger is not one.
+    constexpr qsizetype kMaxSize = 1 << 20;
+    for (;;) {
+        const qint64 n = input.read(block, sizeof(block));
+        if (n < 0) {
+            report(input.name(), input.errorString());
+            return Failure;
+        }
+        if (n == 0) {
+            break;
+        }
+        bytes.append(block, n);
+        if (bytes.size() > kMaxSize) {
+            report(input.name(), QStringLiteral("too large to be a key"));
+            return Failure;
+        }
+    }
+    const QString suffix = QFileInfo(files.first()).suffix().toLower();
+    const bool json = suffix == QLatin1String("json") ||
+                      (suffix != QLatin1String("csv") && bytes.trimmed().startsWith('{'));
+    KeySnapshot key;
+    QString error;
+    if (json) {
+        if (!keyFromJson(bytes, key, error)) {
+            report(input.name(), error);
+            return Failure;
+        }
+    } else {
+        TextDecoder decoder(TextEncoding::Utf8);
+        QString text;
+        if (!decoder.decode(bytes.constData(), bytes.size(), text) || !decoder.finish()) {
+            report(input.name(),
+                   QStringLiteral("not valid UTF-8 at byte offset %1").arg(decoder.errorOffset()));
+            return Failure;
+        }
+        // Read again without the panes' line-break rules: a quoted field keeps its CR LF.
+        text = QString::fromUtf8(bytes);
+        if (text.startsWith(QChar(0xFEFF))) {
+            text.remove(0, 1);
+        }
+        if (!keyFromCsv(text, key, error)) {
+            report(input.name(), error);
+            return Failure;
+        }
+    }
+    return saveKey(path, key, parser.isSet(force)) ? Success : Failure;
+}
+
+} // namespace Cli
