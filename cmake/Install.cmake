@@ -3,11 +3,7 @@
 
 set(QUILLMOOR_APP_ID org.quillmoor.Quillmoor)
 
-install(TARGETS quillmoor RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# The command-line companion lives on its own branch until it is merged.
-if(TARGET quillmoor-cli)
-  install(TARGETS quillmoor-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
+install(TARGETS quillmoor quillmoor-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 install(FILES ${PROJECT_SOURCE_DIR}/data/${QUILLMOOR_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
@@ -48,8 +44,5 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
 # Where Debian looks for a package's licence.
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
 
-install(FILES ${PROJECT_SOURCE_DIR}/docs/man/quillmoor.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-if(EXISTS ${PROJECT_SOURCE_DIR}/docs/man/quillmoor-cli.1)
-  install(FILES ${PROJECT_SOURCE_DIR}/docs/man/quillmoor-cli.1
-          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-endif()
+install(FILES ${PROJECT_SOURCE_DIR}/docs/man/quillmoor.1 ${PROJECT_SOURCE_DIR}/docs/man/quillmoor-cli.1
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

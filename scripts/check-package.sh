@@ -40,13 +40,12 @@ expected=(
     /usr/share/doc/quillmoor/LICENSE
     /usr/share/doc/quillmoor/copyright
     /usr/share/man/man1/quillmoor.1
+    /usr/bin/quillmoor-cli
+    /usr/share/man/man1/quillmoor-cli.1
 )
 for size in 16 22 24 32 48 64 128 256; do
     expected+=("/usr/share/icons/hicolor/${size}x${size}/apps/$id.png")
 done
-# The command-line program and its manual page, once they are in the tree.
-[ -d src/cli ] && expected+=(/usr/bin/quillmoor-cli)
-[ -f docs/man/quillmoor-cli.1 ] && expected+=(/usr/share/man/man1/quillmoor-cli.1)
 for path in "${expected[@]}"; do
     check "holds $path" grep -qxF "$path" "$work/contents"
 done
