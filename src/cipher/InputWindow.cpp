@@ -1,6 +1,7 @@
 #include "cipher/InputWindow.h"
 
 #include "base/Twips.h"
+#include "base/WindowStyle.h"
 #include "cipher/Cipher.h"
 #include "cipher/OutputWindow.h"
 #include "cipher/Pane.h"
@@ -15,13 +16,13 @@
 #include <QRadioButton>
 
 InputWindow::InputWindow(Windows &windows)
-    : QWidget(nullptr, Windows::toolFlags()), m_windows(windows),
+    : QWidget(nullptr, WindowStyle::toolWindowFlags()), m_windows(windows),
       m_text1(new Pane(this, QColor(0, 192, 192)))
 {
     setObjectName(QStringLiteral("go"));
     setWindowTitle(QStringLiteral("Input"));
     setFixedSize(Twips::toPixels(kDesignWidth), Twips::toPixels(kDesignHeight));
-    Windows::paintBlack(this);
+    WindowStyle::paintBlack(this);
     m_text1->setGeometry(0, 0, Twips::toPixels(5535), Twips::toPixels(1215));
     m_text1->installEventFilter(this);
 

@@ -1,6 +1,7 @@
 #include "cipher/OutputWindow.h"
 
 #include "base/Twips.h"
+#include "base/WindowStyle.h"
 #include "cipher/Cipher.h"
 #include "cipher/InputWindow.h"
 #include "cipher/Pane.h"
@@ -15,13 +16,13 @@
 #include <QRadioButton>
 
 OutputWindow::OutputWindow(Windows &windows)
-    : QWidget(nullptr, Windows::toolFlags()), m_windows(windows),
+    : QWidget(nullptr, WindowStyle::toolWindowFlags()), m_windows(windows),
       m_text1(new Pane(this, QColor(192, 0, 192)))
 {
     setObjectName(QStringLiteral("output"));
     setWindowTitle(QStringLiteral("Output"));
     setFixedSize(Twips::toPixels(5535), Twips::toPixels(1170));
-    Windows::paintBlack(this);
+    WindowStyle::paintBlack(this);
     // The pane is taller than the window; its lowest rows lie outside.
     m_text1->setGeometry(0, 0, Twips::toPixels(5535), Twips::toPixels(1215));
     m_text1->installEventFilter(this);

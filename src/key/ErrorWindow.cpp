@@ -1,13 +1,14 @@
 #include "key/ErrorWindow.h"
 
 #include "base/Twips.h"
+#include "base/WindowStyle.h"
 #include "shell/Windows.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>
 
 ErrorWindow::ErrorWindow()
-    : QWidget(nullptr, Windows::toolFlags()), m_text1(new QPlainTextEdit(this)),
+    : QWidget(nullptr, WindowStyle::toolWindowFlags()), m_text1(new QPlainTextEdit(this)),
       m_command1(new QPushButton(QStringLiteral("Close"), this))
 {
     setObjectName(QStringLiteral("errorm"));

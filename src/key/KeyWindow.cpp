@@ -2,6 +2,7 @@
 
 #include "base/Ansi.h"
 #include "base/Twips.h"
+#include "base/WindowStyle.h"
 #include "cipher/Panes.h"
 #include "key/ErrorWindow.h"
 #include "shell/MainBar.h"
@@ -107,7 +108,8 @@ void KeyBox::focusOutEvent(QFocusEvent *event)
     QLineEdit::focusOutEvent(event);
 }
 
-KeyWindow::KeyWindow(Windows &windows) : QWidget(nullptr, Windows::toolFlags()), m_windows(windows)
+KeyWindow::KeyWindow(Windows &windows)
+    : QWidget(nullptr, WindowStyle::toolWindowFlags()), m_windows(windows)
 {
     setObjectName(QStringLiteral("key"));
     setWindowTitle(QStringLiteral("Key"));

@@ -2,6 +2,7 @@
 
 #include "base/Places.h"
 #include "base/Twips.h"
+#include "base/WindowStyle.h"
 #include "shell/Icon.h"
 #include "shell/ShellExec.h"
 #include "shell/Windows.h"
@@ -13,7 +14,7 @@
 #include <QMouseEvent>
 #include <QUrl>
 
-AboutWindow::AboutWindow() : QWidget(nullptr, Windows::toolFlags())
+AboutWindow::AboutWindow() : QWidget(nullptr, WindowStyle::toolWindowFlags())
 {
     setObjectName(QStringLiteral("aboutd"));
     setWindowTitle(QStringLiteral("About"));

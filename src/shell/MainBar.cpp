@@ -1,6 +1,7 @@
 #include "shell/MainBar.h"
 
 #include "base/Twips.h"
+#include "base/WindowStyle.h"
 #include "cipher/InputWindow.h"
 #include "cipher/OutputWindow.h"
 #include "cipher/Pane.h"
@@ -32,7 +33,7 @@ MainBar::MainBar(Random &random, Messages &messages, FileDialogs &dialogs)
     setWindowIcon(QIcon(programPicture(16, 16)));
     auto *client = new QWidget(this);
     // Black below the menu; the menu keeps the desktop's colours.
-    Windows::paintBlack(client);
+    WindowStyle::paintBlack(client);
     setCentralWidget(client);
     // Both options hold state, not input. They lie just below a strip of the bar that clips
     // them, so that no row of them shows however tall the window manager makes the bar.

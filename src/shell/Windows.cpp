@@ -26,19 +26,6 @@ Windows::~Windows()
     delete m_go;
 }
 
-Qt::WindowFlags Windows::toolFlags()
-{
-    return Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
-}
-
-void Windows::paintBlack(QWidget *window)
-{
-    QPalette p = window->palette();
-    p.setColor(QPalette::Window, Qt::black);
-    window->setPalette(p);
-    window->setAutoFillBackground(true);
-}
-
 template <typename W, typename... Args> W &Windows::created(QPointer<W> &slot, Args &&...args)
 {
     if (!slot) {

@@ -44,10 +44,6 @@ public:
     // load routine; start-up repeats it once the real frames are known).
     void placeOutputUnderInput();
 
-    // A fixed tool window: small caption with a close box, not in the taskbar.
-    static Qt::WindowFlags toolFlags();
-    static void paintBlack(QWidget *window);
-
 private:
     template <typename W, typename... Args> W &created(QPointer<W> &slot, Args &&...args);
 

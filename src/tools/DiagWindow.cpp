@@ -1,6 +1,7 @@
 #include "tools/DiagWindow.h"
 
 #include "base/Twips.h"
+#include "base/WindowStyle.h"
 #include "key/KeyWindow.h"
 #include "shell/Windows.h"
 #include "tools/Diagnostic.h"
@@ -38,7 +39,7 @@ QLineEdit *resultBox(QWidget *parent, const char *name, double left, double top,
 } // namespace
 
 DiagWindow::DiagWindow(Windows &windows)
-    : QWidget(nullptr, Windows::toolFlags()), m_windows(windows)
+    : QWidget(nullptr, WindowStyle::toolWindowFlags()), m_windows(windows)
 {
     setObjectName(QStringLiteral("diag"));
     setWindowTitle(QStringLiteral("Key Diagnostic"));

@@ -2,6 +2,7 @@
 
 #include "base/Messages.h"
 #include "base/Twips.h"
+#include "base/WindowStyle.h"
 #include "cipher/Panes.h"
 #include "key/KeyWindow.h"
 #include "shell/MainBar.h"
@@ -13,7 +14,7 @@
 #include <QPushButton>
 
 RandomKeyWindow::RandomKeyWindow(Windows &windows)
-    : QWidget(nullptr, Windows::toolFlags()), m_windows(windows)
+    : QWidget(nullptr, WindowStyle::toolWindowFlags()), m_windows(windows)
 {
     setObjectName(QStringLiteral("randomkeywin"));
     setWindowTitle(QStringLiteral("Random Key Fill"));
