@@ -5,7 +5,6 @@
 #include "base/WindowStyle.h"
 #include "shell/Icon.h"
 #include "shell/ShellExec.h"
-#include "shell/Windows.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -2,8 +2,7 @@
 
 #include "base/Twips.h"
 #include "base/WindowStyle.h"
-#include "key/KeyWindow.h"
-#include "shell/Windows.h"
+#include "key/KeyGrid.h"
 #include "tools/Diagnostic.h"
 
 #include <QCheckBox>
@@ -38,8 +37,8 @@ QLineEdit *resultBox(QWidget *parent, const char *name, double left, double top,
 
 } // namespace
 
-DiagWindow::DiagWindow(Windows &windows)
-    : QWidget(nullptr, WindowStyle::toolWindowFlags()), m_windows(windows)
+DiagWindow::DiagWindow(std::function<const KeyGrid &()> key)
+    : QWidget(nullptr, WindowStyle::toolWindowFlags()), m_key(std::move(key))
 {
     setObjectName(QStringLiteral("diag"));
     setWindowTitle(QStringLiteral("Key Diagnostic"));
@@ -65,10 +64,10 @@ DiagWindow::DiagWindow(Windows &windows)
     auto *command1 = new QPushButton(QStringLiteral("Go"), this);
     command1->setObjectName(QStringLiteral("Command1"));
     command1->setGeometry(Twips::toRect(1800, 2160, 735, 375));
-    connect(command1, &QPushButton::clicked, this, &DiagWindow::Command1_Click);
+    connect(command1, &QPushButton::clicked, this, &DiagWindow::diagnose);
 }
 
-void DiagWindow::Command1_Click()
+void DiagWindow::diagnose()
 {
     m_lower->setText(QString());
     m_upper->setText(QString());
@@ -81,7 +80,7 @@ void DiagWindow::Command1_Click()
     rows.spaceCount = m_spacecount->isChecked();
     rows.punctuation = m_punctuation->isChecked();
     rows.numbers = m_numc->isChecked();
-    const DiagnosticResult result = runDiagnostic(m_windows.key(), rows);
+    const DiagnosticResult result = runDiagnostic(m_key(), rows);
     m_lower->setText(result.lower);
     m_upper->setText(result.upper);
     m_numspaces->setText(result.numspaces);
