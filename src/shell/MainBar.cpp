@@ -118,11 +118,13 @@ void MainBar::buildMenu()
         checkable(addItem(edit, QStringLiteral("outtt"), QStringLiteral("Output To File")), true);
     addItem(edit, QStringLiteral("randomkey"), QStringLiteral("Random Key Fill"));
     addItem(edit, QStringLiteral("rundiag"), QStringLiteral("Run Diagnostic On Key"));
-    QMenu *capppp = addMenu(edit, QStringLiteral("capppp"), QStringLiteral("Capitolization"));
+    QMenu *capitalization =
+        addMenu(edit, QStringLiteral("capppp"), QStringLiteral("Capitolization"));
     m_upperCase = checkable(
-        addItem(capppp, QStringLiteral("allcap"), QStringLiteral("All Upper Case")), false);
+        addItem(capitalization, QStringLiteral("allcap"), QStringLiteral("All Upper Case")), false);
     m_lowerCase = checkable(
-        addItem(capppp, QStringLiteral("alllower"), QStringLiteral("All Lower Case")), false);
+        addItem(capitalization, QStringLiteral("alllower"), QStringLiteral("All Lower Case")),
+        false);
 
     QMenu *view = addMenu(bar, QStringLiteral("View"), QStringLiteral("View"));
     QMenu *windowsMenu = addMenu(view, QStringLiteral("Windows"), QStringLiteral("Windows"));
@@ -131,15 +133,15 @@ void MainBar::buildMenu()
     checkable(addItem(windowsMenu, QStringLiteral("Outputm"), QStringLiteral("Output")), true);
     checkable(addItem(windowsMenu, QStringLiteral("rndkeygen"), QStringLiteral("Random Key Gen")),
               false);
-    QAction *reseter = addItem(view, QStringLiteral("Reseter"), QStringLiteral("Reset Windows"));
-    reseter->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
-    reseter->setShortcutContext(Qt::WindowShortcut);
+    QAction *resetItem = addItem(view, QStringLiteral("Reseter"), QStringLiteral("Reset Windows"));
+    resetItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    resetItem->setShortcutContext(Qt::WindowShortcut);
 
     QMenu *aboutMenu = addMenu(bar, QStringLiteral("Aboutblah"), QStringLiteral("About"));
     connect(addItem(aboutMenu, QStringLiteral("About"), QStringLiteral("About")),
             &QAction::triggered, this, &MainBar::showAbout);
 
-    connect(reseter, &QAction::triggered, this, &MainBar::resetWindows);
+    connect(resetItem, &QAction::triggered, this, &MainBar::resetWindows);
     connect(action(QStringLiteral("Keym")), &QAction::triggered, this, [this] {
         toggleWindow(action(QStringLiteral("Keym")), &m_windows.key(), &MainBar::placeKey);
     });
@@ -149,19 +151,19 @@ void MainBar::buildMenu()
     connect(action(QStringLiteral("Outputm")), &QAction::triggered, this, [this] {
         toggleWindow(action(QStringLiteral("Outputm")), &m_windows.output(), &MainBar::placeOutput);
     });
-    QAction *rndkeygen = action(QStringLiteral("rndkeygen"));
-    connect(rndkeygen, &QAction::triggered, this, [this, rndkeygen] {
-        if (rndkeygen->isChecked()) {
+    QAction *randomFillItem = action(QStringLiteral("rndkeygen"));
+    connect(randomFillItem, &QAction::triggered, this, [this, randomFillItem] {
+        if (randomFillItem->isChecked()) {
             m_windows.randomFill().show();
             Geometry::settle({&m_windows.randomFill()}, [this] { placeRandomFill(); });
         } else {
             m_windows.randomFill().hide();
         }
     });
-    connect(action(QStringLiteral("randomkey")), &QAction::triggered, this, [this, rndkeygen] {
+    connect(action(QStringLiteral("randomkey")), &QAction::triggered, this, [this, randomFillItem] {
         m_windows.randomFill().show();
         Geometry::settle({&m_windows.randomFill()}, [this] { placeRandomFill(); });
-        rndkeygen->setChecked(true);
+        randomFillItem->setChecked(true);
     });
     connect(action(QStringLiteral("rundiag")), &QAction::triggered, this, [this] {
         QWidget *d = &m_windows.diagnostic();
