@@ -78,7 +78,7 @@ int child(int argc, char **argv)
     Windows &w = main.windows();
     QElapsedTimer guard;
     guard.start();
-    while (!(shown(&main) && shown(&w.key()) && shown(&w.go()) && shown(&w.output()))) {
+    while (!(shown(&main) && shown(&w.key()) && shown(&w.input()) && shown(&w.output()))) {
         if (guard.elapsed() > 10000) {
             std::fprintf(stderr, "the four windows were not shown within 10 s\n");
             return 2;

@@ -11,6 +11,7 @@
 #include "cipher/InputWindow.h"
 #include "cipher/OutputWindow.h"
 #include "cipher/Pane.h"
+#include "cipher/Panes.h"
 #include "key/KeyWindow.h"
 #include "shell/MainBar.h"
 
@@ -39,15 +40,11 @@ MainBar &mainBar()
 }
 Pane *plainPane()
 {
-    return windows().go().pane();
+    return windows().input().pane();
 }
 Pane *cipherPane()
 {
     return windows().output().pane();
-}
-bool checked(const char *item)
-{
-    return mainBar().action(QString::fromLatin1(item))->isChecked();
 }
 
 void settle()
@@ -58,13 +55,13 @@ void settle()
 // The encoder's steps with the literal encipher (output to file stays unticked here).
 void literalTimerFiring()
 {
-    if (!mainBar().inputOption()->isChecked()) {
+    if (!mainBar().plaintextSideActive()) {
         return;
     }
     Pane *plain = plainPane();
     const int caret = plain->caret();
     const QString text = plain->text();
-    const QString forced = forceCase(text, checked("allcap"), checked("alllower"));
+    const QString forced = forceCase(text, mainBar().upperCase(), mainBar().lowerCase());
     if (forced != text) {
         plain->setText(forced);
     }
@@ -76,11 +73,11 @@ void literalTimerFiring()
 // The decoder's steps with the literal decipher.
 void literalChange()
 {
-    if (!mainBar().outputOption()->isChecked()) {
+    if (!mainBar().ciphertextSideActive()) {
         return;
     }
     const QString result = forceCase(literalDecipher(cipherPane()->text(), windows().key()),
-                                     checked("allcap"), checked("alllower"));
+                                     mainBar().upperCase(), mainBar().lowerCase());
     plainPane()->setText(result);
 }
 
@@ -90,15 +87,17 @@ class LiteralDecoder
 public:
     LiteralDecoder()
     {
-        QObject::disconnect(cipherPane(), &Pane::changed, &windows().output(),
-                            &OutputWindow::Text1_Change);
-        m_connection = QObject::connect(cipherPane(), &Pane::changed, literalChange);
+        // The registry runs the decoder on the Output window's change signal.
+        QObject::disconnect(&windows().output(), &OutputWindow::ciphertextChanged, &windows(),
+                            nullptr);
+        m_connection =
+            QObject::connect(&windows().output(), &OutputWindow::ciphertextChanged, literalChange);
     }
     ~LiteralDecoder()
     {
         QObject::disconnect(m_connection);
-        QObject::connect(cipherPane(), &Pane::changed, &windows().output(),
-                         &OutputWindow::Text1_Change);
+        QObject::connect(&windows().output(), &OutputWindow::ciphertextChanged, &windows(),
+                         [] { windows().panes().decipherCiphertext(); });
     }
 
 private:
@@ -186,7 +185,7 @@ void timerFiring(benchmark::State &state, bool literal, Spacing spacing)
         if (literal) {
             literalTimerFiring();
         } else {
-            windows().go().Timer1_Timer();
+            windows().panes().encipherPlaintext();
         }
         settle();
     }
@@ -198,7 +197,7 @@ void timerFiringFloor(benchmark::State &state)
 {
     const qsizetype length = state.range(0);
     preparePlaintext(length);
-    windows().go().Timer1_Timer();
+    windows().panes().encipherPlaintext();
     const QString ciphertext = cipherPane()->text();
     cipherPane()->setText(QString());
     const auto edit = bareEdit();
@@ -258,7 +257,7 @@ void requireWindowSameness()
 
     preparePlaintext(32767);
     Pcg32Random copy = g_program->random;
-    windows().go().Timer1_Timer();
+    windows().panes().encipherPlaintext();
     const QString fast = cipherPane()->text();
     g_program->random = copy;
     literalTimerFiring();

@@ -51,7 +51,7 @@ struct Program {
 
     Windows &windows() { return main->windows(); }
     KeyWindow &key() { return windows().key(); }
-    Pane *plain() { return windows().go().pane(); }
+    Pane *plain() { return windows().input().pane(); }
     Pane *cipher() { return windows().output().pane(); }
     QAction *item(const char *name) { return main->action(QString::fromLatin1(name)); }
     QRadioButton *inputSide() { return main->inputOption(); }

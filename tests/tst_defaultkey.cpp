@@ -68,11 +68,11 @@ void TestDefaultKey::loadsOnceShortlyAfterStart()
 {
     QVERIFY(QFile::copy(fixture("valid.crk"), defaultPath()));
     Program p;
-    QVERIFY(p.main->defaultKeyTimer()->isActive());
+    QVERIFY(p.main->keyCommands().defaultKeyTimer()->isActive());
     QTRY_COMPARE(p.key().a(0), QStringLiteral("\u00e9"));
-    QVERIFY(!p.main->defaultKeyTimer()->isActive());
-    QVERIFY(p.main->s().isEmpty());
-    QVERIFY(p.main->dialogFileName().isEmpty());
+    QVERIFY(!p.main->keyCommands().defaultKeyTimer()->isActive());
+    QVERIFY(p.main->keyCommands().pendingDefaultKeyPath().isEmpty());
+    QVERIFY(p.main->keyCommands().dialogFileName().isEmpty());
     QVERIFY(p.messages.shown.isEmpty());
 
     // Never again by itself: New, hiding and showing the Key window keep the empty grid.
@@ -103,9 +103,9 @@ void TestDefaultKey::unusableDefaultChangesNothing()
         QVERIFY(QFile::copy(fixture("badlength.crk"), defaultPath()));
     }
     Program p;
-    QTRY_VERIFY(!p.main->defaultKeyTimer()->isActive());
+    QTRY_VERIFY(!p.main->keyCommands().defaultKeyTimer()->isActive());
     QVERIFY(isDefaultKey(p.key()));
-    QVERIFY(p.main->s().isEmpty());
+    QVERIFY(p.main->keyCommands().pendingDefaultKeyPath().isEmpty());
     QVERIFY(p.messages.shown.isEmpty());
     p.item("Load")->trigger();
     QCOMPARE(p.dialogs.requests.size(), size_t(1));
@@ -120,7 +120,7 @@ void TestDefaultKey::hiddenKeyWindowEndsTheLoadBeforeTheRefresh()
     QTest::keyClicks(p.cipher(), pair);
     QCOMPARE(p.plain()->text(), defaultKey().a(0));
     QTRY_COMPARE(p.key().a(0), QStringLiteral("\u00e9"));
-    QVERIFY(p.main->s().isEmpty());
+    QVERIFY(p.main->keyCommands().pendingDefaultKeyPath().isEmpty());
     // No refresh ran: the plaintext still shows what the old key gave.
     QCOMPARE(p.plain()->text(), defaultKey().a(0));
 }
@@ -146,10 +146,10 @@ void TestDefaultKey::configurationFolderAfterTheProgramsFolder()
         QVERIFY(QFile::copy(fixture("valid.crk"), defaultPath()));
     }
     Program p;
-    QTRY_VERIFY(!p.main->defaultKeyTimer()->isActive());
+    QTRY_VERIFY(!p.main->keyCommands().defaultKeyTimer()->isActive());
     QCOMPARE(p.key().a(0), expected);
     QCOMPARE(p.key().a(1), QStringLiteral("\u20acuro"));
-    QVERIFY(p.main->s().isEmpty());
+    QVERIFY(p.main->keyCommands().pendingDefaultKeyPath().isEmpty());
     QVERIFY(p.messages.shown.isEmpty());
     p.item("Load")->trigger();
     QCOMPARE(p.dialogs.requests.size(), size_t(1));

@@ -114,7 +114,7 @@ void TestKeyCommands::saveAppendsTheExtension()
     p.dialogs.answers << dir.filePath(chosen);
     p.item("Save")->trigger();
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{written});
-    QCOMPARE(p.main->dialogFileName(), dir.filePath(written));
+    QCOMPARE(p.main->keyCommands().dialogFileName(), dir.filePath(written));
     QVERIFY(p.dialogs.questions.isEmpty());
 }
 
@@ -131,7 +131,7 @@ void TestKeyCommands::replacingAFileIsConfirmed()
     QCOMPARE(p.dialogs.questions.size(), 1);
     QVERIFY(p.dialogs.questions.first().contains(QStringLiteral("long.crk")));
     QCOMPARE(bytesOf(path), before);
-    QVERIFY(p.main->dialogFileName().isEmpty()); // declining changed nothing
+    QVERIFY(p.main->keyCommands().dialogFileName().isEmpty()); // declining changed nothing
 
     // Replacing rewrites the key and keeps whatever follows it in the file.
     p.dialogs.confirmAnswer = true;
@@ -177,18 +177,18 @@ void TestKeyCommands::brokenFileIsRefusedWhole()
     QVERIFY2(p.messages.shown.first().contains(QDir::toNativeSeparators(path)),
              qPrintable(p.messages.shown.first()));
     QVERIFY(sameKey(p.key(), defaultKey()));
-    QVERIFY(p.main->s().isEmpty());
+    QVERIFY(p.main->keyCommands().pendingDefaultKeyPath().isEmpty());
 }
 
 void TestKeyCommands::cancelledDialogsChangeNothing()
 {
     QTemporaryDir dir;
     Program p;
-    p.main->setDialogFileName(QStringLiteral("/somewhere/kept.crk"));
+    p.main->keyCommands().setDialogFileName(QStringLiteral("/somewhere/kept.crk"));
     p.item("Load")->trigger(); // no answer queued: cancelled
     p.item("Save")->trigger();
     QCOMPARE(p.dialogs.requests.size(), size_t(2));
-    QCOMPARE(p.main->dialogFileName(), QStringLiteral("/somewhere/kept.crk"));
+    QCOMPARE(p.main->keyCommands().dialogFileName(), QStringLiteral("/somewhere/kept.crk"));
     QVERIFY(sameKey(p.key(), defaultKey()));
     QVERIFY(p.messages.shown.isEmpty());
 }
@@ -212,7 +212,7 @@ void TestKeyCommands::newEmptiesKeyAndPanes()
 {
     Program p;
     QTest::keyClicks(p.plain(), QStringLiteral("text"));
-    p.windows().go().close();
+    p.windows().input().close();
     p.item("New")->trigger();
     QCOMPARE(p.plain()->text(), QString());
     QCOMPARE(p.cipher()->text(), QString());
@@ -224,7 +224,7 @@ void TestKeyCommands::newEmptiesKeyAndPanes()
         QCOMPARE(p.key().y(i), QString());
     }
     // Reset Windows ran.
-    QVERIFY(p.windows().go().isVisible());
+    QVERIFY(p.windows().input().isVisible());
     QVERIFY(p.item("Inputm")->isChecked());
 }
 

@@ -37,7 +37,7 @@ public:
     explicit SlowMessages(RandomKeyWindow *&window) : m_window(window) {}
     void show(const QString &) override
     {
-        cellsAtEachBox << m_window->qr();
+        cellsAtEachBox << m_window->nextCell();
         QTest::qWait(45);
     }
     QList<int> cellsAtEachBox;
@@ -69,7 +69,7 @@ private slots:
 void TestKeyTools::fillWindowControls()
 {
     Program p;
-    RandomKeyWindow &r = p.windows().randomkeywin();
+    RandomKeyWindow &r = p.windows().randomFill();
     struct Box {
         const char *name;
         const char *caption;
@@ -133,13 +133,13 @@ void TestKeyTools::fillWindowControls()
 void TestKeyTools::goWithoutClassesChangesNothing()
 {
     Program p;
-    RandomKeyWindow &r = p.windows().randomkeywin();
+    RandomKeyWindow &r = p.windows().randomFill();
     tickOnly(r, {"verify", "legend", "proc"});
-    r.Command1_Click();
+    r.startFill();
     QCOMPARE(p.messages.shown,
              QStringList{"You must check some valid boxes for this function to work properly"});
     QCOMPARE(allCells(p.key()), allCells(defaultKey()));
-    QCOMPARE(r.qr(), 0);
+    QCOMPARE(r.nextCell(), 0);
     QVERIFY(!r.fillTimer()->isActive());
 }
 
@@ -159,9 +159,9 @@ void TestKeyTools::immediateFill()
     QFETCH(QString, allowed);
     Program p;
     QTest::keyClicks(p.plain(), QStringLiteral("plain"));
-    RandomKeyWindow &r = p.windows().randomkeywin();
+    RandomKeyWindow &r = p.windows().randomFill();
     tickOnly(r, ticked);
-    r.Command1_Click();
+    r.startFill();
     for (int n = 0; n < KeyGrid::kCells; ++n) {
         QCOMPARE(p.key().a(n).size(), 1);
         QVERIFY2(allowed.contains(p.key().a(n)), qPrintable(p.key().a(n)));
@@ -176,20 +176,20 @@ void TestKeyTools::showProcessDrawsOneCellPerTick()
 {
     Program p;
     QTest::keyClicks(p.plain(), QStringLiteral("plain"));
-    RandomKeyWindow &r = p.windows().randomkeywin();
+    RandomKeyWindow &r = p.windows().randomFill();
     tickOnly(r, {"numbers", "proc"});
-    r.Command1_Click();
+    r.startFill();
     QVERIFY(r.fillTimer()->isActive());
     r.fillTimer()->stop(); // the test ticks by hand
-    QCOMPARE(r.qr(), 0);
-    r.Timer1_Timer();
+    QCOMPARE(r.nextCell(), 0);
+    r.fillNextCell();
     QVERIFY(QStringLiteral("0123456789").contains(p.key().a(0)));
     QCOMPARE(p.key().a(1), defaultKey().a(1));
     QVERIFY(!r.findChild<QPushButton *>("Command2")->isHidden());
     for (int tick = 1; tick < 121; ++tick) {
-        r.Timer1_Timer();
+        r.fillNextCell();
     }
-    QCOMPARE(r.qr(), 121);
+    QCOMPARE(r.nextCell(), 121);
     QVERIFY(!r.fillTimer()->isActive());
     QVERIFY(r.findChild<QPushButton *>("Command2")->isHidden());
     QVERIFY(QStringLiteral("0123456789").contains(p.key().a(120)));
@@ -198,8 +198,8 @@ void TestKeyTools::showProcessDrawsOneCellPerTick()
 
     // Left running, the timer itself ends the fill.
     r.findChild<QCheckBox *>("verify")->setChecked(true);
-    r.Command1_Click();
-    QTRY_COMPARE_WITH_TIMEOUT(r.qr(), 121, 10000);
+    r.startFill();
+    QTRY_COMPARE_WITH_TIMEOUT(r.nextCell(), 121, 10000);
     QVERIFY(!r.fillTimer()->isActive());
     QCOMPARE(p.plain()->caret(), 0);
 }
@@ -207,31 +207,31 @@ void TestKeyTools::showProcessDrawsOneCellPerTick()
 void TestKeyTools::cancelStopsTheFill()
 {
     Program p;
-    RandomKeyWindow &r = p.windows().randomkeywin();
+    RandomKeyWindow &r = p.windows().randomFill();
     tickOnly(r, {"lowerc", "proc", "verify"});
-    r.Command1_Click();
+    r.startFill();
     r.fillTimer()->stop();
     for (int tick = 0; tick <= 37; ++tick) {
-        r.Timer1_Timer();
+        r.fillNextCell();
     }
     r.findChild<QPushButton *>("Command2")->click();
     QVERIFY(!r.fillTimer()->isActive());
     QVERIFY(r.findChild<QPushButton *>("Command2")->isHidden());
-    QCOMPARE(r.qr(), 38);
+    QCOMPARE(r.nextCell(), 38);
     for (int n = 38; n < KeyGrid::kCells; ++n) {
         QCOMPARE(p.key().a(n), defaultKey().a(n));
     }
     QCOMPARE(p.key().x(0), defaultKey().x(0)); // no verify step, so no new legend
-    r.Command1_Click();
-    QCOMPARE(r.qr(), 0);
+    r.startFill();
+    QCOMPARE(r.nextCell(), 0);
 }
 
 void TestKeyTools::everyClassTickedWarnsPerCell()
 {
     Program p;
-    RandomKeyWindow &r = p.windows().randomkeywin();
+    RandomKeyWindow &r = p.windows().randomFill();
     tickOnly(r, {"lowerc", "upperc", "numbers", "space", "punct", "spec"});
-    r.Command1_Click();
+    r.startFill();
     QCOMPARE(p.messages.shown.size(), 121);
     QVERIFY(p.messages.shown.first().startsWith(
         QStringLiteral("It is impossible for all special characters")));
@@ -246,9 +246,9 @@ void TestKeyTools::warningBoxDoesNotReenterTheFill()
     ScriptedDialogs dialogs;
     MainBar main(random, slow, dialogs);
     main.setExitHandler([] {});
-    window = &main.windows().randomkeywin();
+    window = &main.windows().randomFill();
     tickOnly(*window, {"lowerc", "upperc", "numbers", "space", "punct", "spec", "proc"});
-    window->Command1_Click();
+    window->startFill();
     QTRY_VERIFY_WITH_TIMEOUT(!window->fillTimer()->isActive(), 30000);
     // Every cell was drawn once, in order, though ticks came due while each box was open.
     QList<int> expected;
@@ -256,14 +256,14 @@ void TestKeyTools::warningBoxDoesNotReenterTheFill()
         expected << n;
     }
     QCOMPARE(slow.cellsAtEachBox, expected);
-    QCOMPARE(window->qr(), 121);
+    QCOMPARE(window->nextCell(), 121);
 }
 
 void TestKeyTools::randomLegend()
 {
     Program p;
-    RandomKeyWindow &r = p.windows().randomkeywin();
-    r.Command1_Click(); // the design ticks: verify and random legend on
+    RandomKeyWindow &r = p.windows().randomFill();
+    r.startFill(); // the design ticks: verify and random legend on
     QSet<QString> legend;
     for (int i = 0; i < KeyGrid::kSide; ++i) {
         for (const QString &ch : {p.key().x(i), p.key().y(i)}) {
@@ -276,7 +276,7 @@ void TestKeyTools::randomLegend()
 
     const KeySnapshot before(p.key());
     r.findChild<QCheckBox *>("legend")->setChecked(false);
-    r.Command1_Click();
+    r.startFill();
     QCOMPARE(KeySnapshot(p.key()).columns, before.columns);
     QCOMPARE(KeySnapshot(p.key()).rows, before.rows);
     QVERIFY(KeySnapshot(p.key()).cells != before.cells);
@@ -286,7 +286,7 @@ void TestKeyTools::closingEndsTheFillAndForgetsTheTicks()
 {
     Program p;
     p.item("rndkeygen")->trigger();
-    RandomKeyWindow *r = &p.windows().randomkeywin();
+    RandomKeyWindow *r = &p.windows().randomFill();
     r->findChild<QCheckBox *>("spec")->setChecked(true);
     r->findChild<QCheckBox *>("proc")->setChecked(true);
     // Hiding through the menu keeps the ticks.
@@ -294,7 +294,7 @@ void TestKeyTools::closingEndsTheFillAndForgetsTheTicks()
     p.item("rndkeygen")->trigger();
     QVERIFY(r->findChild<QCheckBox *>("spec")->isChecked());
     r->findChild<QCheckBox *>("spec")->setChecked(false);
-    r->Command1_Click();
+    r->startFill();
     QVERIFY(r->fillTimer()->isActive());
     r->close();
     QVERIFY(!topLevel("randomkeywin"));
@@ -304,14 +304,14 @@ void TestKeyTools::closingEndsTheFillAndForgetsTheTicks()
     QCOMPARE(KeySnapshot(p.key()).cells, after.cells);
     // A new window shows the design ticks again.
     p.item("randomkey")->trigger();
-    QVERIFY(!p.windows().randomkeywin().findChild<QCheckBox *>("proc")->isChecked());
+    QVERIFY(!p.windows().randomFill().findChild<QCheckBox *>("proc")->isChecked());
 }
 
 void TestKeyTools::diagnosticWindow()
 {
     Program p;
     p.item("rundiag")->trigger();
-    DiagWindow *d = &p.windows().diag();
+    DiagWindow *d = &p.windows().diagnostic();
     QCOMPARE(d->findChild<QGroupBox *>("Frame1")->title(), QStringLiteral("Check For Missing "));
     auto result = [&d](const char *name) {
         return d->findChild<QLineEdit *>(name)->text();
@@ -319,7 +319,7 @@ void TestKeyTools::diagnosticWindow()
     for (const char *name : {"lower", "upper", "punct", "numm", "numspaces"}) {
         QVERIFY(!d->findChild<QLineEdit *>(name)->isEnabled());
     }
-    d->Command1_Click();
+    d->diagnose();
     // The default key holds every letter, digit and checked mark, and three spaces.
     QCOMPARE(result("lower"), QString());
     QCOMPARE(result("punct"), QString());
@@ -329,14 +329,14 @@ void TestKeyTools::diagnosticWindow()
     p.key().setA(4, QStringLiteral("xx"));
     p.key().setA(53, QString()); // the only 0
     d->findChild<QCheckBox *>("spacecount")->setChecked(false);
-    d->Command1_Click();
+    d->diagnose();
     QCOMPARE(result("lower"), QStringLiteral("n"));
     QCOMPARE(result("numm"), QStringLiteral("0"));
     QCOMPARE(result("numspaces"), QString());
 
     p.item("New")->trigger();
     d->findChild<QCheckBox *>("spacecount")->setChecked(true);
-    d->Command1_Click();
+    d->diagnose();
     QCOMPARE(result("lower"), QStringLiteral("abcdefghijklmonpqrstuvwxyz"));
     QCOMPARE(result("upper"), QStringLiteral("ABCDEFGHIJKLMONPQRSTUVWXYZ"));
     QCOMPARE(result("punct"), QStringLiteral("!;:',.?()\""));
@@ -348,7 +348,7 @@ void TestKeyTools::diagnosticWindow()
     d->close();
     QVERIFY(!topLevel("diag"));
     p.item("rundiag")->trigger();
-    d = &p.windows().diag();
+    d = &p.windows().diagnostic();
     QVERIFY(d->findChild<QCheckBox *>("numc")->isChecked());
     QCOMPARE(result("lower"), QString());
 }

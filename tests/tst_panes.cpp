@@ -61,7 +61,7 @@ void TestPanes::typingEnciphersOncePaused()
     Program p;
     QTest::keyClicks(p.plain(), QStringLiteral("hello"));
     QVERIFY(p.inputSide()->isChecked());
-    QTimer *timer = p.windows().go().typingTimer();
+    QTimer *timer = p.windows().input().typingTimer();
     QVERIFY(timer->isActive());
     QCOMPARE(timer->interval(), 30);
     QTRY_VERIFY(!timer->isActive());
@@ -86,18 +86,18 @@ void TestPanes::typingDelay()
     Program p;
     p.plain()->setText(QString(length, QLatin1Char('e')));
     QTest::keyClick(p.plain(), Qt::Key_End);
-    QCOMPARE(p.windows().go().tim(), delay);
-    QCOMPARE(p.windows().go().typingTimer()->interval(), delay);
-    QVERIFY(p.windows().go().typingTimer()->isActive());
+    QCOMPARE(p.windows().input().typingDelay(), delay);
+    QCOMPARE(p.windows().input().typingTimer()->interval(), delay);
+    QVERIFY(p.windows().input().typingTimer()->isActive());
 }
 
 void TestPanes::keyPressCancelsPendingRun()
 {
     Program p;
     QTest::keyClicks(p.plain(), QStringLiteral("abc"));
-    QVERIFY(p.windows().go().typingTimer()->isActive());
+    QVERIFY(p.windows().input().typingTimer()->isActive());
     QTest::keyPress(p.plain(), Qt::Key_Shift);
-    QVERIFY(!p.windows().go().typingTimer()->isActive());
+    QVERIFY(!p.windows().input().typingTimer()->isActive());
     QTest::qWait(60);
     QCOMPARE(p.cipher()->text(), QString());
 }
@@ -111,7 +111,7 @@ void TestPanes::releaseInEmptyPaneEnciphersNothing()
     QTest::keyClick(p.plain(), Qt::Key_Backspace);
     QTest::keyClick(p.plain(), Qt::Key_Backspace);
     QCOMPARE(p.plain()->text(), QString());
-    QVERIFY(!p.windows().go().typingTimer()->isActive());
+    QVERIFY(!p.windows().input().typingTimer()->isActive());
     QTest::qWait(30);
     QCOMPARE(p.cipher()->text(), before);
 }
@@ -136,7 +136,7 @@ void TestPanes::ciphertextKeyPressLeavesTimerButWinsTheSide()
 {
     Program p;
     QTest::keyClicks(p.plain(), QStringLiteral("abc"));
-    QTimer *timer = p.windows().go().typingTimer();
+    QTimer *timer = p.windows().input().typingTimer();
     QVERIFY(timer->isActive());
     QTest::keyClick(p.cipher(), Qt::Key_Right);
     QVERIFY(p.outputSide()->isChecked());
@@ -231,7 +231,7 @@ void TestPanes::encoderForcesCaseAndKeepsCaret()
     QTest::keyClicks(p.plain(), QStringLiteral("abcd"));
     p.plain()->setCaret(2);
     QTest::keyClick(p.plain(), Qt::Key_Shift);
-    QTRY_VERIFY(!p.windows().go().typingTimer()->isActive());
+    QTRY_VERIFY(!p.windows().input().typingTimer()->isActive());
     QCOMPARE(p.plain()->text(), QStringLiteral("ABCD"));
     QCOMPARE(p.plain()->caret(), 2);
     QCOMPARE(deciphered(p), QStringLiteral("ABCD"));
@@ -243,15 +243,15 @@ void TestPanes::refreshRoutinesPutCaretAtStart()
     QTest::keyClicks(p.plain(), QStringLiteral("some text"));
     QTRY_VERIFY(!p.cipher()->text().isEmpty());
     QCOMPARE(p.plain()->caret(), 9);
-    RefreshActivePane(p.windows());
+    p.windows().panes().refreshActivePane();
     QCOMPARE(p.plain()->text(), QStringLiteral("some text"));
     QCOMPARE(p.plain()->caret(), 0);
 
-    // On the ciphertext side RefreshInputPane still re-sets the plaintext pane only.
+    // On the ciphertext side refreshPlaintextPane still re-sets the plaintext pane only.
     QTest::keyClick(p.cipher(), Qt::Key_End);
     const QString cipher = p.cipher()->text();
     p.plain()->setCaret(3);
-    RefreshInputPane(p.windows());
+    p.windows().panes().refreshPlaintextPane();
     QCOMPARE(p.plain()->caret(), 0);
     QCOMPARE(p.cipher()->text(), cipher);
 }
@@ -310,8 +310,8 @@ void TestPanes::millionCharacterPanes()
     }
     p.plain()->setText(plain);
     QTest::keyClick(p.plain(), Qt::Key_Home);
-    QCOMPARE(p.windows().go().tim(), InputWindow::kMaxDelay);
-    p.windows().go().Timer1_Timer();
+    QCOMPARE(p.windows().input().typingDelay(), InputWindow::kMaxDelay);
+    p.windows().panes().encipherPlaintext();
     QVERIFY(p.cipher()->text().size() > 2000000);
     QCOMPARE(deciphered(p), plain);
 

@@ -92,12 +92,12 @@ void TestShell::windowTable()
     Program p;
     Windows &w = p.windows();
     QWidget *window = name == "key"      ? static_cast<QWidget *>(&w.key())
-                      : name == "go"     ? &w.go()
+                      : name == "go"     ? &w.input()
                       : name == "output" ? &w.output()
-                      : name == "errorm" ? &w.errorm()
-                      : name == "aboutd" ? &w.aboutd()
-                      : name == "diag"   ? static_cast<QWidget *>(&w.diag())
-                                         : &w.randomkeywin();
+                      : name == "errorm" ? &w.errors()
+                      : name == "aboutd" ? &w.about()
+                      : name == "diag"   ? static_cast<QWidget *>(&w.diagnostic())
+                                         : &w.randomFill();
     QCOMPARE(window->objectName(), name);
     QCOMPARE(window->windowTitle(), caption);
     QCOMPARE(window->windowType(), Qt::Tool);
@@ -117,7 +117,7 @@ void TestShell::startUpArrangement()
     MainBar *m = p.main.get();
     Windows &w = p.windows();
     QWidget *k = &w.key();
-    QWidget *i = &w.go();
+    QWidget *i = &w.input();
     QWidget *o = &w.output();
     QWidget *r = topLevel("randomkeywin");
     QWidget *d = topLevel("diag");
@@ -155,9 +155,9 @@ void TestShell::startUpArrangement()
             p.item("Outputm")->isChecked());
     QVERIFY(!p.item("rndkeygen")->isChecked());
     QVERIFY(!p.item("outtt")->isChecked());
-    QCOMPARE(m->dialogFolder(), QCoreApplication::applicationDirPath());
-    QVERIFY(m->defaultKeyTimer()->isActive());
-    QCOMPARE(m->defaultKeyTimer()->interval(), 200);
+    QCOMPARE(m->keyCommands().dialogFolder(), QCoreApplication::applicationDirPath());
+    QVERIFY(m->keyCommands().defaultKeyTimer()->isActive());
+    QCOMPARE(m->keyCommands().defaultKeyTimer()->interval(), 200);
 }
 
 void TestShell::mainBarFrame()
@@ -192,9 +192,9 @@ void TestShell::windowsFollowTheGrantedBarHeight()
     const auto hangFromTheBar = [&] {
         QCOMPARE(m->height(), granted);
         COMPARE_TWIPS(top(&w.key()), top(m) + height(m));
-        COMPARE_TWIPS(top(&w.go()), top(m) + height(m));
-        COMPARE_TWIPS(top(&w.output()), top(m) + height(m) + height(&w.go()));
-        COMPARE_TWIPS(height(&w.go()) + height(&w.output()), height(&w.key()));
+        COMPARE_TWIPS(top(&w.input()), top(m) + height(m));
+        COMPARE_TWIPS(top(&w.output()), top(m) + height(m) + height(&w.input()));
+        COMPARE_TWIPS(height(&w.input()) + height(&w.output()), height(&w.key()));
     };
     // Start-up goes on placing until nothing moves; it takes the bar as it was granted.
     QTest::qWait(500);
@@ -323,7 +323,7 @@ void TestShell::viewToggles()
 void TestShell::closeBoxHidesWhereItStands()
 {
     Program p;
-    QWidget *i = &p.windows().go();
+    QWidget *i = &p.windows().input();
     const QPoint home = i->pos();
     p.plain()->setText(QStringLiteral("kept"));
     i->move(40, 40);
@@ -335,7 +335,7 @@ void TestShell::closeBoxHidesWhereItStands()
     QVERIFY(i->isVisible());
     QCOMPARE(i->pos(), home);
     QCOMPARE(p.plain()->text(), QStringLiteral("kept"));
-    QCOMPARE(&p.windows().go(), i);
+    QCOMPARE(&p.windows().input(), i);
 }
 
 void TestShell::resetWindows()
@@ -343,7 +343,7 @@ void TestShell::resetWindows()
     Program p;
     Windows &w = p.windows();
     QWidget *k = &w.key();
-    QWidget *i = &w.go();
+    QWidget *i = &w.input();
     QWidget *o = &w.output();
     const QPoint homes[] = {k->pos(), i->pos(), o->pos()};
     p.item("Keym")->trigger();
@@ -379,11 +379,11 @@ void TestShell::randomKeyFillCommands()
     Windows &w = p.windows();
     QAction *rndkeygen = p.item("rndkeygen");
     rndkeygen->trigger();
-    QWidget *r = &w.randomkeywin();
+    QWidget *r = &w.randomFill();
     QVERIFY(r->isVisible());
     QVERIFY(rndkeygen->isChecked());
-    COMPARE_TWIPS(left(r), left(&w.go()) + width(&w.go()));
-    COMPARE_TWIPS(height(r), height(&w.output()) + height(&w.go()));
+    COMPARE_TWIPS(left(r), left(&w.input()) + width(&w.input()));
+    COMPARE_TWIPS(height(r), height(&w.output()) + height(&w.input()));
     r->move(3, 3);
     // Hiding keeps the window; nothing is moved.
     rndkeygen->trigger();
@@ -394,7 +394,7 @@ void TestShell::randomKeyFillCommands()
     p.item("randomkey")->trigger();
     p.item("randomkey")->trigger();
     QVERIFY(r->isVisible() && rndkeygen->isChecked());
-    COMPARE_TWIPS(top(r), top(&w.go()));
+    COMPARE_TWIPS(top(r), top(&w.input()));
     // The close box destroys it and unticks the item; the next use makes a new one.
     r->close();
     QVERIFY(!topLevel("randomkeywin"));
@@ -409,7 +409,7 @@ void TestShell::diagnosticCommand()
     Windows &w = p.windows();
     for (int round = 0; round < 2; ++round) {
         p.item("rundiag")->trigger();
-        QWidget *d = &w.diag();
+        QWidget *d = &w.diagnostic();
         QVERIFY(d->isVisible());
         COMPARE_TWIPS(height(d), height(&w.key()));
         COMPARE_TWIPS(top(d), top(&w.key()) + height(&w.key()));
@@ -483,12 +483,12 @@ void TestShell::exitEndsAtOnce()
     QCOMPARE(p.exits, 2);
     // Closing any other window never ends the program.
     p.windows().key().close();
-    p.windows().go().close();
+    p.windows().input().close();
     p.windows().output().close();
-    p.windows().diag().close();
-    p.windows().randomkeywin().close();
-    p.windows().errorm().close();
-    p.windows().aboutd().close();
+    p.windows().diagnostic().close();
+    p.windows().randomFill().close();
+    p.windows().errors().close();
+    p.windows().about().close();
     QCOMPARE(p.exits, 2);
 }
 

@@ -4,9 +4,10 @@
 #include <QWidget>
 
 class Pane;
-class Windows;
 
-// The Input window `go`: the plaintext pane and the typing timer whose firing enciphers it.
+// The Input window `go`: the plaintext pane and the typing timer. A key press in the pane
+// cancels a pending run; a key release in a non-empty pane starts the timer, whose firing says
+// the typing has paused.
 class InputWindow : public QWidget
 {
     Q_OBJECT
@@ -17,26 +18,29 @@ public:
     static constexpr double kDesignWidth = 5580;
     static constexpr double kDesignHeight = 1305;
 
-    explicit InputWindow(Windows &windows);
+    InputWindow();
 
-    Pane *pane() const { return m_text1; }
-    QTimer *typingTimer() { return &m_timer1; }
+    Pane *pane() const { return m_plaintextPane; }
+    QTimer *typingTimer() { return &m_typingTimer; }
     // The latest typing delay.
-    int tim() const { return m_tim; }
+    int typingDelay() const { return m_typingDelay; }
 
-    // The encoder: the typing timer's firing.
-    void Timer1_Timer();
+signals:
+    // A key went down in the plaintext pane: the plaintext side is now the active one.
+    void keyPressed();
+    // The typing timer fired: time to encipher. The timer stops once this has been handled.
+    void typingPaused();
+    // The user closed the window; it is only hidden.
+    void closedByUser();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    Windows &m_windows;
-    Pane *m_text1;
-    QTimer m_timer1;
-    int m_tim = 0;
-    // Transmute's results for the last cell the encoder visited.
-    int m_x = 0;
-    int m_y = 0;
+    void endTypingPause();
+
+    Pane *m_plaintextPane;
+    QTimer m_typingTimer;
+    int m_typingDelay = 0;
 };

@@ -3,64 +3,97 @@
 #include "base/Messages.h"
 #include "base/TextFile.h"
 #include "cipher/Cipher.h"
-#include "cipher/InputWindow.h"
-#include "cipher/OutputWindow.h"
 #include "cipher/Pane.h"
-#include "shell/MainBar.h"
-#include "shell/Windows.h"
+#include "cipher/PaneState.h"
+#include "key/KeyGrid.h"
 
-#include <QAction>
 #include <QDir>
-#include <QRadioButton>
 
 namespace {
 
-void reset(Pane *pane)
+void reset(Pane &pane)
 {
-    const QString text = pane->text();
-    pane->setText(text + QLatin1Char(' '));
-    pane->setText(text);
+    const QString text = pane.text();
+    pane.setText(text + QLatin1Char(' '));
+    pane.setText(text);
 }
 
 } // namespace
 
-void RefreshActivePane(Windows &windows)
+Panes::Panes(Pane &plaintextPane, Pane &ciphertextPane, const KeyGrid &key, Random &random,
+             Messages &messages, PaneState &state)
+    : m_plaintextPane(plaintextPane), m_ciphertextPane(ciphertextPane), m_key(key),
+      m_random(random), m_messages(messages), m_state(state)
+{}
+
+void Panes::encipherPlaintext()
 {
-    MainBar &main = windows.main();
-    if (main.inputOption()->isChecked()) {
-        reset(windows.go().pane());
+    if (!m_state.plaintextSideActive()) {
+        return;
     }
-    if (main.outputOption()->isChecked()) {
-        reset(windows.output().pane());
+    const int caret = m_plaintextPane.caret();
+    const QString plain = m_plaintextPane.text();
+    const QString forced = forceCase(plain, m_state.upperCase(), m_state.lowerCase());
+    if (forced != plain) {
+        m_plaintextPane.setText(forced);
+    }
+    m_plaintextPane.setCaret(caret);
+
+    const EncipherResult result = encipher(forced, m_key, m_random);
+    if (result.lastVisitedCell >= 0) {
+        Transmute(result.lastVisitedCell, m_lastColumn, m_lastRow);
+    }
+    m_ciphertextPane.setText(result.ciphertext);
+    if (m_state.outputToFile()) {
+        writeOutputFile(QStringLiteral("encode.txt"), result.ciphertext);
     }
 }
 
-void RefreshInputPane(Windows &windows)
+void Panes::decipherCiphertext()
 {
-    reset(windows.go().pane());
+    if (!m_state.ciphertextSideActive()) {
+        return;
+    }
+    const QString result = forceCase(decipher(m_ciphertextPane.text(), m_key), m_state.upperCase(),
+                                     m_state.lowerCase());
+    m_plaintextPane.setText(result);
+    if (m_state.outputToFile()) {
+        writeOutputFile(QStringLiteral("decode.txt"), result);
+    }
 }
 
-void writeOutputFile(Windows &windows, const QString &fileName, const QString &text)
+void Panes::refreshActivePane()
+{
+    if (m_state.plaintextSideActive()) {
+        reset(m_plaintextPane);
+    }
+    if (m_state.ciphertextSideActive()) {
+        reset(m_ciphertextPane);
+    }
+}
+
+void Panes::refreshPlaintextPane()
+{
+    reset(m_plaintextPane);
+}
+
+void Panes::writeOutputFile(const QString &fileName, const QString &text)
 {
     const QString why = writeTextLine(QDir::current().filePath(fileName), text);
     if (why.isEmpty()) {
         return;
     }
-    windows.main().action(QStringLiteral("outtt"))->setChecked(false);
-    windows.messages().show(
+    m_state.stopOutputToFile();
+    m_messages.show(
         QStringLiteral("\"%1\" could not be written: %2\n\nOutput To File has been turned off.")
             .arg(fileName, why));
 }
 
-void caseItemClicked(Windows &windows, QAction *other)
+void Panes::applyCaseForcing()
 {
-    other->setChecked(false);
-    Pane *cipher = windows.output().pane();
-    cipher->setText(cipher->text() + QLatin1Char(' '));
-    Pane *plain = windows.go().pane();
-    const int caret = plain->caret();
-    MainBar &main = windows.main();
-    plain->setText(forceCase(plain->text(), main.action(QStringLiteral("allcap"))->isChecked(),
-                             main.action(QStringLiteral("alllower"))->isChecked()));
-    plain->setCaret(caret);
+    m_ciphertextPane.setText(m_ciphertextPane.text() + QLatin1Char(' '));
+    const int caret = m_plaintextPane.caret();
+    m_plaintextPane.setText(
+        forceCase(m_plaintextPane.text(), m_state.upperCase(), m_state.lowerCase()));
+    m_plaintextPane.setCaret(caret);
 }

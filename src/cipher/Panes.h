@@ -1,23 +1,54 @@
 #pragma once
 
-class Windows;
+#include <QString>
 
-// Re-sets the active side's pane, so that on the ciphertext side the decoder runs again with the
-// current key.
-void RefreshActivePane(Windows &windows);
+class KeyGrid;
+class Messages;
+class Pane;
+class PaneState;
+class Random;
 
-// Re-sets the plaintext pane, whichever side is active; its caret ends at the start.
-void RefreshInputPane(Windows &windows);
+// The routines that run the two panes: the encoder, the decoder, the refreshes a key change
+// ends with, case forcing and the output files. They work on the panes and the key grid given,
+// which live as long as the program.
+class Panes
+{
+public:
+    Panes(Pane &plaintextPane, Pane &ciphertextPane, const KeyGrid &key, Random &random,
+          Messages &messages, PaneState &state);
 
-class QString;
+    // The encoder, run when the typing pauses: on the plaintext side it forces the case,
+    // enciphers the whole plaintext into the ciphertext pane and writes "encode.txt" when
+    // Output To File is ticked.
+    void encipherPlaintext();
 
-// Writes the latest result to `fileName` in the current directory. When that fails, the user is
-// told once and "Output To File" is unticked.
-void writeOutputFile(Windows &windows, const QString &fileName, const QString &text);
+    // The decoder, run on every change of the ciphertext pane: on the ciphertext side it
+    // deciphers into the plaintext pane and writes "decode.txt" when Output To File is ticked.
+    void decipherCiphertext();
 
-class QAction;
+    // Re-sets the active side's pane, so that on the ciphertext side the decoder runs again with
+    // the current key.
+    void refreshActivePane();
 
-// "All Upper Case" or "All Lower Case" was clicked (its own mark already toggled): untick the
-// other item, re-decipher with the new mode through an appended space, and force the plaintext
-// pane's case in place.
-void caseItemClicked(Windows &windows, QAction *other);
+    // Re-sets the plaintext pane, whichever side is active; its caret ends at the start.
+    void refreshPlaintextPane();
+
+    // After a case item changed its mark: re-deciphers with the new mode through an appended
+    // space, and forces the plaintext pane's case in place.
+    void applyCaseForcing();
+
+private:
+    // Writes the latest result to `fileName` in the current directory. When that fails, the
+    // user is told once and Output To File is unticked.
+    void writeOutputFile(const QString &fileName, const QString &text);
+
+    Pane &m_plaintextPane;
+    Pane &m_ciphertextPane;
+    const KeyGrid &m_key;
+    Random &m_random;
+    Messages &m_messages;
+    PaneState &m_state;
+    // Where Transmute left the column and row of the last cell the encoder visited.
+    int m_lastColumn = 0;
+    int m_lastRow = 0;
+};

@@ -1,6 +1,6 @@
-#include "KeySource.h"
+#include "cli/KeySource.h"
 
-#include "Cli.h"
+#include "cli/Cli.h"
 
 #include "key/KeyFile.h"
 

@@ -1,7 +1,7 @@
 // The key commands: keygen, check, diagnose, show and import.
 
-#include "Cli.h"
-#include "KeySource.h"
+#include "cli/Cli.h"
+#include "cli/KeySource.h"
 
 #include "base/ByteText.h"
 #include "base/Messages.h"

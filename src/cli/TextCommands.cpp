@@ -1,7 +1,7 @@
 // encipher and decipher: texts streamed through the panes' engine, block by block.
 
-#include "Cli.h"
-#include "KeySource.h"
+#include "cli/Cli.h"
+#include "cli/KeySource.h"
 
 #include "base/ByteText.h"
 #include "base/Random.h"

@@ -1,7 +1,7 @@
 // quillmoor-cli: the cipher, the key files and the key tools on the command line, over the
 // same core as the program's windows.
 
-#include "Cli.h"
+#include "cli/Cli.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -4,6 +4,7 @@
 
 class QPlainTextEdit;
 class QPushButton;
+struct LegendReport;
 
 // The error window `errorm`: the report of the legend duplicate check. Destroyed when closed.
 class ErrorWindow : public QWidget
@@ -12,9 +13,12 @@ class ErrorWindow : public QWidget
 public:
     ErrorWindow();
 
-    QPlainTextEdit *report() const { return m_text1; }
+    QPlainTextEdit *report() const { return m_report; }
+
+    // Every check replaces the report; a repetition also shows the window.
+    void showReport(const LegendReport &report);
 
 private:
-    QPlainTextEdit *m_text1;
-    QPushButton *m_command1;
+    QPlainTextEdit *m_report;
+    QPushButton *m_closeButton;
 };

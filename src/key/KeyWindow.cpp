@@ -2,14 +2,10 @@
 
 #include "base/Ansi.h"
 #include "base/Twips.h"
-#include "cipher/Panes.h"
-#include "key/ErrorWindow.h"
-#include "shell/MainBar.h"
-#include "shell/Windows.h"
+#include "base/WindowStyle.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
-#include <QPlainTextEdit>
 #include <QValidator>
 
 namespace {
@@ -107,7 +103,7 @@ void KeyBox::focusOutEvent(QFocusEvent *event)
     QLineEdit::focusOutEvent(event);
 }
 
-KeyWindow::KeyWindow(Windows &windows) : QWidget(nullptr, Windows::toolFlags()), m_windows(windows)
+KeyWindow::KeyWindow() : QWidget(nullptr, WindowStyle::toolWindowFlags())
 {
     setObjectName(QStringLiteral("key"));
     setWindowTitle(QStringLiteral("Key"));
@@ -145,8 +141,7 @@ KeyWindow::KeyWindow(Windows &windows) : QWidget(nullptr, Windows::toolFlags()),
 
     copyKey(defaultKey(), *this);
 
-    // Load steps.
-    m_windows.main().armDefaultKeyTimer();
+    // Load steps; the registry arms the default-key timer once the window exists.
     for (int c = 0; c < kSide; ++c) {
         m_y[static_cast<size_t>(c)]->setToolTip(QStringLiteral("y%1").arg(c + 1));
         m_x[static_cast<size_t>(c)]->setToolTip(QStringLiteral("x%1").arg(c + 1));
@@ -165,9 +160,9 @@ KeyWindow::KeyWindow(Windows &windows) : QWidget(nullptr, Windows::toolFlags()),
         KeyBox *nextColumn = k < kSide - 1 ? m_x[static_cast<size_t>(k + 1)] : m_y[0];
         KeyBox *nextRow = k < kSide - 1 ? m_y[static_cast<size_t>(k + 1)] : m_a[0];
         connect(m_x[static_cast<size_t>(k)], &KeyBox::keyReleased, this,
-                [this, k, nextColumn] { legendChecked(checkColumnLegend(*this, k), nextColumn); });
+                [this, k, nextColumn] { legendEdited(checkColumnLegend(*this, k), nextColumn); });
         connect(m_y[static_cast<size_t>(k)], &KeyBox::keyReleased, this,
-                [this, k, nextRow] { legendChecked(checkRowLegend(*this, k), nextRow); });
+                [this, k, nextRow] { legendEdited(checkRowLegend(*this, k), nextRow); });
     }
 }
 
@@ -180,27 +175,22 @@ void KeyWindow::focusAndSelect(KeyBox *box)
 void KeyWindow::cellTyped(int n)
 {
     focusAndSelect(n < kCells - 1 ? m_a[static_cast<size_t>(n + 1)] : m_x[0]);
-    RefreshActivePane(m_windows);
+    emit keyChanged();
 }
 
-void KeyWindow::legendChecked(const LegendReport &report, KeyBox *next)
+void KeyWindow::legendEdited(const LegendReport &report, KeyBox *next)
 {
-    // Every check empties the report; the first repetition shows the window.
-    ErrorWindow &errors = m_windows.errorm();
-    if (report.found) {
-        errors.show();
-    }
-    errors.report()->setPlainText(report.text);
+    emit legendChecked(report);
     if (!report.found) {
         focusAndSelect(next);
     }
-    RefreshActivePane(m_windows);
+    emit keyChanged();
 }
 
 void KeyWindow::closeEvent(QCloseEvent *event)
 {
     // Closing only hides the window: the grid is the key and must live on.
-    m_windows.main().action(QStringLiteral("Keym"))->setChecked(false);
+    emit closedByUser();
     hide();
     event->ignore();
 }

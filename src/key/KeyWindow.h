@@ -9,8 +9,6 @@
 
 #include <array>
 
-class Windows;
-
 // One box of the key grid: a single-line box that takes one typed character, as long as
 // Windows-1252 can hold it. Texts set by the program (a loaded key) may be longer.
 class KeyBox : public QLineEdit
@@ -42,12 +40,13 @@ private:
     bool m_settingText = false;
 };
 
-// The Key window `key`: its 143 boxes are the key.
+// The Key window `key`: its 143 boxes are the key. It says what the user did to the key; the
+// shell decides what follows.
 class KeyWindow : public QWidget, public KeyGrid
 {
     Q_OBJECT
 public:
-    explicit KeyWindow(Windows &windows);
+    KeyWindow();
 
     QString a(int n) const override { return m_a[static_cast<size_t>(n)]->text(); }
     QString x(int c) const override { return m_x[static_cast<size_t>(c)]->text(); }
@@ -69,6 +68,14 @@ public:
     KeyBox *columnBox(int c) const { return m_x[static_cast<size_t>(c)]; }
     KeyBox *rowBox(int r) const { return m_y[static_cast<size_t>(r)]; }
 
+signals:
+    // The user typed into a cell or edited a legend; the focus has moved on where it does.
+    void keyChanged();
+    // A legend box was checked against the other legend boxes (before keyChanged).
+    void legendChecked(const LegendReport &report);
+    // The user closed the window; it is only hidden.
+    void closedByUser();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
@@ -76,10 +83,9 @@ private:
     // Focus `box` with its first character selected, so the next key replaces it.
     static void focusAndSelect(KeyBox *box);
     void cellTyped(int n);
-    // Shows what the check of a legend box found; without a repetition the focus moves on.
-    void legendChecked(const LegendReport &report, KeyBox *next);
+    // Reports what the check of a legend box found; without a repetition the focus moves on.
+    void legendEdited(const LegendReport &report, KeyBox *next);
 
-    Windows &m_windows;
     std::array<KeyBox *, KeyGrid::kCells> m_a{};
     std::array<KeyBox *, KeyGrid::kSide> m_x{};
     std::array<KeyBox *, KeyGrid::kSide> m_y{};

@@ -2,9 +2,9 @@
 
 #include "base/Places.h"
 #include "base/Twips.h"
+#include "base/WindowStyle.h"
 #include "shell/Icon.h"
 #include "shell/ShellExec.h"
-#include "shell/Windows.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -13,49 +13,49 @@
 #include <QMouseEvent>
 #include <QUrl>
 
-AboutWindow::AboutWindow() : QWidget(nullptr, Windows::toolFlags())
+AboutWindow::AboutWindow() : QWidget(nullptr, WindowStyle::toolWindowFlags())
 {
     setObjectName(QStringLiteral("aboutd"));
     setWindowTitle(QStringLiteral("About"));
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(Twips::toPixels(4680), Twips::toPixels(3690));
 
-    auto *label1 =
+    auto *credits =
         new QLabel(QStringLiteral("Quillmoor 1.3 was written by the Quillmoor developers."), this);
-    label1->setObjectName(QStringLiteral("Label1"));
-    label1->setWordWrap(true);
-    label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    label1->setGeometry(Twips::toRect(120, 120, 4455, 495));
+    credits->setObjectName(QStringLiteral("Label1"));
+    credits->setWordWrap(true);
+    credits->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    credits->setGeometry(Twips::toRect(120, 120, 4455, 495));
 
-    auto *image1 = new QLabel(this);
-    image1->setObjectName(QStringLiteral("Image1"));
-    image1->setGeometry(Twips::toRect(960, 840, 2400, 1800));
-    image1->setPixmap(programPicture(image1->width(), image1->height()));
+    auto *picture = new QLabel(this);
+    picture->setObjectName(QStringLiteral("Image1"));
+    picture->setGeometry(Twips::toRect(960, 840, 2400, 1800));
+    picture->setPixmap(programPicture(picture->width(), picture->height()));
 
     // The project has no contact address yet: the box stays empty.
-    auto *text1 = new QLineEdit(this);
-    text1->setObjectName(QStringLiteral("Text1"));
-    text1->setFrame(false);
-    text1->setGeometry(Twips::toRect(1200, 2760, 1935, 285));
-    QPalette p = text1->palette();
+    auto *contactBox = new QLineEdit(this);
+    contactBox->setObjectName(QStringLiteral("Text1"));
+    contactBox->setFrame(false);
+    contactBox->setGeometry(Twips::toRect(1200, 2760, 1935, 285));
+    QPalette p = contactBox->palette();
     p.setColor(QPalette::Base, palette().color(QPalette::Button));
-    text1->setPalette(p);
+    contactBox->setPalette(p);
 
-    m_label3 = new QLabel(QStringLiteral("CLOSE"), this);
-    m_label3->setObjectName(QStringLiteral("Label3"));
+    m_closeLabel = new QLabel(QStringLiteral("CLOSE"), this);
+    m_closeLabel->setObjectName(QStringLiteral("Label3"));
     QFont closeFont(QStringLiteral("MS Sans Serif"), 15, QFont::Bold);
-    m_label3->setFont(closeFont);
-    m_label3->setGeometry(Twips::toRect(1560, 3240, 1215, 375));
-    m_label3->installEventFilter(this);
+    m_closeLabel->setFont(closeFont);
+    m_closeLabel->setGeometry(Twips::toRect(1560, 3240, 1215, 375));
+    m_closeLabel->installEventFilter(this);
 
-    m_label2 = new QLabel(QStringLiteral("Website"), this);
-    m_label2->setObjectName(QStringLiteral("Label2"));
-    QPalette red = m_label2->palette();
+    m_websiteLabel = new QLabel(QStringLiteral("Website"), this);
+    m_websiteLabel->setObjectName(QStringLiteral("Label2"));
+    QPalette red = m_websiteLabel->palette();
     red.setColor(QPalette::WindowText, Qt::red);
-    m_label2->setPalette(red);
-    m_label2->setCursor(Qt::CrossCursor);
-    m_label2->setGeometry(Twips::toRect(120, 3360, 615, 255));
-    m_label2->installEventFilter(this);
+    m_websiteLabel->setPalette(red);
+    m_websiteLabel->setCursor(Qt::CrossCursor);
+    m_websiteLabel->setGeometry(Twips::toRect(120, 3360, 615, 255));
+    m_websiteLabel->installEventFilter(this);
 }
 
 QString AboutWindow::WebsiteAddress()
@@ -67,11 +67,11 @@ bool AboutWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
-        if (watched == m_label3) {
+        if (watched == m_closeLabel) {
             hide();
             return true;
         }
-        if (watched == m_label2) {
+        if (watched == m_websiteLabel) {
             shellExecuteOpen(WebsiteAddress());
             return true;
         }

@@ -18,6 +18,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QLabel *m_label2;
-    QLabel *m_label3;
+    QLabel *m_websiteLabel;
+    QLabel *m_closeLabel;
 };

@@ -1,11 +1,11 @@
 #include "shell/MainBar.h"
 
 #include "base/Twips.h"
+#include "base/WindowStyle.h"
 #include "cipher/InputWindow.h"
 #include "cipher/OutputWindow.h"
 #include "cipher/Pane.h"
 #include "cipher/Panes.h"
-#include "key/KeyCommands.h"
 #include "key/KeyWindow.h"
 #include "shell/AboutWindow.h"
 #include "shell/Geometry.h"
@@ -22,7 +22,8 @@
 #include <QRadioButton>
 
 MainBar::MainBar(Random &random, Messages &messages, FileDialogs &dialogs)
-    : m_exit([] { QCoreApplication::exit(0); }), m_windows(*this, random, messages, dialogs)
+    : m_exit([] { QCoreApplication::exit(0); }), m_keyCommands(m_windows, *this, dialogs, messages),
+      m_windows(*this, *this, random, messages)
 {
     setObjectName(QStringLiteral("main"));
     // Like the tool windows, a caption with a close box only; unlike them, in the taskbar.
@@ -32,25 +33,34 @@ MainBar::MainBar(Random &random, Messages &messages, FileDialogs &dialogs)
     setWindowIcon(QIcon(programPicture(16, 16)));
     auto *client = new QWidget(this);
     // Black below the menu; the menu keeps the desktop's colours.
-    Windows::paintBlack(client);
+    WindowStyle::paintBlack(client);
     setCentralWidget(client);
     // Both options hold state, not input. They lie just below a strip of the bar that clips
     // them, so that no row of them shows however tall the window manager makes the bar.
     auto *options = new QWidget(client);
     options->setGeometry(0, 0, Twips::toPixels(kDesignWidth), Twips::toPixels(240));
-    m_input = new QRadioButton(QStringLiteral("input"), options);
-    m_input->setObjectName(QStringLiteral("input"));
-    m_input->setGeometry(Twips::toPixels(600), Twips::toPixels(240), Twips::toPixels(855),
-                         Twips::toPixels(195));
-    m_outputj = new QRadioButton(QStringLiteral("output"), options);
-    m_outputj->setObjectName(QStringLiteral("outputj"));
-    m_outputj->setGeometry(Twips::toPixels(1560), Twips::toPixels(240), Twips::toPixels(855),
-                           Twips::toPixels(195));
+    m_inputOption = new QRadioButton(QStringLiteral("input"), options);
+    m_inputOption->setObjectName(QStringLiteral("input"));
+    m_inputOption->setGeometry(Twips::toPixels(600), Twips::toPixels(240), Twips::toPixels(855),
+                               Twips::toPixels(195));
+    m_outputOption = new QRadioButton(QStringLiteral("output"), options);
+    m_outputOption->setObjectName(QStringLiteral("outputj"));
+    m_outputOption->setGeometry(Twips::toPixels(1560), Twips::toPixels(240), Twips::toPixels(855),
+                                Twips::toPixels(195));
 
-    m_timer1.setObjectName(QStringLiteral("Timer1"));
-    m_timer1.setInterval(200);
-    m_timer1.setSingleShot(true);
-    connect(&m_timer1, &QTimer::timeout, this, [this] { defaultKeyTick(m_windows); });
+    // The Key window's load routine arms the default-key timer; the View items follow the
+    // windows the user closes.
+    connect(&m_windows, &Windows::keyWindowCreated, this,
+            [this] { m_keyCommands.armDefaultKeyTimer(); });
+    const auto untick = [this](const char *item) {
+        return [this, item] {
+            action(QString::fromLatin1(item))->setChecked(false);
+        };
+    };
+    connect(&m_windows, &Windows::keyWindowClosed, this, untick("Keym"));
+    connect(&m_windows, &Windows::inputWindowClosed, this, untick("Inputm"));
+    connect(&m_windows, &Windows::outputWindowClosed, this, untick("Outputm"));
+    connect(&m_windows, &Windows::randomFillClosed, this, untick("rndkeygen"));
 
     buildMenu();
     setFixedSize(Twips::toPixels(kDesignWidth), Twips::toPixels(kDesignHeight));
@@ -91,24 +101,30 @@ void MainBar::buildMenu()
 
     QMenu *file = addMenu(bar, QStringLiteral("File"), QStringLiteral("File"));
     connect(addItem(file, QStringLiteral("New"), QStringLiteral("New")), &QAction::triggered, this,
-            [this] { New_Click(m_windows); });
+            [this] {
+                m_keyCommands.newKey();
+                resetWindows();
+            });
     connect(addItem(file, QStringLiteral("Save"), QStringLiteral("Save")), &QAction::triggered,
-            this, [this] { Save_Click(m_windows); });
+            this, [this] { m_keyCommands.saveKey(); });
     connect(addItem(file, QStringLiteral("Load"), QStringLiteral("Load")), &QAction::triggered,
-            this, [this] { Load_Click(m_windows); });
+            this, [this] { m_keyCommands.loadKey(); });
     connect(addItem(file, QStringLiteral("Exit"), QStringLiteral("Exit")), &QAction::triggered,
             this, &MainBar::endProgram);
 
     QMenu *edit = addMenu(bar, QStringLiteral("Edit"), QStringLiteral("Edit"));
     // Checked at design; start-up unticks it.
-    checkable(addItem(edit, QStringLiteral("outtt"), QStringLiteral("Output To File")), true);
+    m_outputToFile =
+        checkable(addItem(edit, QStringLiteral("outtt"), QStringLiteral("Output To File")), true);
     addItem(edit, QStringLiteral("randomkey"), QStringLiteral("Random Key Fill"));
     addItem(edit, QStringLiteral("rundiag"), QStringLiteral("Run Diagnostic On Key"));
-    QMenu *capppp = addMenu(edit, QStringLiteral("capppp"), QStringLiteral("Capitolization"));
-    QAction *allcap = checkable(
-        addItem(capppp, QStringLiteral("allcap"), QStringLiteral("All Upper Case")), false);
-    QAction *alllower = checkable(
-        addItem(capppp, QStringLiteral("alllower"), QStringLiteral("All Lower Case")), false);
+    QMenu *capitalization =
+        addMenu(edit, QStringLiteral("capppp"), QStringLiteral("Capitolization"));
+    m_upperCase = checkable(
+        addItem(capitalization, QStringLiteral("allcap"), QStringLiteral("All Upper Case")), false);
+    m_lowerCase = checkable(
+        addItem(capitalization, QStringLiteral("alllower"), QStringLiteral("All Lower Case")),
+        false);
 
     QMenu *view = addMenu(bar, QStringLiteral("View"), QStringLiteral("View"));
     QMenu *windowsMenu = addMenu(view, QStringLiteral("Windows"), QStringLiteral("Windows"));
@@ -117,40 +133,40 @@ void MainBar::buildMenu()
     checkable(addItem(windowsMenu, QStringLiteral("Outputm"), QStringLiteral("Output")), true);
     checkable(addItem(windowsMenu, QStringLiteral("rndkeygen"), QStringLiteral("Random Key Gen")),
               false);
-    QAction *reseter = addItem(view, QStringLiteral("Reseter"), QStringLiteral("Reset Windows"));
-    reseter->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
-    reseter->setShortcutContext(Qt::WindowShortcut);
+    QAction *resetItem = addItem(view, QStringLiteral("Reseter"), QStringLiteral("Reset Windows"));
+    resetItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    resetItem->setShortcutContext(Qt::WindowShortcut);
 
     QMenu *aboutMenu = addMenu(bar, QStringLiteral("Aboutblah"), QStringLiteral("About"));
     connect(addItem(aboutMenu, QStringLiteral("About"), QStringLiteral("About")),
-            &QAction::triggered, this, &MainBar::About_Click);
+            &QAction::triggered, this, &MainBar::showAbout);
 
-    connect(reseter, &QAction::triggered, this, &MainBar::Reseter_Click);
+    connect(resetItem, &QAction::triggered, this, &MainBar::resetWindows);
     connect(action(QStringLiteral("Keym")), &QAction::triggered, this, [this] {
         toggleWindow(action(QStringLiteral("Keym")), &m_windows.key(), &MainBar::placeKey);
     });
     connect(action(QStringLiteral("Inputm")), &QAction::triggered, this, [this] {
-        toggleWindow(action(QStringLiteral("Inputm")), &m_windows.go(), &MainBar::placeInput);
+        toggleWindow(action(QStringLiteral("Inputm")), &m_windows.input(), &MainBar::placeInput);
     });
     connect(action(QStringLiteral("Outputm")), &QAction::triggered, this, [this] {
         toggleWindow(action(QStringLiteral("Outputm")), &m_windows.output(), &MainBar::placeOutput);
     });
-    QAction *rndkeygen = action(QStringLiteral("rndkeygen"));
-    connect(rndkeygen, &QAction::triggered, this, [this, rndkeygen] {
-        if (rndkeygen->isChecked()) {
-            m_windows.randomkeywin().show();
-            Geometry::settle({&m_windows.randomkeywin()}, [this] { placeRandomFill(); });
+    QAction *randomFillItem = action(QStringLiteral("rndkeygen"));
+    connect(randomFillItem, &QAction::triggered, this, [this, randomFillItem] {
+        if (randomFillItem->isChecked()) {
+            m_windows.randomFill().show();
+            Geometry::settle({&m_windows.randomFill()}, [this] { placeRandomFill(); });
         } else {
-            m_windows.randomkeywin().hide();
+            m_windows.randomFill().hide();
         }
     });
-    connect(action(QStringLiteral("randomkey")), &QAction::triggered, this, [this, rndkeygen] {
-        m_windows.randomkeywin().show();
-        Geometry::settle({&m_windows.randomkeywin()}, [this] { placeRandomFill(); });
-        rndkeygen->setChecked(true);
+    connect(action(QStringLiteral("randomkey")), &QAction::triggered, this, [this, randomFillItem] {
+        m_windows.randomFill().show();
+        Geometry::settle({&m_windows.randomFill()}, [this] { placeRandomFill(); });
+        randomFillItem->setChecked(true);
     });
     connect(action(QStringLiteral("rundiag")), &QAction::triggered, this, [this] {
-        QWidget *d = &m_windows.diag();
+        QWidget *d = &m_windows.diagnostic();
         d->show();
         Geometry::settle({d}, [this, d] {
             placeDiag();
@@ -158,31 +174,70 @@ void MainBar::buildMenu()
         });
     });
 
-    // A checkable item has toggled its own mark by the time it reports the click.
-    connect(allcap, &QAction::triggered, this,
-            [this, alllower] { caseItemClicked(m_windows, alllower); });
-    connect(alllower, &QAction::triggered, this,
-            [this, allcap] { caseItemClicked(m_windows, allcap); });
+    // A checkable item has toggled its own mark by the time it reports the click; the other
+    // item is unticked first.
+    connect(m_upperCase, &QAction::triggered, this, [this] {
+        m_lowerCase->setChecked(false);
+        m_windows.panes().applyCaseForcing();
+    });
+    connect(m_lowerCase, &QAction::triggered, this, [this] {
+        m_upperCase->setChecked(false);
+        m_windows.panes().applyCaseForcing();
+    });
 }
 
-void MainBar::armDefaultKeyTimer()
+bool MainBar::upperCase() const
 {
-    m_timer1.start();
+    return m_upperCase->isChecked();
+}
+
+bool MainBar::lowerCase() const
+{
+    return m_lowerCase->isChecked();
+}
+
+bool MainBar::outputToFile() const
+{
+    return m_outputToFile->isChecked();
+}
+
+void MainBar::stopOutputToFile()
+{
+    m_outputToFile->setChecked(false);
+}
+
+bool MainBar::plaintextSideActive() const
+{
+    return m_inputOption->isChecked();
+}
+
+bool MainBar::ciphertextSideActive() const
+{
+    return m_outputOption->isChecked();
+}
+
+void MainBar::activatePlaintextSide()
+{
+    m_inputOption->setChecked(true);
+}
+
+void MainBar::activateCiphertextSide()
+{
+    m_outputOption->setChecked(true);
 }
 
 void MainBar::startUp()
 {
     arrange();
-    m_dialogFolder = QCoreApplication::applicationDirPath();
     m_windows.output().show();
-    m_windows.go().show();
+    m_windows.input().show();
     m_windows.key().show();
     activateWindow();
     raise();
-    action(QStringLiteral("outtt"))->setChecked(false);
+    m_outputToFile->setChecked(false);
     // On X11 the frames come from the window manager only once the windows are mapped, at its
     // own pace; the arrangement is made again from what it really did until nothing moves.
-    Geometry::settle({this, &m_windows.key(), &m_windows.go(), &m_windows.output()},
+    Geometry::settle({this, &m_windows.key(), &m_windows.input(), &m_windows.output()},
                      [this] { arrange(); });
 }
 
@@ -193,8 +248,8 @@ double MainBar::barHeight() const
     // menu hold state and stay out of sight whatever the frame.
     const int menu = menuBar()->sizeHint().height();
     const double frame = Geometry::frameHeight(this);
-    const double client =
-        qBound(Twips::fromPixels(menu), 600.0 - frame, Twips::fromPixels(menu + m_input->y()));
+    const double client = qBound(Twips::fromPixels(menu), 600.0 - frame,
+                                 Twips::fromPixels(menu + m_inputOption->y()));
     return client + frame;
 }
 
@@ -206,14 +261,14 @@ void MainBar::arrange()
     Geometry::setHeight(this, barHeight());
     const double designWidth = kDesignWidth + Geometry::frameWidth(this);
     Geometry::setLeft(this, Geometry::screenWidth() / 2 -
-                                (Geometry::width(&m_windows.randomkeywin()) / 2 + designWidth));
+                                (Geometry::width(&m_windows.randomFill()) / 2 + designWidth));
     KeyWindow *k = &m_windows.key();
     // The bar's height as the window manager granted it.
     Geometry::setTop(this,
                      Geometry::screenHeight() / 2 - (Geometry::height(k) + Geometry::height(this) +
-                                                     Geometry::height(&m_windows.diag())) /
+                                                     Geometry::height(&m_windows.diagnostic())) /
                                                         2);
-    InputWindow *i = &m_windows.go();
+    InputWindow *i = &m_windows.input();
     const double inputWidth = InputWindow::kDesignWidth + Geometry::frameWidth(i);
     const double inputHeight = InputWindow::kDesignHeight + Geometry::frameHeight(i);
     Geometry::setWidth(i, inputWidth);
@@ -237,7 +292,7 @@ void MainBar::placeKey()
 
 void MainBar::placeInput()
 {
-    InputWindow *i = &m_windows.go();
+    InputWindow *i = &m_windows.input();
     Geometry::setLeft(i, Geometry::left(this) + Geometry::width(&m_windows.key()));
     Geometry::setTop(i, Geometry::top(this) + Geometry::height(this));
 }
@@ -247,13 +302,13 @@ void MainBar::placeOutput()
     OutputWindow *o = &m_windows.output();
     Geometry::setLeft(o, Geometry::left(this) + Geometry::width(&m_windows.key()));
     Geometry::setTop(o, Geometry::top(this) + Geometry::height(this) +
-                            Geometry::height(&m_windows.go()));
+                            Geometry::height(&m_windows.input()));
 }
 
 void MainBar::placeRandomFill()
 {
-    QWidget *i = &m_windows.go();
-    QWidget *r = &m_windows.randomkeywin();
+    QWidget *i = &m_windows.input();
+    QWidget *r = &m_windows.randomFill();
     Geometry::setLeft(r, Geometry::left(i) + Geometry::width(i));
     Geometry::setTop(r, Geometry::top(i));
     Geometry::setHeight(r, Geometry::height(&m_windows.output()) + Geometry::height(i));
@@ -262,7 +317,7 @@ void MainBar::placeRandomFill()
 void MainBar::placeDiag()
 {
     QWidget *k = &m_windows.key();
-    QWidget *d = &m_windows.diag();
+    QWidget *d = &m_windows.diagnostic();
     Geometry::setTop(d, Geometry::top(k) + Geometry::height(k));
     Geometry::setLeft(d, Geometry::left(k));
 }
@@ -276,10 +331,10 @@ void MainBar::toggleWindow(QAction *item, QWidget *window, void (MainBar::*place
     Geometry::settle({window}, [this, place] { (this->*place)(); });
 }
 
-void MainBar::Reseter_Click()
+void MainBar::resetWindows()
 {
     KeyWindow *k = &m_windows.key();
-    InputWindow *i = &m_windows.go();
+    InputWindow *i = &m_windows.input();
     OutputWindow *o = &m_windows.output();
     const auto place = [this] {
         placeKey();
@@ -305,9 +360,9 @@ void MainBar::Reseter_Click()
     });
 }
 
-void MainBar::About_Click()
+void MainBar::showAbout()
 {
-    AboutWindow *a = &m_windows.aboutd();
+    AboutWindow *a = &m_windows.about();
     a->show();
     Geometry::settle({a}, [this, a] {
         Geometry::setLeft(a, Geometry::left(this) + Geometry::width(this) / 2 -

@@ -1,19 +1,22 @@
 #pragma once
 
+#include "cipher/PaneState.h"
+#include "shell/KeyCommands.h"
 #include "shell/Windows.h"
 
 #include <QHash>
 #include <QMainWindow>
-#include <QTimer>
 
 #include <functional>
 
+class FileDialogs;
 class QAction;
 class QRadioButton;
 
-// The main bar `main`: the menu, the two hidden option buttons that say which pane is active,
-// and the default-key timer. It owns the window registry.
-class MainBar : public QMainWindow
+// The main bar `main`: the menu, and the two hidden option buttons that say which pane is
+// active. It owns the window registry and the key commands, and it is the pane routines' state:
+// the check marks and the options, read at the moment of use.
+class MainBar : public QMainWindow, public PaneState
 {
     Q_OBJECT
 public:
@@ -25,30 +28,29 @@ public:
     ~MainBar() override;
 
     Windows &windows() { return m_windows; }
+    KeyCommands &keyCommands() { return m_keyCommands; }
 
     // The menu item or submenu action with this object name.
     QAction *action(const QString &name) const;
-    QRadioButton *inputOption() const { return m_input; }
-    QRadioButton *outputOption() const { return m_outputj; }
-    QTimer *defaultKeyTimer() { return &m_timer1; }
-
-    // Enables Timer1; the Key window's load routine calls it.
-    void armDefaultKeyTimer();
+    QRadioButton *inputOption() const { return m_inputOption; }
+    QRadioButton *outputOption() const { return m_outputOption; }
 
     // How the program ends; tests replace it.
     void setExitHandler(std::function<void()> handler) { m_exit = std::move(handler); }
 
-    // The file dialog's state, kept between uses: its initial folder and the name chosen last.
-    QString dialogFolder() const { return m_dialogFolder; }
-    QString dialogFileName() const { return m_dialogFileName; }
-    void setDialogFileName(const QString &name) { m_dialogFileName = name; }
-    // The pending key file path that hands the default key file to Load.
-    QString s() const { return m_s; }
-    void setS(const QString &path) { m_s = path; }
+    // View > Reset Windows: the Key, Input and Output windows shown at their home positions.
+    void resetWindows();
+    // About > About.
+    void showAbout();
 
-    // The View and Edit window commands.
-    void Reseter_Click();
-    void About_Click();
+    bool upperCase() const override;
+    bool lowerCase() const override;
+    bool outputToFile() const override;
+    void stopOutputToFile() override;
+    bool plaintextSideActive() const override;
+    bool ciphertextSideActive() const override;
+    void activatePlaintextSide() override;
+    void activateCiphertextSide() override;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -72,13 +74,13 @@ private:
     void toggleWindow(QAction *item, QWidget *window, void (MainBar::*place)());
 
     QHash<QString, QAction *> m_actions;
-    QRadioButton *m_input = nullptr;
-    QRadioButton *m_outputj = nullptr;
-    QTimer m_timer1;
+    QAction *m_outputToFile = nullptr;
+    QAction *m_upperCase = nullptr;
+    QAction *m_lowerCase = nullptr;
+    QRadioButton *m_inputOption = nullptr;
+    QRadioButton *m_outputOption = nullptr;
     std::function<void()> m_exit;
-    QString m_dialogFolder;
-    QString m_dialogFileName;
-    QString m_s;
+    KeyCommands m_keyCommands;
     // Last member: its windows go first when the main bar is destroyed.
     Windows m_windows;
 };

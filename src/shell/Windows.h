@@ -1,65 +1,76 @@
 #pragma once
 
+#include <QObject>
 #include <QPointer>
-#include <Qt>
+
+#include <memory>
 
 class AboutWindow;
 class DiagWindow;
 class ErrorWindow;
-class FileDialogs;
 class InputWindow;
 class KeyWindow;
-class MainBar;
 class Messages;
 class OutputWindow;
+class Panes;
+class PaneState;
 class QWidget;
 class Random;
 class RandomKeyWindow;
 
 // Owns the program's windows and hands each out, creating it hidden with its design contents
 // (and running its load routine) on first use. Windows destroyed on close are created anew by
-// the next use. No window creates another one itself.
-class Windows
+// the next use. No window creates another one itself, and no window reaches another: the
+// registry connects what each window announces to what should follow when it creates it.
+class Windows : public QObject
 {
+    Q_OBJECT
 public:
-    Windows(MainBar &main, Random &random, Messages &messages, FileDialogs &dialogs);
-    ~Windows();
-    Windows(const Windows &) = delete;
-    Windows &operator=(const Windows &) = delete;
+    // `mainBar` is shown by the Output window's load routine; `state` is what the pane routines
+    // read of the menu and the option buttons.
+    Windows(QWidget &mainBar, PaneState &state, Random &random, Messages &messages);
+    ~Windows() override;
 
-    MainBar &main() { return m_main; }
     KeyWindow &key();
-    InputWindow &go();
+    InputWindow &input();
     OutputWindow &output();
-    ErrorWindow &errorm();
-    AboutWindow &aboutd();
-    RandomKeyWindow &randomkeywin();
-    DiagWindow &diag();
+    ErrorWindow &errors();
+    AboutWindow &about();
+    RandomKeyWindow &randomFill();
+    DiagWindow &diagnostic();
+
+    // The pane routines over the Input and Output panes and the Key window.
+    Panes &panes();
 
     Random &random() { return m_random; }
     Messages &messages() { return m_messages; }
-    FileDialogs &dialogs() { return m_dialogs; }
 
     // Places the Output window under the Input window at its size (part of the Output window's
     // load routine; start-up repeats it once the real frames are known).
     void placeOutputUnderInput();
 
-    // A fixed tool window: small caption with a close box, not in the taskbar.
-    static Qt::WindowFlags toolFlags();
-    static void paintBlack(QWidget *window);
+signals:
+    // The Key window came into being; its load routine arms the default-key timer.
+    void keyWindowCreated();
+    // The user closed one of the windows the View menu ticks.
+    void keyWindowClosed();
+    void inputWindowClosed();
+    void outputWindowClosed();
+    void randomFillClosed();
 
 private:
     template <typename W, typename... Args> W &created(QPointer<W> &slot, Args &&...args);
 
-    MainBar &m_main;
+    QWidget &m_mainBar;
+    PaneState &m_state;
     Random &m_random;
     Messages &m_messages;
-    FileDialogs &m_dialogs;
     QPointer<KeyWindow> m_key;
-    QPointer<InputWindow> m_go;
+    QPointer<InputWindow> m_input;
     QPointer<OutputWindow> m_output;
-    QPointer<ErrorWindow> m_errorm;
-    QPointer<AboutWindow> m_aboutd;
-    QPointer<RandomKeyWindow> m_randomkeywin;
-    QPointer<DiagWindow> m_diag;
+    QPointer<ErrorWindow> m_errors;
+    QPointer<AboutWindow> m_about;
+    QPointer<RandomKeyWindow> m_randomFill;
+    QPointer<DiagWindow> m_diagnostic;
+    std::unique_ptr<Panes> m_panes;
 };

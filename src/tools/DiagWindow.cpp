@@ -1,8 +1,8 @@
 #include "tools/DiagWindow.h"
 
 #include "base/Twips.h"
-#include "key/KeyWindow.h"
-#include "shell/Windows.h"
+#include "base/WindowStyle.h"
+#include "key/KeyGrid.h"
 #include "tools/Diagnostic.h"
 
 #include <QCheckBox>
@@ -37,8 +37,8 @@ QLineEdit *resultBox(QWidget *parent, const char *name, double left, double top,
 
 } // namespace
 
-DiagWindow::DiagWindow(Windows &windows)
-    : QWidget(nullptr, Windows::toolFlags()), m_windows(windows)
+DiagWindow::DiagWindow(std::function<const KeyGrid &()> key)
+    : QWidget(nullptr, WindowStyle::toolWindowFlags()), m_key(std::move(key))
 {
     setObjectName(QStringLiteral("diag"));
     setWindowTitle(QStringLiteral("Key Diagnostic"));
@@ -46,28 +46,28 @@ DiagWindow::DiagWindow(Windows &windows)
     setFixedSize(Twips::toPixels(4320), Twips::toPixels(2610));
 
     // The frame lies at the window's origin, so its children and the window's share places.
-    auto *frame1 = new QGroupBox(QStringLiteral("Check For Missing "), this);
-    frame1->setObjectName(QStringLiteral("Frame1"));
-    frame1->setGeometry(Twips::toRect(0, 0, 4335, 2055));
-    m_lowerc = checkBox(frame1, "lowerc", QStringLiteral("Lowercase"), 240, 1095);
-    m_lower = resultBox(frame1, "lower", 1320, 240, 2775);
-    m_upperc = checkBox(frame1, "upperc", QStringLiteral("Uppercase"), 600, 1095);
-    m_upper = resultBox(frame1, "upper", 1320, 600, 2775);
-    m_spacecount = checkBox(frame1, "spacecount", QStringLiteral("Space Count"), 1680, 1335);
-    m_numspaces = resultBox(frame1, "numspaces", 1560, 1680, 375);
+    auto *frame = new QGroupBox(QStringLiteral("Check For Missing "), this);
+    frame->setObjectName(QStringLiteral("Frame1"));
+    frame->setGeometry(Twips::toRect(0, 0, 4335, 2055));
+    m_lowerc = checkBox(frame, "lowerc", QStringLiteral("Lowercase"), 240, 1095);
+    m_lower = resultBox(frame, "lower", 1320, 240, 2775);
+    m_upperc = checkBox(frame, "upperc", QStringLiteral("Uppercase"), 600, 1095);
+    m_upper = resultBox(frame, "upper", 1320, 600, 2775);
+    m_spacecount = checkBox(frame, "spacecount", QStringLiteral("Space Count"), 1680, 1335);
+    m_numspaces = resultBox(frame, "numspaces", 1560, 1680, 375);
     // These two rows stand on the window, over the frame.
     m_punctuation = checkBox(this, "punctuation", QStringLiteral("Punctuation"), 960, 1215);
     m_punct = resultBox(this, "punct", 1320, 960, 2775);
     m_numc = checkBox(this, "numc", QStringLiteral("Numbers"), 1320, 1215);
     m_numm = resultBox(this, "numm", 1320, 1320, 2775);
 
-    auto *command1 = new QPushButton(QStringLiteral("Go"), this);
-    command1->setObjectName(QStringLiteral("Command1"));
-    command1->setGeometry(Twips::toRect(1800, 2160, 735, 375));
-    connect(command1, &QPushButton::clicked, this, &DiagWindow::Command1_Click);
+    auto *goButton = new QPushButton(QStringLiteral("Go"), this);
+    goButton->setObjectName(QStringLiteral("Command1"));
+    goButton->setGeometry(Twips::toRect(1800, 2160, 735, 375));
+    connect(goButton, &QPushButton::clicked, this, &DiagWindow::diagnose);
 }
 
-void DiagWindow::Command1_Click()
+void DiagWindow::diagnose()
 {
     m_lower->setText(QString());
     m_upper->setText(QString());
@@ -80,7 +80,7 @@ void DiagWindow::Command1_Click()
     rows.spaceCount = m_spacecount->isChecked();
     rows.punctuation = m_punctuation->isChecked();
     rows.numbers = m_numc->isChecked();
-    const DiagnosticResult result = runDiagnostic(m_windows.key(), rows);
+    const DiagnosticResult result = runDiagnostic(m_key(), rows);
     m_lower->setText(result.lower);
     m_upper->setText(result.upper);
     m_numspaces->setText(result.numspaces);

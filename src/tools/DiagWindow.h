@@ -2,22 +2,25 @@
 
 #include <QWidget>
 
+#include <functional>
+
+class KeyGrid;
 class QCheckBox;
 class QLineEdit;
-class Windows;
 
 // The Key Diagnostic window `diag`: lists what the key lacks when "Go" is clicked. Destroyed
-// when closed.
+// when closed. It reaches the key through `key`, which hands out the Key window.
 class DiagWindow : public QWidget
 {
     Q_OBJECT
 public:
-    explicit DiagWindow(Windows &windows);
+    explicit DiagWindow(std::function<const KeyGrid &()> key);
 
-    void Command1_Click();
+    // "Go": empties the result boxes and fills the ticked rows with what the key lacks.
+    void diagnose();
 
 private:
-    Windows &m_windows;
+    std::function<const KeyGrid &()> m_key;
     QCheckBox *m_lowerc;
     QCheckBox *m_upperc;
     QCheckBox *m_punctuation;

@@ -169,5 +169,5 @@ void veri(KeyGrid &key, const FillSettings &settings, Random &random, Messages &
             qt(m, 2, key, random);
         }
     }
-    // The window re-sets the Input pane (RefreshInputPane) once this returns.
+    // The plaintext pane is re-set (refreshPlaintextPane) once this returns.
 }

@@ -2,18 +2,15 @@
 
 #include "base/Messages.h"
 #include "base/Twips.h"
-#include "cipher/Panes.h"
-#include "key/KeyWindow.h"
-#include "shell/MainBar.h"
-#include "shell/Windows.h"
+#include "base/WindowStyle.h"
 
-#include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QPushButton>
 
-RandomKeyWindow::RandomKeyWindow(Windows &windows)
-    : QWidget(nullptr, Windows::toolFlags()), m_windows(windows)
+RandomKeyWindow::RandomKeyWindow(std::function<KeyGrid &()> key, Random &random, Messages &messages)
+    : QWidget(nullptr, WindowStyle::toolWindowFlags()), m_key(std::move(key)), m_random(random),
+      m_messages(messages)
 {
     setObjectName(QStringLiteral("randomkeywin"));
     setWindowTitle(QStringLiteral("Random Key Fill"));
@@ -40,22 +37,22 @@ RandomKeyWindow::RandomKeyWindow(Windows &windows)
                       QStringLiteral("Rechecks and tries to ensure all characters are used"));
     m_legend = addBox("legend", QStringLiteral("Random Legend"), 1920, 1695, true, QString());
 
-    m_command1 = new QPushButton(QStringLiteral("Go"), this);
-    m_command1->setObjectName(QStringLiteral("Command1"));
-    m_command1->setGeometry(Twips::toRect(360, 2280, 1095, 375));
-    m_command1->setToolTip(QStringLiteral("Begins random key fill process"));
-    connect(m_command1, &QPushButton::clicked, this, &RandomKeyWindow::Command1_Click);
+    m_goButton = new QPushButton(QStringLiteral("Go"), this);
+    m_goButton->setObjectName(QStringLiteral("Command1"));
+    m_goButton->setGeometry(Twips::toRect(360, 2280, 1095, 375));
+    m_goButton->setToolTip(QStringLiteral("Begins random key fill process"));
+    connect(m_goButton, &QPushButton::clicked, this, &RandomKeyWindow::startFill);
 
-    m_command2 = new QPushButton(QStringLiteral("Cancel"), this);
-    m_command2->setObjectName(QStringLiteral("Command2"));
-    m_command2->setGeometry(Twips::toRect(360, 2640, 1095, 195));
-    m_command2->setToolTip(QStringLiteral("Cancels the operation"));
-    m_command2->hide();
-    connect(m_command2, &QPushButton::clicked, this, &RandomKeyWindow::Command2_Click);
+    m_cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancelButton->setObjectName(QStringLiteral("Command2"));
+    m_cancelButton->setGeometry(Twips::toRect(360, 2640, 1095, 195));
+    m_cancelButton->setToolTip(QStringLiteral("Cancels the operation"));
+    m_cancelButton->hide();
+    connect(m_cancelButton, &QPushButton::clicked, this, &RandomKeyWindow::cancelFill);
 
-    m_timer1.setObjectName(QStringLiteral("Timer1"));
-    m_timer1.setInterval(20);
-    connect(&m_timer1, &QTimer::timeout, this, &RandomKeyWindow::Timer1_Timer);
+    m_fillTimer.setObjectName(QStringLiteral("Timer1"));
+    m_fillTimer.setInterval(20);
+    connect(&m_fillTimer, &QTimer::timeout, this, &RandomKeyWindow::fillNextCell);
 }
 
 QCheckBox *RandomKeyWindow::addBox(const char *name, const QString &caption, double top,
@@ -100,18 +97,18 @@ bool RandomKeyWindow::legend() const
 
 void RandomKeyWindow::fillCell(int cell)
 {
-    frag(cell, m_windows.key(), *this, m_windows.random(), m_windows.messages());
+    frag(cell, m_key(), *this, m_random, m_messages);
 }
 
 void RandomKeyWindow::verifyDoubles()
 {
-    veri(m_windows.key(), *this, m_windows.random(), m_windows.messages());
+    veri(m_key(), *this, m_random, m_messages);
 }
 
-void RandomKeyWindow::Command1_Click()
+void RandomKeyWindow::startFill()
 {
     if (!anyClassTicked(*this)) {
-        m_windows.messages().show(kNoClassMessage.toString());
+        m_messages.show(kNoClassMessage.toString());
         return;
     }
     if (!m_proc->isChecked()) {
@@ -121,35 +118,35 @@ void RandomKeyWindow::Command1_Click()
         if (m_verify->isChecked()) {
             verifyDoubles();
         }
-        RefreshInputPane(m_windows);
+        emit keyFilled();
     }
     if (m_proc->isChecked()) {
-        m_qr = 0;
-        m_timer1.start();
+        m_nextCell = 0;
+        m_fillTimer.start();
     }
 }
 
-void RandomKeyWindow::Command2_Click()
+void RandomKeyWindow::cancelFill()
 {
-    m_timer1.stop();
-    m_command2->hide();
+    m_fillTimer.stop();
+    m_cancelButton->hide();
 }
 
-void RandomKeyWindow::Timer1_Timer()
+void RandomKeyWindow::fillNextCell()
 {
     if (m_inTick) {
         return;
     }
     m_inTick = true;
-    m_command2->show();
-    fillCell(m_qr);
-    ++m_qr;
-    if (m_qr > KeyGrid::kCells - 1) {
-        m_timer1.stop();
-        m_command2->hide();
+    m_cancelButton->show();
+    fillCell(m_nextCell);
+    ++m_nextCell;
+    if (m_nextCell > KeyGrid::kCells - 1) {
+        m_fillTimer.stop();
+        m_cancelButton->hide();
         if (m_verify->isChecked()) {
             verifyDoubles();
-            RefreshInputPane(m_windows);
+            emit keyFilled();
         }
     }
     m_inTick = false;
@@ -157,7 +154,7 @@ void RandomKeyWindow::Timer1_Timer()
 
 void RandomKeyWindow::closeEvent(QCloseEvent *event)
 {
-    m_timer1.stop();
-    m_windows.main().action(QStringLiteral("rndkeygen"))->setChecked(false);
+    m_fillTimer.stop();
+    emit closed();
     event->accept();
 }

@@ -5,17 +5,19 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
+
 class QCheckBox;
 class QPushButton;
-class Windows;
 
 // The Random Key Fill window `randomkeywin`. Its check boxes are read whenever a routine needs
 // them. Destroyed when closed; hiding keeps its state and a running fill.
+// It reaches the key through `key`, which hands out the Key window when a fill runs.
 class RandomKeyWindow : public QWidget, public FillSettings
 {
     Q_OBJECT
 public:
-    explicit RandomKeyWindow(Windows &windows);
+    RandomKeyWindow(std::function<KeyGrid &()> key, Random &random, Messages &messages);
 
     bool lowerc() const override;
     bool upperc() const override;
@@ -26,12 +28,21 @@ public:
     bool legend() const override;
 
     // The next cell the show-process fill draws.
-    int qr() const { return m_qr; }
-    QTimer *fillTimer() { return &m_timer1; }
+    int nextCell() const { return m_nextCell; }
+    QTimer *fillTimer() { return &m_fillTimer; }
 
-    void Command1_Click();
-    void Command2_Click();
-    void Timer1_Timer();
+    // "Go": fills the whole key at once, or starts the fill timer when Show Process is ticked.
+    void startFill();
+    // "Cancel": stops a show-process fill where it stands.
+    void cancelFill();
+    // One tick of the fill timer: fills the next cell; after the last, runs the verify doubler.
+    void fillNextCell();
+
+signals:
+    // A fill finished with its refresh due: the plaintext pane is to be re-set.
+    void keyFilled();
+    // The window is closing (and will be destroyed).
+    void closed();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -42,7 +53,9 @@ private:
     void fillCell(int cell);
     void verifyDoubles();
 
-    Windows &m_windows;
+    std::function<KeyGrid &()> m_key;
+    Random &m_random;
+    Messages &m_messages;
     QCheckBox *m_lowerc;
     QCheckBox *m_upperc;
     QCheckBox *m_numbers;
@@ -52,10 +65,10 @@ private:
     QCheckBox *m_proc;
     QCheckBox *m_verify;
     QCheckBox *m_legend;
-    QPushButton *m_command1;
-    QPushButton *m_command2;
-    QTimer m_timer1;
-    int m_qr = 0;
+    QPushButton *m_goButton;
+    QPushButton *m_cancelButton;
+    QTimer m_fillTimer;
+    int m_nextCell = 0;
     // A warning box runs an event loop of its own, in which the timer can tick again; such a
     // tick is skipped, so each cell is drawn once and in order.
     bool m_inTick = false;
