@@ -77,18 +77,16 @@ run_starts() { # desktop name, environment assignments for the program...
             check_sizes
             result "$desktop" "start $n" "$arrangement_faults"
             [ -z "$arrangement_faults" ] && good=$((good + 1))
-            kill "$app" 2>/dev/null || true
-            wait "$app" 2>/dev/null || true
-            continue
+        else
+            settled_check
+            local start_faults=$arrangement_faults
+            result "$desktop" "start $n" "$start_faults"
+            scatter_windows
+            reset_windows
+            settled_check
+            result "$desktop" "Reset Windows after start $n" "$arrangement_faults"
+            [ -z "$start_faults$arrangement_faults" ] && good=$((good + 1))
         fi
-        settled_check
-        local start_faults=$arrangement_faults
-        result "$desktop" "start $n" "$start_faults"
-        scatter_windows
-        reset_windows
-        settled_check
-        result "$desktop" "Reset Windows after start $n" "$arrangement_faults"
-        [ -z "$start_faults$arrangement_faults" ] && good=$((good + 1))
         kill "$app" 2>/dev/null || true
         wait "$app" 2>/dev/null || true
     done

@@ -60,20 +60,22 @@ private:
 };
 
 // The one KEY.crk argument of check, diagnose and show.
-bool keyArgument(QCommandLineParser &parser, const QString &command, QString &path, int &code)
-{
-    const QStringList files = parser.positionalArguments();
-    if (files.size() != 1) {
-        code = usageError(command, QStringLiteral("give one key file"));
-        return false;
-    }
-    path = files.first();
-    return true;
-}
-
-void addKeyArgument(QCommandLineParser &parser)
+// Parses a command that takes one key file; gives its path. Returns the exit code to end with,
+// or -1 to go on.
+int parseKeyCommand(QCommandLineParser &parser, const QString &command,
+                    const QStringList &arguments, QString &path)
 {
     parser.addPositionalArgument(QStringLiteral("KEY.crk"), QStringLiteral("The key file."));
+    const int code = parseCommand(parser, command, QStringLiteral("[options] KEY.crk"), arguments);
+    if (code >= 0) {
+        return code;
+    }
+    const QStringList files = parser.positionalArguments();
+    if (files.size() != 1) {
+        return usageError(command, QStringLiteral("give one key file"));
+    }
+    path = files.first();
+    return -1;
 }
 
 } // namespace
@@ -189,10 +191,8 @@ int checkCommand(const QStringList &arguments)
         QStringLiteral("Checks every legend box as the Key window does and prints each "
                        "repetition in the error window's words, one box to a line. Exits with "
                        "1 when any legend character repeats."));
-    addKeyArgument(parser);
-    int code = parseCommand(parser, command, QStringLiteral("[options] KEY.crk"), arguments);
     QString path;
-    if (code >= 0 || !keyArgument(parser, command, path, code)) {
+    if (const int code = parseKeyCommand(parser, command, arguments, path); code >= 0) {
         return code;
     }
     KeySnapshot key;
@@ -223,10 +223,8 @@ int diagnoseCommand(const QStringList &arguments)
         QStringLiteral("Runs the key diagnostic: the letters, punctuation marks and digits that "
                        "no cell holds, and the number of cells that hold a space. Exits with 1 "
                        "when any character is missing."));
-    addKeyArgument(parser);
-    int code = parseCommand(parser, command, QStringLiteral("[options] KEY.crk"), arguments);
     QString path;
-    if (code >= 0 || !keyArgument(parser, command, path, code)) {
+    if (const int code = parseKeyCommand(parser, command, arguments, path); code >= 0) {
         return code;
     }
     KeySnapshot key;
@@ -268,10 +266,8 @@ int showCommand(const QStringList &arguments)
                                     QStringLiteral("text (default), json or csv."),
                                     QStringLiteral("FORMAT"), QStringLiteral("text"));
     parser.addOption(format);
-    addKeyArgument(parser);
-    int code = parseCommand(parser, command, QStringLiteral("[options] KEY.crk"), arguments);
     QString path;
-    if (code >= 0 || !keyArgument(parser, command, path, code)) {
+    if (const int code = parseKeyCommand(parser, command, arguments, path); code >= 0) {
         return code;
     }
     const QString name = parser.value(format);
