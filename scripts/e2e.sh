@@ -35,10 +35,7 @@ check() { # description, condition...
 (cd "$work" && exec "$program") >"$work/app.log" 2>&1 &
 app=$!
 
-for _ in $(seq 100); do
-    [ -n "$(window Output)" ] && [ -n "$(window 'Quillmoor 1.3')" ] && break
-    sleep 0.1
-done
+wait_for_windows || true
 sleep 0.5 # the arrangement is redone once the frames are known
 
 for caption in "Quillmoor 1.3" Key Input Output; do

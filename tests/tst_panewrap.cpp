@@ -64,27 +64,27 @@ void verifyWordBreaks(const QList<ShownLine> &lines)
     }
 }
 
-QString words(qsizetype length)
+// `sample` repeated to `length` characters.
+QString repeated(const QString &sample, qsizetype length)
 {
-    const QString sample = QStringLiteral("the quiet river runs past a garden in winter, ");
     QString text;
     while (text.size() < length) {
         text += sample;
     }
     text.truncate(length);
-    return text.trimmed();
+    return text;
+}
+
+QString words(qsizetype length)
+{
+    return repeated(QStringLiteral("the quiet river runs past a garden in winter, "), length)
+        .trimmed();
 }
 
 // Legend pairs typed without separators.
 QString unspacedPairs(qsizetype length)
 {
-    const QString pairs = QStringLiteral("C0R1AZQ7DKE3");
-    QString text;
-    while (text.size() < length) {
-        text += pairs;
-    }
-    text.truncate(length);
-    return text;
+    return repeated(QStringLiteral("C0R1AZQ7DKE3"), length);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QSaveFile>
 
@@ -45,6 +46,22 @@ int usageError(const QString &command, const QString &reason)
 {
     report(reason + QStringLiteral(" (see 'quillmoor-cli %1 --help')").arg(command));
     return Failure;
+}
+
+int parseSeed(const QCommandLineParser &parser, const QCommandLineOption &option,
+              const QString &command, quint64 &seed)
+{
+    if (!parser.isSet(option)) {
+        seed = static_cast<quint64>(QDateTime::currentMSecsSinceEpoch());
+        return -1;
+    }
+    bool ok = false;
+    seed = parser.value(option).toULongLong(&ok);
+    if (!ok) {
+        return usageError(
+            command, QStringLiteral("--seed needs a whole number from 0 to 18446744073709551615"));
+    }
+    return -1;
 }
 
 int parseCommand(QCommandLineParser &parser, const QString &command, const QString &synopsis,

@@ -11,7 +11,6 @@
 #include "tools/RandomFill.h"
 
 #include <QCommandLineParser>
-#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -138,14 +137,9 @@ int keygenCommand(const QStringList &arguments)
     if (parser.isSet(verify) && parser.isSet(noVerify)) {
         return usageError(command, QStringLiteral("--verify and --no-verify cannot be combined"));
     }
-    quint64 seedValue = static_cast<quint64>(QDateTime::currentMSecsSinceEpoch());
-    if (parser.isSet(seed)) {
-        bool ok = false;
-        seedValue = parser.value(seed).toULongLong(&ok);
-        if (!ok) {
-            return usageError(command, QStringLiteral("--seed needs a whole number from 0 to "
-                                                      "18446744073709551615"));
-        }
+    quint64 seedValue = 0;
+    if (const int code = parseSeed(parser, seed, command, seedValue); code >= 0) {
+        return code;
     }
 
     FillChoices choices;

@@ -8,7 +8,6 @@
 #include "cipher/Cipher.h"
 
 #include <QCommandLineParser>
-#include <QDateTime>
 
 #include <optional>
 #include <vector>
@@ -178,13 +177,11 @@ int textCommand(bool encipher, const QStringList &arguments)
     if (files.size() > 1) {
         return usageError(command, QStringLiteral("one input file at most"));
     }
-    quint64 seed = static_cast<quint64>(QDateTime::currentMSecsSinceEpoch());
-    if (encipher && parser.isSet(seedOption)) {
-        bool ok = false;
-        seed = parser.value(seedOption).toULongLong(&ok);
-        if (!ok) {
-            return usageError(command, QStringLiteral("--seed needs a whole number from 0 to "
-                                                      "18446744073709551615"));
+    // Only encipher draws; decipher has no --seed.
+    quint64 seed = 0;
+    if (encipher) {
+        if (const int code = parseSeed(parser, seedOption, command, seed); code >= 0) {
+            return code;
         }
     }
 

@@ -122,13 +122,28 @@ void requestExtent(QWidget *window, const char *property, int wanted, int curren
     (window->*apply)(wanted);
 }
 
+// Whether the window is shown and the window system has told its frame.
+bool isFramed(const QWidget *window)
+{
+    return window->isVisible() && (!liveMargins(window).isNull() || !framesAreTold());
+}
+
+// Records the margins of a framed window for its kind.
+void learnFrameMargins(const QWidget *window)
+{
+    const QMargins live = liveMargins(window);
+    QMargins &slot = g_learned[kindOf(window)];
+    if (window->isVisible() && !live.isNull()) {
+        slot = live;
+    }
+}
+
 // What the window system shows of a group of windows: enough to tell whether a round of
 // placing changed anything, or the window manager did since.
 struct Picture {
     QList<QRect> clients;
     QList<QMargins> margins;
     bool operator==(const Picture &o) const { return clients == o.clients && margins == o.margins; }
-    bool operator!=(const Picture &o) const { return !(*this == o); }
 };
 
 Picture pictureOf(const QList<QPointer<QWidget>> &windows)
@@ -152,22 +167,6 @@ QMargins frameMargins(const QWidget *window)
     }
     const QMargins live = liveMargins(window);
     return live.isNull() ? g_learned[kindOf(window)] : live;
-}
-
-bool isFramed(const QWidget *window)
-{
-    return window->isVisible() && (!liveMargins(window).isNull() || !framesAreTold());
-}
-
-bool learnFrameMargins(const QWidget *window)
-{
-    const QMargins live = liveMargins(window);
-    QMargins &slot = g_learned[kindOf(window)];
-    if (!window->isVisible() || live.isNull() || live == slot) {
-        return false;
-    }
-    slot = live;
-    return true;
 }
 
 double left(const QWidget *window)

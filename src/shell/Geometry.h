@@ -14,10 +14,6 @@ class QWidget;
 namespace Geometry {
 
 QMargins frameMargins(const QWidget *window);
-// Whether the window is shown and the window system has told its frame.
-bool isFramed(const QWidget *window);
-// Records the margins of a framed window for its kind; returns true when they changed.
-bool learnFrameMargins(const QWidget *window);
 
 double left(const QWidget *window);
 double top(const QWidget *window);

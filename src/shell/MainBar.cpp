@@ -244,13 +244,9 @@ void MainBar::startUp()
 double MainBar::barHeight() const
 {
     // The bar shows its caption and menu and nothing below; where those need more than 600
-    // twips, it takes the least height that shows them whole. The option buttons below the
-    // menu hold state and stay out of sight whatever the frame.
-    const int menu = menuBar()->sizeHint().height();
+    // twips, it takes the least height that shows them whole.
     const double frame = Geometry::frameHeight(this);
-    const double client = qBound(Twips::fromPixels(menu), 600.0 - frame,
-                                 Twips::fromPixels(menu + m_inputOption->y()));
-    return client + frame;
+    return qMax(600.0 - frame, Twips::fromPixels(menuBar()->sizeHint().height())) + frame;
 }
 
 void MainBar::arrange()

@@ -45,10 +45,6 @@ public:
     Random &random() { return m_random; }
     Messages &messages() { return m_messages; }
 
-    // Places the Output window under the Input window at its size (part of the Output window's
-    // load routine; start-up repeats it once the real frames are known).
-    void placeOutputUnderInput();
-
 signals:
     // The Key window came into being; its load routine arms the default-key timer.
     void keyWindowCreated();
@@ -60,6 +56,8 @@ signals:
 
 private:
     template <typename W, typename... Args> W &created(QPointer<W> &slot, Args &&...args);
+    // The Output window's load routine: under the Input window, at its size.
+    void placeOutputUnderInput();
 
     QWidget &m_mainBar;
     PaneState &m_state;
