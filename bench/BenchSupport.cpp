@@ -97,8 +97,8 @@ void requireSameness(const KeyGrid &key)
     const QStringList texts = {englishText(32767), QStringLiteral("bab\nXY z\n\n  Q!"), QString()};
     quint64 seed = 7;
     for (const QString &plain : texts) {
-        Pcg32Random fastRandom(seed);
-        Pcg32Random literalRandom(seed);
+        WyRandom fastRandom(seed);
+        WyRandom literalRandom(seed);
         ++seed;
         const EncipherResult fast = encipher(plain, key, fastRandom);
         const EncipherResult literal = literalEncipher(plain, key, literalRandom);

@@ -34,7 +34,7 @@ struct BenchProgram {
     BenchProgram();
     ~BenchProgram();
 
-    Pcg32Random random{20240601};
+    WyRandom random{20240601};
     SilentMessages messages;
     SilentDialogs dialogs;
     std::unique_ptr<MainBar> main;

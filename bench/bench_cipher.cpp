@@ -18,7 +18,7 @@ const qsizetype kSizes[] = {1000, 32767, 1000000};
 // A ciphertext of exactly `length` characters, enciphered from the benchmark text.
 QString cipherText(qsizetype length)
 {
-    Pcg32Random random(99);
+    WyRandom random(99);
     QString text = encipher(englishText(length), defaultKey(), random).ciphertext;
     while (text.size() < length) {
         text += text;
@@ -39,7 +39,7 @@ void registerAll(KeyWindow &window)
         };
 
         reg(QStringLiteral("encipher/fast/default-key/") + n, [plain](benchmark::State &state) {
-            Pcg32Random random(1);
+            WyRandom random(1);
             for (auto _ : state) {
                 benchmark::DoNotOptimize(encipher(plain, defaultKey(), random));
             }
@@ -47,7 +47,7 @@ void registerAll(KeyWindow &window)
         });
         reg(QStringLiteral("encipher/fast/key-window/") + n,
             [plain, &window](benchmark::State &state) {
-                Pcg32Random random(1);
+                WyRandom random(1);
                 for (auto _ : state) {
                     benchmark::DoNotOptimize(encipher(plain, window, random));
                 }
@@ -55,7 +55,7 @@ void registerAll(KeyWindow &window)
             });
         reg(QStringLiteral("encipher/BASELINE/key-window/") + n,
             [plain, &window](benchmark::State &state) {
-                Pcg32Random random(1);
+                WyRandom random(1);
                 for (auto _ : state) {
                     benchmark::DoNotOptimize(literalEncipher(plain, window, random));
                 }

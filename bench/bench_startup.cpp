@@ -71,7 +71,7 @@ int child(int argc, char **argv)
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Quillmoor"));
     app.setQuitOnLastWindowClosed(false);
-    Pcg32Random random(static_cast<quint64>(QDateTime::currentMSecsSinceEpoch()));
+    WyRandom random(static_cast<quint64>(QDateTime::currentMSecsSinceEpoch()));
     QtMessages messages;
     QtFileDialogs dialogs;
     MainBar main(random, messages, dialogs);

@@ -123,7 +123,7 @@ QString plaintextOf(qsizetype length, Spacing spacing)
 // A ciphertext as the encoder writes it, or the same pairs typed without separators.
 QString ciphertextOf(qsizetype length, Spacing spacing)
 {
-    Pcg32Random random(5);
+    WyRandom random(5);
     QString text = encipher(englishText(length), defaultKey(), random).ciphertext;
     if (spacing == Spacing::NoSpaces) {
         text.remove(QLatin1Char(' '));
@@ -256,7 +256,7 @@ void requireWindowSameness()
     requireSameness(windows().key());
 
     preparePlaintext(32767);
-    Pcg32Random copy = g_program->random;
+    WyRandom copy = g_program->random;
     windows().panes().encipherPlaintext();
     const QString fast = cipherPane()->text();
     g_program->random = copy;

@@ -48,7 +48,7 @@ QChar legendOf(uint8_t byte, QSet<char16_t> &used)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     FuzzedDataProvider in(data, size);
-    Pcg32Random random(in.ConsumeIntegral<uint64_t>());
+    WyRandom random(in.ConsumeIntegral<uint64_t>());
 
     KeySnapshot key;
     QSet<char16_t> used;

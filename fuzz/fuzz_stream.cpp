@@ -77,8 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const KeySnapshot &key = defaultKey();
     const QString plain = decipher(wholeText, key);
     Decoder decoder(key);
-    Pcg32Random a(size);
-    Pcg32Random b(size);
+    WyRandom a(size);
+    WyRandom b(size);
     const QString cipher = encipher(wholeText, key, a).ciphertext;
     Encoder encoder(key, b);
     QString plainPieces;

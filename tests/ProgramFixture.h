@@ -57,7 +57,7 @@ struct Program {
     QRadioButton *inputSide() { return main->inputOption(); }
     QRadioButton *outputSide() { return main->outputOption(); }
 
-    Pcg32Random ownRandom{20261222};
+    WyRandom ownRandom{20261222};
     RecordingMessages messages;
     ScriptedDialogs dialogs;
     std::unique_ptr<MainBar> main;

@@ -27,7 +27,7 @@ private slots:
 
 void TestBase::generatorStaysInRangeAndDrawsFloor()
 {
-    Pcg32Random r(42);
+    WyRandom r(42);
     int seen[3] = {0, 0, 0};
     for (int i = 0; i < 30000; ++i) {
         const double v = r.next();
@@ -57,8 +57,8 @@ void TestBase::discardMatchesRepeatedNext_data()
 void TestBase::discardMatchesRepeatedNext()
 {
     QFETCH(int, count);
-    Pcg32Random stepped(7);
-    Pcg32Random jumped(7);
+    WyRandom stepped(7);
+    WyRandom jumped(7);
     for (int i = 0; i < count; ++i) {
         stepped.next();
     }
@@ -70,17 +70,17 @@ void TestBase::discardMatchesRepeatedNext()
 
 void TestBase::reseedWithSameTimeStillDiffers()
 {
-    Pcg32Random a(1);
+    WyRandom a(1);
     a.reseed(3600.25);
     const double first = a.next();
-    Pcg32Random b(1);
+    WyRandom b(1);
     b.reseed(3600.25);
     b.reseed(3600.25);
     QVERIFY(b.next() != first);
 
     // Reseeding mixes into the state rather than restarting it: two generators at different
     // places in their sequences stay different after the same reseed.
-    Pcg32Random c(1);
+    WyRandom c(1);
     c.next();
     c.reseed(3600.25);
     QVERIFY(c.next() != first);

@@ -49,6 +49,8 @@ private slots:
     void decipherScansLegendsLastMatchWins();
     void roundTripOverRandomKeys();
     void agreesWithTheLiteralCipher();
+    void agreesWithTheLiteralCipherHoweverOftenCharactersRepeat_data();
+    void agreesWithTheLiteralCipherHoweverOftenCharactersRepeat();
     void longTextsHaveNoCounterLimit();
     void caseForcing();
 };
@@ -223,7 +225,7 @@ void TestCipher::decipherScansLegendsLastMatchWins()
 
 void TestCipher::roundTripOverRandomKeys()
 {
-    Pcg32Random rng(2026);
+    WyRandom rng(2026);
     // Legend characters from anything but the space; cell characters from a small alphabet so
     // that homophones are common, with some characters left out of the grid.
     QString legendPool;
@@ -272,7 +274,7 @@ void TestCipher::agreesWithTheLiteralCipher()
 {
     // Any key at all: empty and longer entries, repeated legends. The fast cipher must draw the
     // same values in the same order as the step-by-step one, and read pairs the same way.
-    Pcg32Random rng(77);
+    WyRandom rng(77);
     const QString pool = QStringLiteral("abcAB  \n\u00e9");
     const auto entry = [&] {
         const int kind = rng.draw(10, 0);
@@ -293,14 +295,68 @@ void TestCipher::agreesWithTheLiteralCipher()
         for (int i = rng.draw(40, 0); i > 0; --i) {
             text += pool.at(rng.draw(int(pool.size()), 0));
         }
-        Pcg32Random fast(round);
-        Pcg32Random literal(round);
+        WyRandom fast(round);
+        WyRandom literal(round);
         const EncipherResult a = encipher(text, k, fast);
         const EncipherResult b = literalEncipher(text, k, literal);
         QCOMPARE(a.ciphertext, b.ciphertext);
         QCOMPARE(a.lastVisitedCell, b.lastVisitedCell);
         QCOMPARE(fast.next(), literal.next());
         QCOMPARE(::decipher(text, k), literalDecipher(text, k));
+    }
+}
+
+void TestCipher::agreesWithTheLiteralCipherHoweverOftenCharactersRepeat_data()
+{
+    QTest::addColumn<int>("most");
+    QTest::newRow("each character once") << 1;
+    QTest::newRow("at most twice") << 2;
+    QTest::newRow("at most three times") << 3;
+    QTest::newRow("at most four times") << 4;
+    QTest::newRow("at most five times") << 5;
+    QTest::newRow("up to forty times") << 40;
+}
+
+void TestCipher::agreesWithTheLiteralCipherHoweverOftenCharactersRepeat()
+{
+    // The encoder takes a different road depending on how many cells the most repeated
+    // character stands in; every road must draw as the step-by-step cipher does, over texts
+    // longer than the pieces it works in, with characters in no cell among them.
+    QFETCH(int, most);
+    WyRandom rng(most);
+    for (int round = 0; round < 20; ++round) {
+        KeySnapshot k;
+        QString used;
+        for (int n = 0; n < KeyGrid::kCells;) {
+            const QChar ch(char16_t(0x41 + used.size()));
+            for (int copies = 1 + rng.draw(most, 0); copies > 0 && n < KeyGrid::kCells; --copies) {
+                k.setA(n++, ch);
+            }
+            used += ch;
+        }
+        // Shuffle, so that the copies of a character lie anywhere in the grid.
+        for (int n = KeyGrid::kCells - 1; n > 0; --n) {
+            const int m = rng.draw(n + 1, 0);
+            const QString a = k.a(n);
+            k.setA(n, k.a(m));
+            k.setA(m, a);
+        }
+        for (int i = 0; i < KeyGrid::kSide; ++i) {
+            k.setX(i, QString(QChar(0x61 + i)));
+            k.setY(i, QString(QChar(0x30 + i)));
+        }
+        used += QStringLiteral("\n~");
+        QString text;
+        for (int i = 200 + rng.draw(800, 0); i > 0; --i) {
+            text += used.at(rng.draw(int(used.size()), 0));
+        }
+        WyRandom fast(round);
+        WyRandom literal(round);
+        const EncipherResult a = encipher(text, k, fast);
+        const EncipherResult b = literalEncipher(text, k, literal);
+        QCOMPARE(a.ciphertext, b.ciphertext);
+        QCOMPARE(a.lastVisitedCell, b.lastVisitedCell);
+        QCOMPARE(fast.next(), literal.next());
     }
 }
 
@@ -313,7 +369,7 @@ void TestCipher::longTextsHaveNoCounterLimit()
         plain += sample;
     }
     plain.truncate(1000000);
-    Pcg32Random rng(5);
+    WyRandom rng(5);
     const QString cipher = encipher(plain, k, rng).ciphertext;
     QVERIFY(cipher.size() >= 2000000);
     QCOMPARE(::decipher(cipher, k), plain);

@@ -84,7 +84,7 @@ bool sameKey(const KeyGrid &a, const KeyGrid &b)
 }
 
 // A random key of Windows-1252 characters: repeated cells and sometimes repeated legends.
-KeySnapshot randomKey(Pcg32Random &rng)
+KeySnapshot randomKey(WyRandom &rng)
 {
     const QString pool =
         QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFG0123456789 .,!?\u00e9\u20ac");
@@ -100,7 +100,7 @@ KeySnapshot randomKey(Pcg32Random &rng)
     return key;
 }
 
-QString randomText(Pcg32Random &rng, int length)
+QString randomText(WyRandom &rng, int length)
 {
     const QStringList pool = QStringLiteral("t h e q u i c k b r o w n f x \u00e9 \u20ac "
                                             "\U0001F600 T H E N D 4 2 ~ { }")
@@ -116,7 +116,7 @@ QString randomText(Pcg32Random &rng, int length)
 
 QString enciphered(const QString &text, const KeyGrid &key, quint64 seed)
 {
-    Pcg32Random random(seed);
+    WyRandom random(seed);
     return encipher(text, key, random).ciphertext;
 }
 
@@ -167,7 +167,7 @@ void TestCli::init()
 
 void TestCli::agreesWithThePanesEngine()
 {
-    Pcg32Random rng(2026);
+    WyRandom rng(2026);
     for (int round = 0; round < 12; ++round) {
         const KeySnapshot key = randomKey(rng);
         const QString keyFile = writeKey(QStringLiteral("k%1.crk").arg(round), key);
@@ -227,7 +227,7 @@ void TestCli::streamsAcrossReadBlocks()
 
     // A ciphertext of legend characters and runs of spaces: pairs and odd runs cross every
     // block end somewhere.
-    Pcg32Random rng(11);
+    WyRandom rng(11);
     const QString pool = QStringLiteral("CRYPTOGAMSW0123456789#   x\u00e9");
     QString cipher;
     while (cipher.size() < 150000) {
@@ -257,7 +257,7 @@ void TestCli::linesAreTextsOfTheirOwn()
     const QString keyFile = writeKey(QStringLiteral("nob.crk"), key);
     const QStringList lines{QStringLiteral("ab"), QStringLiteral("ba"), QString(),
                             QStringLiteral("last")};
-    Pcg32Random random(3);
+    WyRandom random(3);
     Encoder encoder(key, random);
     QString expected;
     for (const QString &line : lines) {

@@ -241,7 +241,7 @@ void TestKeyTools::warningBoxDoesNotReenterTheFill()
 {
     RandomKeyWindow *window = nullptr;
     SlowMessages slow(window);
-    Pcg32Random random(3);
+    WyRandom random(3);
     RecordingMessages unused;
     ScriptedDialogs dialogs;
     MainBar main(random, slow, dialogs);

@@ -425,7 +425,7 @@ void TestRandomFill::veriLegendEmptiesBothLegendsFirst()
 
 void TestRandomFill::veriLegendIsPairwiseDifferent()
 {
-    Pcg32Random random(2024);
+    WyRandom random(2024);
     RecordingMessages messages;
     for (int run = 0; run < 20; ++run) {
         KeySnapshot key = distinctKey();

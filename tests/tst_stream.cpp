@@ -14,7 +14,7 @@ namespace {
 
 // A key with every kind of entry: repeated and empty legends, a character in six cells (more
 // than the encoder's fast path takes), one in none, longer cells and legends.
-KeySnapshot awkwardKey(Pcg32Random &rng)
+KeySnapshot awkwardKey(WyRandom &rng)
 {
     const QString pool = QStringLiteral("abcdeABC  \n\u00e9xy");
     KeySnapshot k;
@@ -34,7 +34,7 @@ KeySnapshot awkwardKey(Pcg32Random &rng)
     return k;
 }
 
-QString randomText(Pcg32Random &rng, const QString &pool, int length)
+QString randomText(WyRandom &rng, const QString &pool, int length)
 {
     QString text;
     for (int i = 0; i < length; ++i) {
@@ -44,7 +44,7 @@ QString randomText(Pcg32Random &rng, const QString &pool, int length)
 }
 
 // Cuts `size` into pieces of random lengths, some of them empty or one unit long.
-std::vector<qsizetype> randomCuts(Pcg32Random &rng, qsizetype size)
+std::vector<qsizetype> randomCuts(WyRandom &rng, qsizetype size)
 {
     std::vector<qsizetype> cuts{0};
     while (cuts.back() < size) {
@@ -100,13 +100,13 @@ private slots:
 
 void TestStream::piecesEncipherAsTheWholeText()
 {
-    Pcg32Random rng(4);
+    WyRandom rng(4);
     for (int round = 0; round < 60; ++round) {
         const KeySnapshot key = round % 3 == 0 ? defaultKey() : awkwardKey(rng);
         const QString text = randomText(rng, QStringLiteral("abcdeqxyz AE\n\u00e9!"), 400);
-        Pcg32Random whole(round);
-        Pcg32Random literal(round);
-        Pcg32Random pieces(round);
+        WyRandom whole(round);
+        WyRandom literal(round);
+        WyRandom pieces(round);
         const EncipherResult expected = literalEncipher(text, key, literal);
         QCOMPARE(encipher(text, key, whole).ciphertext, expected.ciphertext);
 
@@ -125,7 +125,7 @@ void TestStream::piecesEncipherAsTheWholeText()
 
 void TestStream::piecesDecipherAsTheWholeText()
 {
-    Pcg32Random rng(8);
+    WyRandom rng(8);
     for (int round = 0; round < 60; ++round) {
         const KeySnapshot key = round % 3 == 0 ? defaultKey() : awkwardKey(rng);
         // Legend characters and spaces, runs of both, so pieces end inside pairs and between.
@@ -163,8 +163,8 @@ void TestStream::aNewTextForgetsTheCodeAndThePair()
             key.setA(n, QStringLiteral("#"));
         }
     }
-    Pcg32Random a(3);
-    Pcg32Random b(3);
+    WyRandom a(3);
+    WyRandom b(3);
     Encoder encoder(key, a);
     QString out;
     encoder.encipher(u"a", out);

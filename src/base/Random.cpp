@@ -23,9 +23,9 @@ void Random::discard(qint64 count)
     }
 }
 
-Pcg32Random::Pcg32Random(quint64 seed) : m_state(splitmix64(seed)) {}
+WyRandom::WyRandom(quint64 seed) : m_state(splitmix64(seed)) {}
 
-void Pcg32Random::reseed(double secondsSinceMidnight)
+void WyRandom::reseed(double secondsSinceMidnight)
 {
     quint64 bits = 0;
     static_assert(sizeof(bits) == sizeof(secondsSinceMidnight), "double is 64 bits");

@@ -2,7 +2,6 @@
 
 #include <QtGlobal>
 
-#include <array>
 #include <cmath>
 
 // The program-wide uniform generator. Every routine that draws takes it by reference, so tests
@@ -26,84 +25,50 @@ public:
     int draw(int n, int first) { return static_cast<int>(std::floor(next() * n)) + first; }
 };
 
-namespace Pcg32Detail {
-constexpr quint64 kMultiplier = 6364136223846793005ULL;
-constexpr quint64 kIncrement = 1442695040888963407ULL;
-
-// The LCG's affine map state -> mult * state + plus, taken `delta` times.
-struct Jump {
-    quint64 mult = 1;
-    quint64 plus = 0;
-};
-
-constexpr Jump jumpFor(quint64 delta)
-{
-    Jump acc;
-    quint64 curMult = kMultiplier;
-    quint64 curPlus = kIncrement;
-    while (delta > 0) {
-        if (delta & 1) {
-            acc.mult *= curMult;
-            acc.plus = acc.plus * curMult + curPlus;
-        }
-        curPlus = (curMult + 1) * curPlus;
-        curMult *= curMult;
-        delta >>= 1;
-    }
-    return acc;
-}
-
-// The encoder skips fewer than 1024 values at a time; those jumps come from a table.
-constexpr int kTableSize = 1024;
-
-constexpr std::array<Jump, kTableSize> makeJumpTable()
-{
-    std::array<Jump, kTableSize> t{};
-    for (int i = 0; i < kTableSize; ++i) {
-        t[static_cast<size_t>(i)] = jumpFor(static_cast<quint64>(i));
-    }
-    return t;
-}
-
-inline constexpr std::array<Jump, kTableSize> kJumpTable = makeJumpTable();
-} // namespace Pcg32Detail
-
-// PCG32 (a 64-bit LCG with a permuted 32-bit output). The LCG underneath lets discard() jump
-// ahead in constant time, which keeps long texts fast to encipher.
-class Pcg32Random : public Random
+// wyrand, Wang Yi's generator: a 64-bit counter advanced by a fixed odd step, each counter value
+// mixed by one 64 × 64 → 128-bit multiplication. The state is the counter alone, so the value
+// any number of draws ahead is one multiply-add and one mix away: the encoder leans on that to
+// skip over the cells between matches, and to work out several draws from one state at once.
+class WyRandom : public Random
 {
 public:
-    explicit Pcg32Random(quint64 seed = 0x853c49e6748fea9bULL);
+    static constexpr quint64 kStep = 0xa0761d6478bd642fULL;
+    static constexpr quint64 kMix = 0xe7037ed1a0b428dbULL;
 
+    explicit WyRandom(quint64 seed = 0x853c49e6748fea9bULL);
+
+    // next() takes the top 32 bits: a draw floor(r × n) is then (bits × n) >> 32 exactly.
     double next() override { return nextBits() * (1.0 / 4294967296.0); }
-    // The 32 bits behind next(), for callers that can do their draws in integers.
     quint32 nextBits()
     {
-        const quint64 old = m_state;
-        m_state = old * Pcg32Detail::kMultiplier + Pcg32Detail::kIncrement;
-        return output(old);
+        m_state += kStep;
+        return static_cast<quint32>(output(m_state) >> 32);
     }
-    // The bits next() gives in `state`. With state() and setState(), a caller can compute
-    // several draws ahead from one state at once instead of one after another.
-    static quint32 output(quint64 state)
+    // The mixed value of the counter `state`; its top 32 bits are the bits next() uses.
+    static quint64 output(quint64 state)
     {
-        const auto xorshifted = static_cast<quint32>(((state >> 18u) ^ state) >> 27u);
-        const auto rot = static_cast<quint32>(state >> 59u);
-        return (xorshifted >> rot) | (xorshifted << ((32u - rot) & 31u));
+#if defined(__GNUC__) && defined(__x86_64__)
+        // One mul by hand: through __int128, GCC sends the low half of the product through
+        // memory when the value goes on into an asm statement, as it does in the encoder.
+        quint64 low = state;
+        quint64 high;
+        asm("mulq %[factor]" : "+a"(low), "=d"(high) : [factor] "r"(state ^ kMix) : "cc");
+        return low ^ high;
+#else
+        __extension__ using Wide = unsigned __int128;
+        const Wide product = static_cast<Wide>(state) * (state ^ kMix);
+        return static_cast<quint64>(product) ^ static_cast<quint64>(product >> 64);
+#endif
     }
+    // With state() and setState(), a caller can work out draws ahead of the generator: the
+    // k-th next value from now (k = 1, 2, …) comes from output(state() + k × kStep).
     quint64 state() const { return m_state; }
     void setState(quint64 state) { m_state = state; }
-    void discard(qint64 count) override { skip(count); }
-    // discard() without the virtual call, for inner loops.
-    void skip(qint64 count)
+    void discard(qint64 count) override
     {
-        if (count <= 0) {
-            return;
+        if (count > 0) {
+            m_state += static_cast<quint64>(count) * kStep;
         }
-        const Pcg32Detail::Jump j = count < Pcg32Detail::kTableSize
-                                        ? Pcg32Detail::kJumpTable[static_cast<size_t>(count)]
-                                        : Pcg32Detail::jumpFor(static_cast<quint64>(count));
-        m_state = m_state * j.mult + j.plus;
     }
     void reseed(double secondsSinceMidnight) override;
 

@@ -123,40 +123,17 @@ struct AnyGenerator {
     }
 };
 
-// The same draws from the program's own generator, on a state held in a local. The draws are
-// done in integers: floor(r × n) is (bits × n) >> 32 exactly, since r is bits / 2^32 and that
-// product is exact in a double; so a draw of 3 gives 1 exactly when bits < 2^32 / 3.
-constexpr quint32 kBelowOneThird = 0x55555556;
+// The program's own generator is drawn from in integers: floor(r × n) is (bits × n) >> 32
+// exactly, since r is bits / 2^32 (the top 32 bits of the mixed value) and that product is exact
+// in a double. So a draw of 2 gives 1 exactly when the top bit is clear, and a draw of 3 gives 1
+// exactly when the mixed value is below 2^64 / 3 rounded up to whole 2^32 steps.
+constexpr quint64 kStopBelow = quint64(0x55555556) << 32;
 
-quint64 jumped(quint64 state, const Pcg32Detail::Jump &j)
+// How far the generator's counter is moved by `draws` draws.
+constexpr quint64 stepsOf(quint64 draws)
 {
-    return state * j.mult + j.plus;
+    return draws * WyRandom::kStep;
 }
-
-struct PcgState {
-    quint64 &state;
-    void skip(qint64 count)
-    {
-        state = jumped(state, count < Pcg32Detail::kTableSize
-                                  ? Pcg32Detail::kJumpTable[static_cast<size_t>(count)]
-                                  : Pcg32Detail::jumpFor(static_cast<quint64>(count)));
-    }
-    quint32 next()
-    {
-        const quint64 old = state;
-        state = jumped(old, Pcg32Detail::kJumpTable[1]);
-        return Pcg32Random::output(old);
-    }
-    void drawAtMatch(bool &columnFirst, bool &withSpace, bool &stops)
-    {
-        columnFirst = (next() >> 31) == 0;
-        withSpace = (next() >> 31) == 0;
-        stops = next() < kBelowOneThird;
-    }
-};
-
-// A character's codes come from at most this many cells by the planned path below.
-constexpr int kPlanLanes = 4;
 
 } // namespace
 
@@ -188,53 +165,76 @@ struct Encoder::Tables {
             codes.add(row + col);
         }
         // Plan 0 is a character in no cell: the whole grid is scanned, two draws a cell.
-        plans.emplace_back();
-        plans[0].after[kPlanLanes] = Pcg32Detail::jumpFor(2 * KeyGrid::kCells);
+        plans.push_back(Plan{0, 0, stepsOf(2 * KeyGrid::kCells)});
         for (int n = 0; n < KeyGrid::kCells; ++n) {
             const QString &text = snap.cells[static_cast<size_t>(n)];
             if (text.size() != 1 || planOf[text.at(0).unicode()] != 0) {
                 continue;
             }
-            Plan plan;
+            Plan plan{0, static_cast<int>(lanes.size()), 0};
             for (int m = head[text.at(0).unicode()]; m != kNoCell;
                  m = next[static_cast<size_t>(m)]) {
-                if (plan.count < kPlanLanes) {
-                    // Before the j-th match (from 0): two draws for each earlier cell and a
-                    // stop draw for each earlier match.
-                    const quint64 before = quint64(2 * m + plan.count);
-                    const size_t j = static_cast<size_t>(plan.count);
-                    plan.cells[j] = static_cast<qint8>(m);
-                    plan.visited[j] = static_cast<qint8>(m);
-                    plan.toDraws[j] = Pcg32Detail::jumpFor(before);
-                    plan.toStop[j] = Pcg32Detail::jumpFor(before + 2);
-                    plan.after[j] = Pcg32Detail::jumpFor(before + 3);
-                }
+                // Before the k-th match (from 0): two draws for each earlier cell and a stop
+                // draw for each earlier match. Its order draw is the next one after those.
+                const quint64 before = quint64(2 * m + plan.count);
+                lanes.push_back(Lane{stepsOf(before + 3), stepsOf(before + 1), m});
                 ++plan.count;
             }
-            plan.after[kPlanLanes] =
-                Pcg32Detail::jumpFor(quint64(2 * KeyGrid::kCells + plan.count));
+            plan.noStop = stepsOf(quint64(2 * KeyGrid::kCells + plan.count));
             planOf[text.at(0).unicode()] = static_cast<quint8>(plans.size());
             plans.push_back(plan);
         }
+        // The same lanes at a fixed width, when no character stands in more cells than that: a
+        // character in fewer cells is padded with lanes that never stop. Every character then
+        // runs through the same straight code, with no branch on how many cells hold it.
+        int widest = 0;
+        for (const Plan &plan : plans) {
+            widest = qMax(widest, plan.count);
+        }
+        if (widest <= kMaxFixedWidth) {
+            fixedWidth = qMax(1, widest);
+            for (const Plan &plan : plans) {
+                for (int l = 0; l < fixedWidth; ++l) {
+                    const bool real = l < plan.count;
+                    fixedLanes.push_back(FixedLane{
+                        real ? lanes[static_cast<size_t>(plan.firstLane + l)].toStop : 0,
+                        real ? kStopBelow : 0, plan.firstLane + l});
+                }
+            }
+        }
     }
 
-    // Where the draws for one character fall, from the generator's state before it: the order
-    // draw of each cell holding it, its stop draw, and the state after a stop there; the last
-    // entries of `after` and `visited` are for a scan that no stop ended.
-    struct Plan {
-        int count = 0;
-        std::array<qint8, kPlanLanes> cells{};
-        std::array<qint8, kPlanLanes + 1> visited{0, 0, 0, 0, KeyGrid::kCells - 1};
-        std::array<Pcg32Detail::Jump, kPlanLanes> toDraws{};
-        std::array<Pcg32Detail::Jump, kPlanLanes> toStop{};
-        std::array<Pcg32Detail::Jump, kPlanLanes + 1> after{};
+    // Where the draws for one character fall, as moves of the generator's counter from where it
+    // stands before the character. For each cell holding it (a lane): its stop draw, which is
+    // also where the counter stands after a stop there, and its order draw, the space draw being
+    // the one after. And where the counter stands after a scan that no stop ended.
+    struct Lane {
+        quint64 toStop;
+        quint64 toOrder;
+        int cell;
     };
+    struct Plan {
+        int count;     // cells holding the character
+        int firstLane; // its first lane in `lanes`
+        quint64 noStop;
+    };
+    // A lane of a fixed-width plan: a stop draw counts when it is below `stopBelow`, which is 0
+    // for a padding lane.
+    struct FixedLane {
+        quint64 toStop;
+        quint64 stopBelow;
+        int lane; // in `lanes`
+    };
+    static constexpr int kMaxFixedWidth = 4;
 
     std::vector<qint8> head;
     std::array<qint8, KeyGrid::kCells> next{};
     TextTable codes;
     std::vector<quint8> planOf;
     std::vector<Plan> plans;
+    std::vector<Lane> lanes;
+    int fixedWidth = 0; // lanes per plan in `fixedLanes`; 0 when some character is in more cells
+    std::vector<FixedLane> fixedLanes;
 };
 
 namespace {
@@ -268,29 +268,87 @@ void scanCharacter(char16_t ch, const qint8 *head, const qint8 *next, Generator 
     lastVisited = visited - 1;
 }
 
-// The same scan for the program's own generator, when the character stands in at most four
-// cells: each cell's stop draw is computed straight from the state before the character, the
-// first stop found among them with a bit scan, and the state moved on in one jump. The draws
-// are the scan's; only the branches on their outcomes, which would mostly guess wrong, are gone.
-Q_ALWAYS_INLINE void plannedCharacter(const Encoder::Tables::Plan &plan, quint64 &state, int &code,
-                                      int &lastVisited)
+// When `mixed` is below `stopBelow` (a stop draw), the counter after the character becomes
+// `stop` and the code comes from lane `lane`; without a branch, since the outcome is random
+// and a guess would be wrong a third of the time.
+Q_ALWAYS_INLINE void takeIfStop(quint64 mixed, quint64 stopBelow, quint64 stop, int lane,
+                                quint64 &after, int &pick)
 {
-    unsigned stops = 0;
-    for (int l = 0; l < plan.count; ++l) {
-        const quint64 st = jumped(state, plan.toStop[static_cast<size_t>(l)]);
-        stops |= unsigned(Pcg32Random::output(st) < kBelowOneThird) << l;
+#if defined(__GNUC__) && defined(__x86_64__)
+    asm("cmpq %[stopBelow], %[mixed]\n\t"
+        "cmovbq %[stop], %[after]\n\t"
+        "cmovbl %[lane], %[pick]"
+        : [after] "+r"(after), [pick] "+r"(pick)
+        : [mixed] "r"(mixed), [stopBelow] "rm"(stopBelow), [stop] "r"(stop), [lane] "rm"(lane)
+        : "cc");
+#else
+    if (mixed < stopBelow) {
+        after = stop;
+        pick = lane;
     }
-    // The code comes from the first cell whose stop draw ended the scan, else from the last.
-    const unsigned last = 1u << (plan.count - 1);
-    const size_t j = static_cast<size_t>(qCountTrailingZeroBits(stops | last));
-    const quint64 ds = jumped(state, plan.toDraws[j]);
-    const bool columnFirst = (Pcg32Random::output(ds) >> 31) == 0;
-    const bool withSpace = (Pcg32Random::output(jumped(ds, Pcg32Detail::kJumpTable[1])) >> 31) == 0;
-    code = plan.cells[j] * kCodesPerCell + (columnFirst ? 0 : 1) + (withSpace ? 0 : 2);
-    // The last entries stand for a scan that no stop ended; an index, not a branch, picks.
-    const size_t end = stops ? j : kPlanLanes;
-    state = jumped(state, plan.after[end]);
-    lastVisited = plan.visited[end];
+#endif
+}
+
+// The scan of one character for the program's own generator, as far as the next character
+// needs it: the counter after the scan, and the lane (in Tables::lanes) whose cell gives the
+// code, or -1 for a character in no cell. Each cell's stop draw is worked out straight from
+// the counter before the character, the first stop picking without a branch. The draws are
+// the scan's; only the branches on their outcomes are gone.
+Q_ALWAYS_INLINE int planCharacter(const Encoder::Tables::Plan &plan,
+                                  const Encoder::Tables::Lane *lanes, quint64 &state)
+{
+    const quint64 before = state;
+    // Until a stop is found: the counter after a scan that no stop ended, and the code from
+    // the last cell.
+    quint64 after = before + plan.noStop;
+    int pick = plan.firstLane + plan.count - 1;
+    // From the last cell back, so that the first stop is the one left standing.
+    for (int l = pick; l >= plan.firstLane; --l) {
+        const quint64 stop = before + lanes[l].toStop;
+        takeIfStop(WyRandom::output(stop), kStopBelow, stop, l, after, pick);
+    }
+    state = after;
+    return pick; // -1 for plan 0, the character in no cell
+}
+
+// The same for a key whose plans have a fixed width: the same straight code for every
+// character, whether it stands in one cell, several or none.
+template <int Width>
+Q_ALWAYS_INLINE int planFixed(const Encoder::Tables::Plan &plan,
+                              const Encoder::Tables::FixedLane *lanes, quint64 &state)
+{
+    const quint64 before = state;
+    quint64 after = before + plan.noStop;
+    int pick = plan.firstLane + plan.count - 1;
+    for (int l = Width - 1; l >= 0; --l) {
+        const quint64 stop = before + lanes[l].toStop;
+        takeIfStop(WyRandom::output(stop), lanes[l].stopBelow, stop, lanes[l].lane, after, pick);
+    }
+    state = after;
+    return pick;
+}
+
+// The code of a character whose scan picked `lane`, from the counter before the character: the
+// lane's cell, and its order and space draws (their top bits).
+Q_ALWAYS_INLINE int codeOf(const Encoder::Tables::Lane &lane, quint64 before)
+{
+    const quint64 order = before + lane.toOrder;
+    const int rowFirst = int(WyRandom::output(order) >> 63);
+    const int noSpace = int(WyRandom::output(order + WyRandom::kStep) >> 63);
+    return lane.cell * kCodesPerCell + rowFirst + 2 * noSpace;
+}
+
+// The last cell the scan of one character visits: the first cell whose stop draw ends it, or
+// the last cell of the grid.
+int lastVisitedBy(const Encoder::Tables::Plan &plan, const Encoder::Tables::Lane *lanes,
+                  quint64 before)
+{
+    for (int l = 0; l < plan.count; ++l) {
+        if (WyRandom::output(before + lanes[l].toStop) < kStopBelow) {
+            return lanes[l].cell;
+        }
+    }
+    return KeyGrid::kCells - 1;
 }
 
 template <bool SlotsOnly, class Step>
@@ -318,39 +376,91 @@ char16_t *encipherUnits(const char16_t *text, qsizetype size, char16_t *dst,
     return dst;
 }
 
+// The encoder for the program's own generator, in two passes over each block of characters.
+// The first runs the counter from character to character and keeps, for each, the counter
+// before it and the lane picked; that chain is all it does, so it runs as fast as the chain
+// allows. The second makes the codes from what the first kept: nothing in it waits on the
+// chain. `Width` is the plans' fixed width, or 0 for plans of any width.
+template <bool SlotsOnly, int Width>
+char16_t *encipherOwn(const char16_t *text, qsizetype size, char16_t *dst,
+                      const Encoder::Tables &t, WyRandom &random, int &currentCode,
+                      int &lastVisited)
+{
+    quint64 state = random.state(); // a local the compiler can keep in a register
+    int code = currentCode;
+    const quint8 *const planOf = t.planOf.data();
+    const Encoder::Tables::Plan *const plans = t.plans.data();
+    const Encoder::Tables::Lane *const lanes = t.lanes.data();
+    const Encoder::Tables::FixedLane *const fixedLanes = t.fixedLanes.data();
+    const TextTable::View codes = t.codes.view();
+    constexpr int kBlock = 256;
+    quint64 befores[kBlock];
+    int picks[kBlock];
+    for (qsizetype from = 0; from < size; from += kBlock) {
+        const int n = static_cast<int>(qMin<qsizetype>(kBlock, size - from));
+        const char16_t *const block = text + from;
+        for (int i = 0; i < n; ++i) {
+            befores[i] = state;
+            const unsigned p = planOf[block[i]];
+            if constexpr (Width > 0) {
+                picks[i] = planFixed<Width>(plans[p], fixedLanes + p * Width, state);
+            } else {
+                picks[i] = planCharacter(plans[p], lanes, state);
+            }
+        }
+        for (int i = 0; i < n; ++i) {
+            // The current code is not cleared between characters: a character that stands in
+            // no cell repeats the code of the last one that did, and nothing before the first
+            // match.
+            if (picks[i] >= 0) {
+                code = codeOf(lanes[picks[i]], befores[i]);
+            }
+            if (code >= 0) {
+                if constexpr (SlotsOnly) {
+                    dst = codes.writeSlot(code, dst);
+                } else {
+                    dst = codes.write(code, dst);
+                }
+            }
+        }
+        // The last visited cell matters only after the last character.
+        if (from + n == size) {
+            const Encoder::Tables::Plan &plan = plans[planOf[block[n - 1]]];
+            lastVisited = lastVisitedBy(plan, lanes + plan.firstLane, befores[n - 1]);
+        }
+    }
+    random.setState(state);
+    currentCode = code;
+    return dst;
+}
+
 template <bool SlotsOnly>
 char16_t *encipherPiece(const char16_t *text, qsizetype size, char16_t *dst,
                         const Encoder::Tables &t, Random &random, int &code, int &lastVisited)
 {
-    const qint8 *const head = t.head.data();
-    const qint8 *const next = t.next.data();
     // The program's own generator is drawn from directly; any other (a test's scripted one)
     // through its virtual interface.
-    if (typeid(random) != typeid(Pcg32Random)) {
+    if (typeid(random) != typeid(WyRandom)) {
+        const qint8 *const head = t.head.data();
+        const qint8 *const next = t.next.data();
         AnyGenerator gen{random};
         return encipherUnits<SlotsOnly>(
             text, size, dst, t, code, lastVisited,
             [&](char16_t ch, int &c, int &v) { scanCharacter(ch, head, next, gen, c, v); });
     }
-    auto &pcg = static_cast<Pcg32Random &>(random);
-    quint64 state = pcg.state(); // a local the compiler can keep in a register
-    const quint8 *const planOf = t.planOf.data();
-    const Encoder::Tables::Plan *const plans = t.plans.data();
-    dst = encipherUnits<SlotsOnly>(text, size, dst, t, code, lastVisited,
-                                   [&](char16_t ch, int &c, int &v) {
-                                       const Encoder::Tables::Plan &plan = plans[planOf[ch]];
-                                       if (plan.count == 0) {
-                                           state = jumped(state, plan.after[kPlanLanes]);
-                                           v = KeyGrid::kCells - 1;
-                                       } else if (plan.count <= kPlanLanes) {
-                                           plannedCharacter(plan, state, c, v);
-                                       } else {
-                                           PcgState gen{state};
-                                           scanCharacter(ch, head, next, gen, c, v);
-                                       }
-                                   });
-    pcg.setState(state);
-    return dst;
+    auto &own = static_cast<WyRandom &>(random);
+    switch (t.fixedWidth) {
+    case 1:
+        return encipherOwn<SlotsOnly, 1>(text, size, dst, t, own, code, lastVisited);
+    case 2:
+        return encipherOwn<SlotsOnly, 2>(text, size, dst, t, own, code, lastVisited);
+    case 3:
+        return encipherOwn<SlotsOnly, 3>(text, size, dst, t, own, code, lastVisited);
+    case 4:
+        return encipherOwn<SlotsOnly, 4>(text, size, dst, t, own, code, lastVisited);
+    default:
+        return encipherOwn<SlotsOnly, 0>(text, size, dst, t, own, code, lastVisited);
+    }
 }
 
 } // namespace

@@ -55,7 +55,7 @@ public:
     void reseed(double) override { m_random.reseed(0.0); }
 
 private:
-    Pcg32Random m_random;
+    WyRandom m_random;
 };
 
 // The one KEY.crk argument of check, diagnose and show.
@@ -164,7 +164,7 @@ int keygenCommand(const QStringList &arguments)
     if (parser.isSet(seed)) {
         random = std::make_unique<SeededRandom>(seedValue);
     } else {
-        random = std::make_unique<Pcg32Random>(seedValue);
+        random = std::make_unique<WyRandom>(seedValue);
     }
     WarningMessages messages;
     KeySnapshot key = defaultKey();

@@ -200,7 +200,7 @@ int textCommand(bool encipher, const QStringList &arguments)
         return Failure;
     }
 
-    Pcg32Random random(seed);
+    WyRandom random(seed);
     TextPipe pipe(options, key, random);
     TextDecoder decoder(options.encoding);
     std::vector<char> block(static_cast<size_t>(kBlockSize));

@@ -36,7 +36,7 @@ int main(int argc, char *argv[])
     font.setPointSize(8);
     QApplication::setFont(font);
 
-    Pcg32Random random(static_cast<quint64>(QDateTime::currentMSecsSinceEpoch()));
+    WyRandom random(static_cast<quint64>(QDateTime::currentMSecsSinceEpoch()));
     QtMessages messages;
     QtFileDialogs dialogs;
     MainBar main(random, messages, dialogs);
