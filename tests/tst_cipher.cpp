@@ -31,6 +31,20 @@ KeySnapshot numberedKey()
     return k;
 }
 
+// Enciphers `text` with the fast cipher and the step-by-step one, each from a generator seeded
+// with `seed`: they must give the same ciphertext and last visited cell, and leave their
+// generators at the same place.
+void compareWithLiteral(const QString &text, const KeySnapshot &k, quint64 seed)
+{
+    WyRandom fast(seed);
+    WyRandom literal(seed);
+    const EncipherResult a = encipher(text, k, fast);
+    const EncipherResult b = literalEncipher(text, k, literal);
+    QCOMPARE(a.ciphertext, b.ciphertext);
+    QCOMPARE(a.lastVisitedCell, b.lastVisitedCell);
+    QCOMPARE(fast.next(), literal.next());
+}
+
 } // namespace
 
 class TestCipher : public QObject
@@ -295,13 +309,10 @@ void TestCipher::agreesWithTheLiteralCipher()
         for (int i = rng.draw(40, 0); i > 0; --i) {
             text += pool.at(rng.draw(int(pool.size()), 0));
         }
-        WyRandom fast(round);
-        WyRandom literal(round);
-        const EncipherResult a = encipher(text, k, fast);
-        const EncipherResult b = literalEncipher(text, k, literal);
-        QCOMPARE(a.ciphertext, b.ciphertext);
-        QCOMPARE(a.lastVisitedCell, b.lastVisitedCell);
-        QCOMPARE(fast.next(), literal.next());
+        compareWithLiteral(text, k, quint64(round));
+        if (QTest::currentTestFailed()) {
+            return;
+        }
         QCOMPARE(::decipher(text, k), literalDecipher(text, k));
     }
 }
@@ -350,13 +361,10 @@ void TestCipher::agreesWithTheLiteralCipherHoweverOftenCharactersRepeat()
         for (int i = 200 + rng.draw(800, 0); i > 0; --i) {
             text += used.at(rng.draw(int(used.size()), 0));
         }
-        WyRandom fast(round);
-        WyRandom literal(round);
-        const EncipherResult a = encipher(text, k, fast);
-        const EncipherResult b = literalEncipher(text, k, literal);
-        QCOMPARE(a.ciphertext, b.ciphertext);
-        QCOMPARE(a.lastVisitedCell, b.lastVisitedCell);
-        QCOMPARE(fast.next(), literal.next());
+        compareWithLiteral(text, k, quint64(round));
+        if (QTest::currentTestFailed()) {
+            return;
+        }
     }
 }
 

@@ -55,22 +55,17 @@ public:
     public:
         View(const Entry *entries, const char16_t *units) : m_entries(entries), m_units(units) {}
         // Writes text `i` at `dst`, which must have room for kSlotUnits units past its length,
-        // and returns the end of what was written.
+        // and returns the end of what was written. With SlotsOnly the caller knows every text
+        // fits its slot, and the check is left out.
+        template <bool SlotsOnly>
         char16_t *write(int i, char16_t *dst) const
         {
             const Entry &e = m_entries[i];
-            if (e.length <= kSlotUnits) {
+            if (SlotsOnly || e.length <= kSlotUnits) {
                 std::memcpy(dst, e.slot, sizeof(e.slot));
             } else {
                 std::memcpy(dst, m_units + e.offset, sizeof(char16_t) * size_t(e.length));
             }
-            return dst + e.length;
-        }
-        // The same for a text known to fit its slot.
-        char16_t *writeSlot(int i, char16_t *dst) const
-        {
-            const Entry &e = m_entries[i];
-            std::memcpy(dst, e.slot, sizeof(e.slot));
             return dst + e.length;
         }
 
@@ -177,39 +172,40 @@ struct Encoder::Tables {
                 // Before the k-th match (from 0): two draws for each earlier cell and a stop
                 // draw for each earlier match. Its order draw is the next one after those.
                 const quint64 before = quint64(2 * m + plan.count);
-                lanes.push_back(Lane{stepsOf(before + 3), stepsOf(before + 1), m});
+                lanes.push_back(Lane{stepsOf(before + 1), m});
                 ++plan.count;
             }
             plan.noStop = stepsOf(quint64(2 * KeyGrid::kCells + plan.count));
             planOf[text.at(0).unicode()] = static_cast<quint8>(plans.size());
             plans.push_back(plan);
         }
-        // The same lanes at a fixed width, when no character stands in more cells than that: a
-        // character in fewer cells is padded with lanes that never stop. Every character then
-        // runs through the same straight code, with no branch on how many cells hold it.
+        // The stop draws of each plan's lanes, in a row, plan after plan. When no character
+        // stands in more cells than kMaxFixedWidth, every row has the width of the widest, a
+        // character in fewer cells padded with lanes that never stop: every character then runs
+        // through the same straight code, with no branch on how many cells hold it. Otherwise
+        // each row is as long as its plan's lanes, and begins where they do.
         int widest = 0;
         for (const Plan &plan : plans) {
             widest = qMax(widest, plan.count);
         }
-        if (widest <= kMaxFixedWidth) {
-            fixedWidth = qMax(1, widest);
-            for (const Plan &plan : plans) {
-                for (int l = 0; l < fixedWidth; ++l) {
-                    const bool real = l < plan.count;
-                    fixedLanes.push_back(FixedLane{
-                        real ? lanes[static_cast<size_t>(plan.firstLane + l)].toStop : 0,
-                        real ? kStopBelow : 0, plan.firstLane + l});
-                }
+        fixedWidth = widest <= kMaxFixedWidth ? qMax(1, widest) : 0;
+        for (const Plan &plan : plans) {
+            for (int l = 0; l < qMax(plan.count, fixedWidth); ++l) {
+                const bool real = l < plan.count;
+                const int lane = plan.firstLane + l;
+                // The stop draw comes two after the order draw.
+                stops.push_back(StopLane{
+                    real ? lanes[static_cast<size_t>(lane)].toOrder + stepsOf(2) : 0,
+                    real ? kStopBelow : 0, lane});
             }
         }
     }
 
     // Where the draws for one character fall, as moves of the generator's counter from where it
-    // stands before the character. For each cell holding it (a lane): its stop draw, which is
-    // also where the counter stands after a stop there, and its order draw, the space draw being
-    // the one after. And where the counter stands after a scan that no stop ended.
+    // stands before the character. For each cell holding it (a lane): its order draw, the space
+    // draw being the one after; and, in `stops`, its stop draw, which is also where the counter
+    // stands after a stop there. And where the counter stands after a scan that no stop ended.
     struct Lane {
-        quint64 toStop;
         quint64 toOrder;
         int cell;
     };
@@ -218,9 +214,9 @@ struct Encoder::Tables {
         int firstLane; // its first lane in `lanes`
         quint64 noStop;
     };
-    // A lane of a fixed-width plan: a stop draw counts when it is below `stopBelow`, which is 0
-    // for a padding lane.
-    struct FixedLane {
+    // A lane's stop draw as the encoder's first pass reads it: a draw stops when it is below
+    // `stopBelow`, which is 0 for a padding lane.
+    struct StopLane {
         quint64 toStop;
         quint64 stopBelow;
         int lane; // in `lanes`
@@ -233,8 +229,8 @@ struct Encoder::Tables {
     std::vector<quint8> planOf;
     std::vector<Plan> plans;
     std::vector<Lane> lanes;
-    int fixedWidth = 0; // lanes per plan in `fixedLanes`; 0 when some character is in more cells
-    std::vector<FixedLane> fixedLanes;
+    int fixedWidth = 0; // stop lanes per plan; 0 when each plan has as many as its cells
+    std::vector<StopLane> stops;
 };
 
 namespace {
@@ -293,9 +289,11 @@ Q_ALWAYS_INLINE void takeIfStop(quint64 mixed, quint64 stopBelow, quint64 stop, 
 // needs it: the counter after the scan, and the lane (in Tables::lanes) whose cell gives the
 // code, or -1 for a character in no cell. Each cell's stop draw is worked out straight from
 // the counter before the character, the first stop picking without a branch. The draws are
-// the scan's; only the branches on their outcomes are gone.
+// the scan's; only the branches on their outcomes are gone. `Width` is the plans' fixed width,
+// or 0 for as many stop lanes as the character has cells.
+template <int Width>
 Q_ALWAYS_INLINE int planCharacter(const Encoder::Tables::Plan &plan,
-                                  const Encoder::Tables::Lane *lanes, quint64 &state)
+                                  const Encoder::Tables::StopLane *row, quint64 &state)
 {
     const quint64 before = state;
     // Until a stop is found: the counter after a scan that no stop ended, and the code from
@@ -303,29 +301,12 @@ Q_ALWAYS_INLINE int planCharacter(const Encoder::Tables::Plan &plan,
     quint64 after = before + plan.noStop;
     int pick = plan.firstLane + plan.count - 1;
     // From the last cell back, so that the first stop is the one left standing.
-    for (int l = pick; l >= plan.firstLane; --l) {
-        const quint64 stop = before + lanes[l].toStop;
-        takeIfStop(WyRandom::output(stop), kStopBelow, stop, l, after, pick);
+    for (int l = (Width > 0 ? Width : plan.count) - 1; l >= 0; --l) {
+        const quint64 stop = before + row[l].toStop;
+        takeIfStop(WyRandom::output(stop), row[l].stopBelow, stop, row[l].lane, after, pick);
     }
     state = after;
     return pick; // -1 for plan 0, the character in no cell
-}
-
-// The same for a key whose plans have a fixed width: the same straight code for every
-// character, whether it stands in one cell, several or none.
-template <int Width>
-Q_ALWAYS_INLINE int planFixed(const Encoder::Tables::Plan &plan,
-                              const Encoder::Tables::FixedLane *lanes, quint64 &state)
-{
-    const quint64 before = state;
-    quint64 after = before + plan.noStop;
-    int pick = plan.firstLane + plan.count - 1;
-    for (int l = Width - 1; l >= 0; --l) {
-        const quint64 stop = before + lanes[l].toStop;
-        takeIfStop(WyRandom::output(stop), lanes[l].stopBelow, stop, lanes[l].lane, after, pick);
-    }
-    state = after;
-    return pick;
 }
 
 // The code of a character whose scan picked `lane`, from the counter before the character: the
@@ -340,12 +321,12 @@ Q_ALWAYS_INLINE int codeOf(const Encoder::Tables::Lane &lane, quint64 before)
 
 // The last cell the scan of one character visits: the first cell whose stop draw ends it, or
 // the last cell of the grid.
-int lastVisitedBy(const Encoder::Tables::Plan &plan, const Encoder::Tables::Lane *lanes,
-                  quint64 before)
+int lastVisitedBy(const Encoder::Tables::Plan &plan, const Encoder::Tables::StopLane *row,
+                  const Encoder::Tables::Lane *lanes, quint64 before)
 {
     for (int l = 0; l < plan.count; ++l) {
-        if (WyRandom::output(before + lanes[l].toStop) < kStopBelow) {
-            return lanes[l].cell;
+        if (WyRandom::output(before + row[l].toStop) < kStopBelow) {
+            return lanes[row[l].lane].cell;
         }
     }
     return KeyGrid::kCells - 1;
@@ -364,11 +345,7 @@ char16_t *encipherUnits(const char16_t *text, qsizetype size, char16_t *dst,
         // The current code is not cleared between characters: a character that stands in no
         // cell repeats the code of the last one that did, and nothing before the first match.
         if (code >= 0) {
-            if constexpr (SlotsOnly) {
-                dst = codes.writeSlot(code, dst);
-            } else {
-                dst = codes.write(code, dst);
-            }
+            dst = codes.write<SlotsOnly>(code, dst);
         }
     }
     currentCode = code;
@@ -391,7 +368,12 @@ char16_t *encipherOwn(const char16_t *text, qsizetype size, char16_t *dst,
     const quint8 *const planOf = t.planOf.data();
     const Encoder::Tables::Plan *const plans = t.plans.data();
     const Encoder::Tables::Lane *const lanes = t.lanes.data();
-    const Encoder::Tables::FixedLane *const fixedLanes = t.fixedLanes.data();
+    const Encoder::Tables::StopLane *const stops = t.stops.data();
+    // Where plan p's stop lanes begin. At a fixed width that follows from p alone, without
+    // waiting on the plan itself.
+    const auto stopRow = [&](unsigned p) {
+        return stops + (Width > 0 ? p * Width : unsigned(plans[p].firstLane));
+    };
     const TextTable::View codes = t.codes.view();
     constexpr int kBlock = 256;
     quint64 befores[kBlock];
@@ -402,11 +384,7 @@ char16_t *encipherOwn(const char16_t *text, qsizetype size, char16_t *dst,
         for (int i = 0; i < n; ++i) {
             befores[i] = state;
             const unsigned p = planOf[block[i]];
-            if constexpr (Width > 0) {
-                picks[i] = planFixed<Width>(plans[p], fixedLanes + p * Width, state);
-            } else {
-                picks[i] = planCharacter(plans[p], lanes, state);
-            }
+            picks[i] = planCharacter<Width>(plans[p], stopRow(p), state);
         }
         for (int i = 0; i < n; ++i) {
             // The current code is not cleared between characters: a character that stands in
@@ -416,17 +394,13 @@ char16_t *encipherOwn(const char16_t *text, qsizetype size, char16_t *dst,
                 code = codeOf(lanes[picks[i]], befores[i]);
             }
             if (code >= 0) {
-                if constexpr (SlotsOnly) {
-                    dst = codes.writeSlot(code, dst);
-                } else {
-                    dst = codes.write(code, dst);
-                }
+                dst = codes.write<SlotsOnly>(code, dst);
             }
         }
         // The last visited cell matters only after the last character.
         if (from + n == size) {
-            const Encoder::Tables::Plan &plan = plans[planOf[block[n - 1]]];
-            lastVisited = lastVisitedBy(plan, lanes + plan.firstLane, befores[n - 1]);
+            const unsigned p = planOf[block[n - 1]];
+            lastVisited = lastVisitedBy(plans[p], stopRow(p), lanes, befores[n - 1]);
         }
     }
     random.setState(state);
@@ -589,11 +563,7 @@ char16_t *decipherUnits(const char16_t *p, const char16_t *end, char16_t *dst,
         const Legends fa = legends[a];
         const Legends fb = legends[b];
         at = fb.value | (fa.value & fb.keep) | (at & fa.keep & fb.keep);
-        if constexpr (SlotsOnly) {
-            dst = cells.writeSlot(static_cast<int>(at), dst);
-        } else {
-            dst = cells.write(static_cast<int>(at), dst);
-        }
+        dst = cells.write<SlotsOnly>(static_cast<int>(at), dst);
     };
     for (; end - p >= 64; p += 64) {
         const quint64 chars = ~spaceMask64(p);

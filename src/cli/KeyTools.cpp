@@ -58,9 +58,8 @@ private:
     WyRandom m_random;
 };
 
-// The one KEY.crk argument of check, diagnose and show.
-// Parses a command that takes one key file; gives its path. Returns the exit code to end with,
-// or -1 to go on.
+// Parses a command that takes one key file (check, diagnose, show); gives its path. Returns the
+// exit code to end with, or -1 to go on.
 int parseKeyCommand(QCommandLineParser &parser, const QString &command,
                     const QStringList &arguments, QString &path)
 {
