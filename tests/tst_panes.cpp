@@ -153,9 +153,9 @@ void TestPanes::typingInCiphertextDeciphersAtOnce()
     const KeySnapshot &k = defaultKey();
     // Cells 27, 28 and 29 hold A, B and C: columns 5 to 7 of row 2.
     const auto pair = [&k](int n) {
-        return k.x(n % 11) + k.y(n / 11);
+        return k.column(n % 11) + k.row(n / 11);
     };
-    QTest::keyClicks(p.cipher(), pair(27) + QLatin1Char(' ') + k.y(2) + k.x(6));
+    QTest::keyClicks(p.cipher(), pair(27) + QLatin1Char(' ') + k.row(2) + k.column(6));
     QCOMPARE(p.plain()->text(), QStringLiteral("AB"));
     QCOMPARE(p.plain()->caret(), 0);
     p.item("alllower")->trigger();
@@ -200,7 +200,7 @@ void TestPanes::caseItemOnCiphertextSide()
     const KeySnapshot &k = defaultKey();
     QString pairs;
     for (int n : {1, 2, 3}) { // e t a
-        pairs += k.x(n) + k.y(0);
+        pairs += k.column(n) + k.row(0);
     }
     QTest::keyClicks(p.cipher(), pairs);
     QCOMPARE(p.plain()->text(), QStringLiteral("eta"));

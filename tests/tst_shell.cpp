@@ -447,7 +447,7 @@ void TestShell::aboutWindow()
     // Not modal: the other windows stay usable.
     QVERIFY(!a->isModal());
     QTest::keyClicks(p.cipher(), QStringLiteral("C0"));
-    QCOMPARE(p.plain()->text(), p.key().a(0));
+    QCOMPARE(p.plain()->text(), p.key().cell(0));
     // Its close box destroys it; About makes a fresh one, and the program goes on.
     a->close();
     QVERIFY(!topLevel("aboutd"));

@@ -25,11 +25,11 @@ KeySnapshot awkwardKey(WyRandom &rng)
                            : pool.mid(rng.draw(int(pool.size()), 0), 1);
     };
     for (int n = 0; n < KeyGrid::kCells; ++n) {
-        k.setA(n, n % 20 == 3 ? QStringLiteral("q") : entry());
+        k.setCell(n, n % 20 == 3 ? QStringLiteral("q") : entry());
     }
     for (int i = 0; i < KeyGrid::kSide; ++i) {
-        k.setX(i, entry());
-        k.setY(i, entry());
+        k.setColumn(i, entry());
+        k.setRow(i, entry());
     }
     return k;
 }
@@ -160,7 +160,7 @@ void TestStream::aNewTextForgetsTheCodeAndThePair()
     KeySnapshot key = defaultKey();
     for (int n = 0; n < KeyGrid::kCells; ++n) {
         if (key.cells[static_cast<size_t>(n)] == QLatin1String("b")) {
-            key.setA(n, QStringLiteral("#"));
+            key.setCell(n, QStringLiteral("#"));
         }
     }
     WyRandom a(3);

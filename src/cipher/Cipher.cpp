@@ -57,8 +57,7 @@ public:
         // Writes text `i` at `dst`, which must have room for kSlotUnits units past its length,
         // and returns the end of what was written. With SlotsOnly the caller knows every text
         // fits its slot, and the check is left out.
-        template <bool SlotsOnly>
-        char16_t *write(int i, char16_t *dst) const
+        template <bool SlotsOnly> char16_t *write(int i, char16_t *dst) const
         {
             const Entry &e = m_entries[i];
             if (SlotsOnly || e.length <= kSlotUnits) {
@@ -147,13 +146,11 @@ struct Encoder::Tables {
             }
         }
         // The four codes each cell can give: column first or row first, with or without the
-        // space. The legends are found through Transmute as the scan does.
+        // space.
         for (int n = 0; n < KeyGrid::kCells; ++n) {
-            int x = 0;
-            int y = 0;
-            Transmute(n, x, y);
-            const QString &col = snap.columns[static_cast<size_t>(x)];
-            const QString &row = snap.rows[static_cast<size_t>(y)];
+            const CellPosition at = positionOf(n);
+            const QString &col = snap.columns[static_cast<size_t>(at.column)];
+            const QString &row = snap.rows[static_cast<size_t>(at.row)];
             codes.add(col + row + QLatin1Char(' '));
             codes.add(row + col + QLatin1Char(' '));
             codes.add(col + row);
@@ -194,9 +191,9 @@ struct Encoder::Tables {
                 const bool real = l < plan.count;
                 const int lane = plan.firstLane + l;
                 // The stop draw comes two after the order draw.
-                stops.push_back(StopLane{
-                    real ? lanes[static_cast<size_t>(lane)].toOrder + stepsOf(2) : 0,
-                    real ? kStopBelow : 0, lane});
+                stops.push_back(
+                    StopLane{real ? lanes[static_cast<size_t>(lane)].toOrder + stepsOf(2) : 0,
+                             real ? kStopBelow : 0, lane});
             }
         }
     }
@@ -359,9 +356,8 @@ char16_t *encipherUnits(const char16_t *text, qsizetype size, char16_t *dst,
 // allows. The second makes the codes from what the first kept: nothing in it waits on the
 // chain. `Width` is the plans' fixed width, or 0 for plans of any width.
 template <bool SlotsOnly, int Width>
-char16_t *encipherOwn(const char16_t *text, qsizetype size, char16_t *dst,
-                      const Encoder::Tables &t, WyRandom &random, int &currentCode,
-                      int &lastVisited)
+char16_t *encipherOwn(const char16_t *text, qsizetype size, char16_t *dst, const Encoder::Tables &t,
+                      WyRandom &random, int &currentCode, int &lastVisited)
 {
     quint64 state = random.state(); // a local the compiler can keep in a register
     int code = currentCode;

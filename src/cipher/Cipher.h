@@ -11,8 +11,7 @@ class Random;
 
 struct EncipherResult {
     QString ciphertext;
-    // The last cell the scan visited (Transmute's x and y are left there); -1 when nothing was
-    // scanned.
+    // The last cell the scan visited; -1 when nothing was scanned.
     int lastVisitedCell = -1;
 };
 

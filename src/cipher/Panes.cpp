@@ -41,7 +41,9 @@ void Panes::encipherPlaintext()
 
     const EncipherResult result = encipher(forced, m_key, m_random);
     if (result.lastVisitedCell >= 0) {
-        Transmute(result.lastVisitedCell, m_lastColumn, m_lastRow);
+        const CellPosition at = positionOf(result.lastVisitedCell);
+        m_lastColumn = at.column;
+        m_lastRow = at.row;
     }
     m_ciphertextPane.setText(result.ciphertext);
     if (m_state.outputToFile()) {

@@ -48,7 +48,7 @@ private:
     Random &m_random;
     Messages &m_messages;
     PaneState &m_state;
-    // Where Transmute left the column and row of the last cell the encoder visited.
+    // The column and row of the last cell the encoder visited.
     int m_lastColumn = 0;
     int m_lastRow = 0;
 };

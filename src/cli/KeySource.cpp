@@ -20,7 +20,7 @@ constexpr int kSide = KeyGrid::kSide;
 
 QString cellText(const KeyGrid &key, int row, int column)
 {
-    return key.a(column + row * kSide);
+    return key.cell(column + row * kSide);
 }
 
 QString visible(const QString &text)
@@ -194,11 +194,11 @@ QString keyAsTable(const KeyGrid &key)
     std::vector<QStringList> lines(kSide + 1);
     lines[0] << QString();
     for (int c = 0; c < kSide; ++c) {
-        lines[0] << visible(key.x(c));
+        lines[0] << visible(key.column(c));
     }
     for (int r = 0; r < kSide; ++r) {
         QStringList &line = lines[static_cast<size_t>(r + 1)];
-        line << visible(key.y(r));
+        line << visible(key.row(r));
         for (int c = 0; c < kSide; ++c) {
             line << visible(cellText(key, r, c));
         }
@@ -233,8 +233,8 @@ QByteArray keyAsJson(const KeyGrid &key)
     QJsonArray rows;
     QJsonArray cells;
     for (int i = 0; i < kSide; ++i) {
-        columns.append(key.x(i));
-        rows.append(key.y(i));
+        columns.append(key.column(i));
+        rows.append(key.row(i));
         QJsonArray row;
         for (int c = 0; c < kSide; ++c) {
             row.append(cellText(key, i, c));
@@ -252,11 +252,11 @@ QString keyAsCsv(const KeyGrid &key)
 {
     QStringList header{QString()};
     for (int c = 0; c < kSide; ++c) {
-        header << csvField(key.x(c));
+        header << csvField(key.column(c));
     }
     QString out = header.join(QLatin1Char(',')) + QStringLiteral("\r\n");
     for (int r = 0; r < kSide; ++r) {
-        QStringList line{csvField(key.y(r))};
+        QStringList line{csvField(key.row(r))};
         for (int c = 0; c < kSide; ++c) {
             line << csvField(cellText(key, r, c));
         }
@@ -300,12 +300,12 @@ bool keyFromJson(const QByteArray &json, KeySnapshot &key, QString &error)
             return false;
         }
         for (int c = 0; c < kSide; ++c) {
-            read.setA(c + r * kSide, row.at(c));
+            read.setCell(c + r * kSide, row.at(c));
         }
     }
     for (int i = 0; i < kSide; ++i) {
-        read.setX(i, columns.at(i));
-        read.setY(i, rows.at(i));
+        read.setColumn(i, columns.at(i));
+        read.setRow(i, rows.at(i));
     }
     key = read;
     return true;
@@ -339,13 +339,13 @@ bool keyFromCsv(const QString &csv, KeySnapshot &key, QString &error)
     }
     KeySnapshot read;
     for (int c = 0; c < kSide; ++c) {
-        read.setX(c, records[0].at(c + 1));
+        read.setColumn(c, records[0].at(c + 1));
     }
     for (int r = 0; r < kSide; ++r) {
         const QStringList &line = records[static_cast<size_t>(r + 1)];
-        read.setY(r, line.at(0));
+        read.setRow(r, line.at(0));
         for (int c = 0; c < kSide; ++c) {
-            read.setA(c + r * kSide, line.at(c + 1));
+            read.setCell(c + r * kSide, line.at(c + 1));
         }
     }
     key = read;

@@ -168,10 +168,10 @@ int keygenCommand(const QStringList &arguments)
     WarningMessages messages;
     KeySnapshot key = defaultKey();
     for (int cell = 0; cell < KeyGrid::kCells; ++cell) {
-        frag(cell, key, choices, *random, messages);
+        fillCell(cell, key, choices, *random, messages);
     }
     if (!parser.isSet(noVerify)) {
-        veri(key, choices, *random, messages);
+        redrawRepeats(key, choices, *random, messages);
     }
     return saveKey(path, key, parser.isSet(force)) ? Success : Failure;
 }
@@ -229,9 +229,9 @@ int diagnoseCommand(const QStringList &arguments)
     const QString rows[][2] = {
         {QStringLiteral("Lowercase"), result.lower},
         {QStringLiteral("Uppercase"), result.upper},
-        {QStringLiteral("Punctuation"), result.punct},
-        {QStringLiteral("Numbers"), result.numm},
-        {QStringLiteral("Space Count"), result.numspaces},
+        {QStringLiteral("Punctuation"), result.punctuation},
+        {QStringLiteral("Numbers"), result.digits},
+        {QStringLiteral("Space Count"), result.spaceCount},
     };
     QString out;
     for (const auto &row : rows) {
@@ -243,7 +243,7 @@ int diagnoseCommand(const QStringList &arguments)
     }
     printOut(out);
     const bool missing = !result.lower.isEmpty() || !result.upper.isEmpty() ||
-                         !result.punct.isEmpty() || !result.numm.isEmpty();
+                         !result.punctuation.isEmpty() || !result.digits.isEmpty();
     return missing ? Findings : Success;
 }
 

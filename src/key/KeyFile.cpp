@@ -15,23 +15,23 @@ QString entryOf(const KeyGrid &key, int record)
 {
     const int i = record - 1;
     if (i < KeyGrid::kCells) {
-        return key.a(i);
+        return key.cell(i);
     }
     if (i < KeyGrid::kCells + KeyGrid::kSide) {
-        return key.x(i - KeyGrid::kCells);
+        return key.column(i - KeyGrid::kCells);
     }
-    return key.y(i - KeyGrid::kCells - KeyGrid::kSide);
+    return key.row(i - KeyGrid::kCells - KeyGrid::kSide);
 }
 
 void setEntry(KeyGrid &key, int record, const QString &text)
 {
     const int i = record - 1;
     if (i < KeyGrid::kCells) {
-        key.setA(i, text);
+        key.setCell(i, text);
     } else if (i < KeyGrid::kCells + KeyGrid::kSide) {
-        key.setX(i - KeyGrid::kCells, text);
+        key.setColumn(i - KeyGrid::kCells, text);
     } else {
-        key.setY(i - KeyGrid::kCells - KeyGrid::kSide, text);
+        key.setRow(i - KeyGrid::kCells - KeyGrid::kSide, text);
     }
 }
 

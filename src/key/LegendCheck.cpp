@@ -28,17 +28,17 @@ LegendReport checkColumnLegend(const KeyGrid &key, int k)
 {
     Q_ASSERT(k >= 0 && k < KeyGrid::kSide);
     LegendReport report;
-    const QString own = key.x(k);
+    const QString own = key.column(k);
     for (int i = 0; i < KeyGrid::kSide; ++i) {
         if (i != k) {
-            if (own == key.x(i)) {
-                addEntry(report, kColumn, k, own, kColumn, i, key.x(i));
+            if (own == key.column(i)) {
+                addEntry(report, kColumn, k, own, kColumn, i, key.column(i));
             }
-            if (key.y(i) == own) {
-                addEntry(report, kColumn, k, own, kRow, i, key.y(i));
+            if (key.row(i) == own) {
+                addEntry(report, kColumn, k, own, kRow, i, key.row(i));
             }
-        } else if (own == key.y(k)) {
-            addEntry(report, kColumn, k, own, kRow, k, key.y(k));
+        } else if (own == key.row(k)) {
+            addEntry(report, kColumn, k, own, kRow, k, key.row(k));
         }
     }
     return report;
@@ -48,18 +48,18 @@ LegendReport checkRowLegend(const KeyGrid &key, int k)
 {
     Q_ASSERT(k >= 0 && k < KeyGrid::kSide);
     LegendReport report;
-    const QString own = key.y(k);
+    const QString own = key.row(k);
     for (int i = 0; i < KeyGrid::kSide; ++i) {
         if (i != k) {
-            if (own == key.x(i)) {
-                addEntry(report, kRow, k, own, kColumn, i, key.x(i));
+            if (own == key.column(i)) {
+                addEntry(report, kRow, k, own, kColumn, i, key.column(i));
             }
-            if (own == key.y(i)) {
-                addEntry(report, kRow, k, own, kRow, i, key.y(i));
+            if (own == key.row(i)) {
+                addEntry(report, kRow, k, own, kRow, i, key.row(i));
             }
-        } else if (key.x(k) == own) {
+        } else if (key.column(k) == own) {
             // The pair at one position is always worded from the column side.
-            addEntry(report, kColumn, k, key.x(k), kRow, k, own);
+            addEntry(report, kColumn, k, key.column(k), kRow, k, own);
         }
     }
     return report;
