@@ -29,7 +29,7 @@ public:
 // mixed by one 64 × 64 → 128-bit multiplication. The state is the counter alone, so the value
 // any number of draws ahead is one multiply-add and one mix away: the encoder leans on that to
 // skip over the cells between matches, and to work out several draws from one state at once.
-class WyRandom : public Random
+class WyRandom final : public Random
 {
 public:
     static constexpr quint64 kStep = 0xa0761d6478bd642fULL;

@@ -63,6 +63,3 @@ QString encipher(const QString &plaintext, const KeyGrid &key, Random &random);
 
 // Deciphers `ciphertext` with `key`: pairs of legend characters, the space as the only separator.
 QString decipher(const QString &ciphertext, const KeyGrid &key);
-
-// Case forcing: upper first, then lower (the menu never ticks both).
-QString forceCase(const QString &text, bool upper, bool lower);

@@ -8,6 +8,20 @@ class Pane;
 class PaneState;
 class Random;
 
+// Case forcing: upper first, then lower (the menu never ticks both). Inline, so that the command
+// line, which has no panes, forces case the same way without the windows' library.
+inline QString forceCase(const QString &text, bool upper, bool lower)
+{
+    QString out = text;
+    if (upper) {
+        out = out.toUpper();
+    }
+    if (lower) {
+        out = out.toLower();
+    }
+    return out;
+}
+
 // The routines that run the two panes: the encoder, the decoder, the refreshes a key change
 // ends with, case forcing and the output files. They work on the panes and the key grid given,
 // which live as long as the program.

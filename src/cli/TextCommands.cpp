@@ -6,6 +6,7 @@
 #include "base/ByteText.h"
 #include "base/Random.h"
 #include "cipher/Cipher.h"
+#include "cipher/Panes.h"
 
 #include <QCommandLineParser>
 
