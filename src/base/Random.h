@@ -47,18 +47,9 @@ public:
     // The mixed value of the counter `state`; its top 32 bits are the bits next() uses.
     static quint64 output(quint64 state)
     {
-#if defined(__GNUC__) && defined(__x86_64__)
-        // One mul by hand: through __int128, GCC sends the low half of the product through
-        // memory when the value goes on into an asm statement, as it does in the encoder.
-        quint64 low = state;
-        quint64 high;
-        asm("mulq %[factor]" : "+a"(low), "=d"(high) : [factor] "r"(state ^ kMix) : "cc");
-        return low ^ high;
-#else
         __extension__ using Wide = unsigned __int128;
         const Wide product = static_cast<Wide>(state) * (state ^ kMix);
         return static_cast<quint64>(product) ^ static_cast<quint64>(product >> 64);
-#endif
     }
     // With state() and setState(), a caller can work out draws ahead of the generator: the
     // k-th next value from now (k = 1, 2, …) comes from output(state() + k × kStep).

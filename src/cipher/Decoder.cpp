@@ -1,14 +1,11 @@
 #include "Cipher.h"
 
+#include "base/FastPaths.h"
 #include "cipher/TextTable.h"
 
 #include <QtAlgorithms>
 
 #include <vector>
-
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 using namespace CipherText;
 
@@ -61,28 +58,6 @@ struct Decoder::Tables {
 
 namespace {
 
-// Bit k set when p[k] is a space, for k = 0..63.
-quint64 spaceMask64(const char16_t *p)
-{
-#ifdef __SSE2__
-    const __m128i space = _mm_set1_epi16(u' ');
-    quint64 mask = 0;
-    for (int k = 0; k < 64; k += 16) {
-        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + k));
-        const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + k + 8));
-        const __m128i eq = _mm_packs_epi16(_mm_cmpeq_epi16(lo, space), _mm_cmpeq_epi16(hi, space));
-        mask |= quint64(static_cast<quint16>(_mm_movemask_epi8(eq))) << k;
-    }
-    return mask;
-#else
-    quint64 mask = 0;
-    for (int k = 0; k < 64; ++k) {
-        mask |= quint64(p[k] == u' ') << k;
-    }
-    return mask;
-#endif
-}
-
 // The decoder proper. Within a run of characters between spaces the pairs are the 1st and 2nd
 // character, the 3rd and 4th, and so on: a space is skipped between pairs and drops the first
 // character of a pair it breaks. So in windows of 64 units the spaces are found as a bit mask,
@@ -111,7 +86,7 @@ char16_t *decipherUnits(const char16_t *p, const char16_t *end, char16_t *dst,
         dst = cells.write<SlotsOnly>(static_cast<int>(at), dst);
     };
     for (; end - p >= 64; p += 64) {
-        const quint64 chars = ~spaceMask64(p);
+        const quint64 chars = ~FastPaths::maskOf64(p, space);
         // A character waiting from before the window makes its first run begin at bit -1.
         const quint64 carried = waiting >= 0 ? 1 : 0;
         const quint64 starts = chars & ~((chars << 1) | carried);

@@ -1,5 +1,6 @@
 #include "Cipher.h"
 
+#include "base/FastPaths.h"
 #include "base/Random.h"
 #include "cipher/TextTable.h"
 
@@ -167,25 +168,10 @@ void scanCharacter(char16_t ch, const qint8 *head, const qint8 *next, Generator 
     }
 }
 
-// When `mixed` is below `stopBelow` (a stop draw), the counter after the character becomes
-// `stop` and the code comes from lane `lane`; without a branch, since the outcome is random
-// and a guess would be wrong a third of the time.
-Q_ALWAYS_INLINE void takeIfStop(quint64 mixed, quint64 stopBelow, quint64 stop, int lane,
-                                quint64 &after, int &pick)
+// WyRandom::output(state), through the hand-written multiplication where there is one.
+Q_ALWAYS_INLINE quint64 mixed(quint64 state)
 {
-#if defined(__GNUC__) && defined(__x86_64__)
-    asm("cmpq %[stopBelow], %[mixed]\n\t"
-        "cmovbq %[stop], %[after]\n\t"
-        "cmovbl %[lane], %[pick]"
-        : [after] "+r"(after), [pick] "+r"(pick)
-        : [mixed] "r"(mixed), [stopBelow] "rm"(stopBelow), [stop] "r"(stop), [lane] "rm"(lane)
-        : "cc");
-#else
-    if (mixed < stopBelow) {
-        after = stop;
-        pick = lane;
-    }
-#endif
+    return FastPaths::foldedProduct(state, state ^ WyRandom::kMix);
 }
 
 // The scan of one character for the program's own generator, as far as the next character
@@ -206,7 +192,9 @@ Q_ALWAYS_INLINE int planCharacter(const Encoder::Tables::Plan &plan,
     // From the last cell back, so that the first stop is the one left standing.
     for (int l = (Width > 0 ? Width : plan.count) - 1; l >= 0; --l) {
         const quint64 stop = before + row[l].toStop;
-        takeIfStop(WyRandom::output(stop), row[l].stopBelow, stop, row[l].lane, after, pick);
+        // A stop draw below stopBelow: the counter after the character becomes `stop` and the
+        // code comes from this lane.
+        FastPaths::takeIfBelow(mixed(stop), row[l].stopBelow, stop, row[l].lane, after, pick);
     }
     state = after;
     return pick; // -1 for plan 0, the character in no cell
@@ -217,8 +205,8 @@ Q_ALWAYS_INLINE int planCharacter(const Encoder::Tables::Plan &plan,
 Q_ALWAYS_INLINE int codeOf(const Encoder::Tables::Lane &lane, quint64 before)
 {
     const quint64 order = before + lane.toOrder;
-    const int rowFirst = int(WyRandom::output(order) >> 63);
-    const int noSpace = int(WyRandom::output(order + WyRandom::kStep) >> 63);
+    const int rowFirst = int(mixed(order) >> 63);
+    const int noSpace = int(mixed(order + WyRandom::kStep) >> 63);
     return lane.cell * kCodesPerCell + rowFirst + 2 * noSpace;
 }
 
