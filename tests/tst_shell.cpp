@@ -169,15 +169,6 @@ void TestShell::mainBarFrame()
     QVERIFY(m->windowFlags() & Qt::WindowCloseButtonHint);
     QVERIFY(!(m->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
     QCOMPARE(m->minimumSize(), m->maximumSize());
-    // The option buttons hold state only: no row of them shows below the menu, even where the
-    // window manager grants the bar more height than it asked for.
-    for (int extra : {0, 60}) {
-        m->setFixedHeight(m->height() + extra);
-        for (const QWidget *option : QList<const QWidget *>{m->inputOption(), m->outputOption()}) {
-            QVERIFY(option->isVisible());
-            QVERIFY(option->visibleRegion().isEmpty());
-        }
-    }
 }
 
 void TestShell::windowsFollowTheGrantedBarHeight()

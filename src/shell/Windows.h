@@ -13,7 +13,6 @@ class KeyWindow;
 class Messages;
 class OutputWindow;
 class Panes;
-class PaneState;
 class QWidget;
 class Random;
 class RandomKeyWindow;
@@ -26,9 +25,8 @@ class Windows : public QObject
 {
     Q_OBJECT
 public:
-    // `mainBar` is shown by the Output window's load routine; `state` is what the pane routines
-    // read of the menu and the option buttons.
-    Windows(QWidget &mainBar, PaneState &state, Random &random, Messages &messages);
+    // `mainBar` is shown when the Output window is created.
+    Windows(QWidget &mainBar, Random &random, Messages &messages);
     ~Windows() override;
 
     KeyWindow &key();
@@ -53,6 +51,8 @@ signals:
     void inputWindowClosed();
     void outputWindowClosed();
     void randomFillClosed();
+    // A failed output file turned Output To File off.
+    void outputToFileStopped();
 
 private:
     template <typename W, typename... Args> W &created(QPointer<W> &slot, Args &&...args);
@@ -60,7 +60,6 @@ private:
     void placeOutputUnderInput();
 
     QWidget &m_mainBar;
-    PaneState &m_state;
     Random &m_random;
     Messages &m_messages;
     QPointer<KeyWindow> m_key;
