@@ -10,11 +10,11 @@
 
 namespace {
 
+// Sets the pane's text again: the change is announced as any other, and the caret goes to the
+// start.
 void reset(Pane &pane)
 {
-    const QString text = pane.text();
-    pane.setText(text + QLatin1Char(' '));
-    pane.setText(text);
+    pane.setText(pane.text());
 }
 
 } // namespace
