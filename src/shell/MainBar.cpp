@@ -35,7 +35,7 @@ MainBar::MainBar(Random &random, Messages &messages, FileDialogs &dialogs)
     WindowStyle::paintBlack(client);
     setCentralWidget(client);
 
-    // The Key window's load routine arms the default-key timer.
+    // Creating the Key window arms the default-key timer.
     connect(&m_windows, &Windows::keyWindowCreated, this,
             [this] { m_keyCommands.armDefaultKeyTimer(); });
 
@@ -221,9 +221,9 @@ double MainBar::barHeight() const
 
 void MainBar::arrange()
 {
-    // Every round works from the design sizes and the frames as they are now, so that it gives
-    // the same result however often it runs. The windows come into being as the steps first
-    // read them: Random Key Fill, Key, Key Diagnostic, Input and Output.
+    // Every round works from the sizes the windows are created with and the frames as they are now,
+    // so that it gives the same result however often it runs. The windows come into being as the
+    // steps first read them: Random Key Fill, Key, Key Diagnostic, Input and Output.
     Geometry::setHeight(this, barHeight());
     const double designWidth = kDesignWidth + Geometry::frameWidth(this);
     Geometry::setLeft(this, Geometry::screenWidth() / 2 -
@@ -239,7 +239,7 @@ void MainBar::arrange()
     const double inputHeight = InputWindow::kDesignHeight + Geometry::frameHeight(i);
     Geometry::setWidth(i, inputWidth);
     Geometry::setWidth(this, inputWidth + Geometry::width(k));
-    // The Output window's load routine gives it the Input window's design size.
+    // The Output window takes the size the Input window is created with.
     OutputWindow *o = &m_windows.output();
     Geometry::setWidth(o, inputWidth);
     Geometry::setHeight(o, inputHeight);

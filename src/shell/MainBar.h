@@ -17,7 +17,7 @@ class MainBar : public QMainWindow
 {
     Q_OBJECT
 public:
-    // The client size at design, in twips.
+    // The client size the window is created with, in twips.
     static constexpr double kDesignWidth = 4710;
     static constexpr double kDesignHeight = 705;
 
@@ -53,8 +53,8 @@ private:
     void buildMenu();
     void connectMenu();
     void startUp();
-    // The placing and sizing steps of start-up, from the design sizes and the frames as they
-    // are now.
+    // The placing and sizing steps of start-up, from the sizes the windows are created with and the
+    // frames as they are now.
     void arrange();
     double barHeight() const;
     void endProgram();

@@ -77,7 +77,7 @@ OutputWindow &Windows::output()
         connect(&o, &OutputWindow::ciphertextChanged, this,
                 [this] { panes().decipherCiphertext(); });
         connect(&o, &OutputWindow::closedByUser, this, &Windows::outputWindowClosed);
-        // The load routine.
+        // Created under the Input window, and the main bar shown with it.
         placeOutputUnderInput();
         m_mainBar.show();
     }
