@@ -72,7 +72,4 @@ private:
     bool m_upperCase = false;
     bool m_lowerCase = false;
     bool m_outputToFile = false;
-    // The column and row of the last cell the encoder visited.
-    int m_lastColumn = 0;
-    int m_lastRow = 0;
 };
