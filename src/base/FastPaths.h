@@ -108,4 +108,100 @@ inline bool widenAscii16(const unsigned char *p, unsigned char except, char16_t 
 #endif
 }
 
+// What the 64 bytes at `p` are, one bit for each (bit k for p[k]).
+struct ByteClasses {
+    quint64 spaces; // ' '
+    quint64 returns; // CR
+    quint64 high; // 0x80 and above
+};
+// What the bytes of UTF-8 text at `p` are, as far as telling characters and checking them needs.
+struct Utf8Classes {
+    quint64 continuations; // 0x80..0xBF
+    quint64 leads2; // 0xC2..0xDF: a character of two bytes
+    quint64 leads3; // 0xE0..0xEF
+    quint64 leads4; // 0xF0..0xF4
+    quint64 e0, ed, f0, f4; // the leads whose second byte has a narrower range
+    quint64 upTo8F; // 0x80..0x8F
+    quint64 upTo9F; // 0x80..0x9F
+};
+
+#ifdef QUILLMOOR_SSE2
+namespace detail {
+// The bytes of `v` in [low, high], as a 16-bit mask.
+inline quint64 inRange(__m128i v, unsigned char low, unsigned char high)
+{
+    const __m128i above = _mm_subs_epu8(_mm_sub_epi8(v, _mm_set1_epi8(static_cast<char>(low))),
+                                        _mm_set1_epi8(static_cast<char>(high - low)));
+    return static_cast<quint16>(_mm_movemask_epi8(_mm_cmpeq_epi8(above, _mm_setzero_si128())));
+}
+inline quint64 equalTo(__m128i v, unsigned char b)
+{
+    return static_cast<quint16>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(b)))));
+}
+} // namespace detail
+#else
+namespace detail {
+template <class Test> quint64 mask64(const unsigned char *p, Test test)
+{
+    quint64 mask = 0;
+    for (int k = 0; k < 64; ++k) {
+        mask |= quint64(test(p[k])) << k;
+    }
+    return mask;
+}
+} // namespace detail
+#endif
+
+inline ByteClasses byteClasses64(const unsigned char *p)
+{
+#ifdef QUILLMOOR_SSE2
+    ByteClasses c{0, 0, 0};
+    for (int k = 0; k < 64; k += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + k));
+        c.spaces |= detail::equalTo(v, ' ') << k;
+        c.returns |= detail::equalTo(v, '\r') << k;
+        c.high |= quint64(static_cast<quint16>(_mm_movemask_epi8(v))) << k;
+    }
+    return c;
+#else
+    return ByteClasses{detail::mask64(p, [](unsigned char b) { return b == ' '; }),
+                       detail::mask64(p, [](unsigned char b) { return b == '\r'; }),
+                       detail::mask64(p, [](unsigned char b) { return b >= 0x80; })};
+#endif
+}
+
+inline Utf8Classes utf8Classes64(const unsigned char *p)
+{
+#ifdef QUILLMOOR_SSE2
+    Utf8Classes c{0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    for (int k = 0; k < 64; k += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + k));
+        c.continuations |= detail::inRange(v, 0x80, 0xBF) << k;
+        c.leads2 |= detail::inRange(v, 0xC2, 0xDF) << k;
+        c.leads3 |= detail::inRange(v, 0xE0, 0xEF) << k;
+        c.leads4 |= detail::inRange(v, 0xF0, 0xF4) << k;
+        c.e0 |= detail::equalTo(v, 0xE0) << k;
+        c.ed |= detail::equalTo(v, 0xED) << k;
+        c.f0 |= detail::equalTo(v, 0xF0) << k;
+        c.f4 |= detail::equalTo(v, 0xF4) << k;
+        c.upTo8F |= detail::inRange(v, 0x80, 0x8F) << k;
+        c.upTo9F |= detail::inRange(v, 0x80, 0x9F) << k;
+    }
+    return c;
+#else
+    using detail::mask64;
+    return Utf8Classes{mask64(p, [](unsigned char b) { return b >= 0x80 && b <= 0xBF; }),
+                       mask64(p, [](unsigned char b) { return b >= 0xC2 && b <= 0xDF; }),
+                       mask64(p, [](unsigned char b) { return b >= 0xE0 && b <= 0xEF; }),
+                       mask64(p, [](unsigned char b) { return b >= 0xF0 && b <= 0xF4; }),
+                       mask64(p, [](unsigned char b) { return b == 0xE0; }),
+                       mask64(p, [](unsigned char b) { return b == 0xED; }),
+                       mask64(p, [](unsigned char b) { return b == 0xF0; }),
+                       mask64(p, [](unsigned char b) { return b == 0xF4; }),
+                       mask64(p, [](unsigned char b) { return b >= 0x80 && b <= 0x8F; }),
+                       mask64(p, [](unsigned char b) { return b >= 0x80 && b <= 0x9F; })};
+#endif
+}
+
 } // namespace FastPaths

@@ -208,9 +208,7 @@ int textCommand(bool encipher, const QStringList &arguments)
     QString text;
     QString out;
     QByteArray bytes;
-    auto send = [&]() {
-        bytes.clear();
-        encodeText(out, options.encoding, bytes);
+    auto write = [&]() {
         if (output.write(bytes)) {
             return true;
         }
@@ -219,6 +217,17 @@ int textCommand(bool encipher, const QStringList &arguments)
         }
         return false;
     };
+    auto send = [&]() {
+        bytes.clear();
+        encodeText(out, options.encoding, bytes);
+        return write();
+    };
+    // Deciphering the whole input as one text goes from bytes to bytes, without the text.
+    std::optional<ByteDecoder> direct;
+    if (!encipher && !options.upper && !options.lower && !options.lines
+        && ByteDecoder::serves(key)) {
+        direct.emplace(key, options.encoding);
+    }
     auto invalid = [&]() {
         report(input.name(), QStringLiteral("not valid %1 at byte offset %2")
                                  .arg(encodingName(options.encoding))
@@ -234,13 +243,23 @@ int textCommand(bool encipher, const QStringList &arguments)
         if (n == 0) {
             break;
         }
-        text.resize(0);
-        if (!decoder.decode(block.data(), n, text)) {
-            return invalid();
+        bool sent = false;
+        if (direct) {
+            bytes.clear();
+            if (!direct->decipher(decoder, block.data(), n, bytes)) {
+                return invalid();
+            }
+            sent = write();
+        } else {
+            text.resize(0);
+            if (!decoder.decode(block.data(), n, text)) {
+                return invalid();
+            }
+            out.resize(0);
+            pipe.feed(text, out);
+            sent = send();
         }
-        out.resize(0);
-        pipe.feed(text, out);
-        if (!send()) {
+        if (!sent) {
             // A reader that has gone wants no more: end quietly.
             return output.brokenPipe() ? Success : Failure;
         }
