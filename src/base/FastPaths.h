@@ -110,30 +110,24 @@ inline bool widenAscii16(const unsigned char *p, unsigned char except, char16_t 
 
 // What the 64 bytes at `p` are, one bit for each (bit k for p[k]).
 struct ByteClasses {
-    quint64 spaces; // ' '
+    quint64 spaces;  // ' '
     quint64 returns; // CR
-    quint64 high; // 0x80 and above
+    quint64 high;    // 0x80 and above
 };
-// What the bytes of UTF-8 text at `p` are, as far as telling characters and checking them needs.
+// What the 64 bytes of UTF-8 at `p` are, as far as telling its characters and checking them
+// needs. A lead of a character of three bytes counts in `leads` and `leads3`, and so on.
 struct Utf8Classes {
     quint64 continuations; // 0x80..0xBF
-    quint64 leads2; // 0xC2..0xDF: a character of two bytes
-    quint64 leads3; // 0xE0..0xEF
-    quint64 leads4; // 0xF0..0xF4
-    quint64 e0, ed, f0, f4; // the leads whose second byte has a narrower range
-    quint64 upTo8F; // 0x80..0x8F
-    quint64 upTo9F; // 0x80..0x9F
+    quint64 leads;         // 0xC0 and above
+    quint64 leads3;        // 0xE0 and above
+    quint64 leads4;        // 0xF0 and above
+    // C0, C1 and F5..FF, and a second byte out of its lead's narrower range (E0 A0..BF, ED
+    // 80..9F, F0 90..BF, F4 80..8F): overlong forms, surrogates and code points past U+10FFFF.
+    quint64 invalid;
 };
 
 #ifdef QUILLMOOR_SSE2
 namespace detail {
-// The bytes of `v` in [low, high], as a 16-bit mask.
-inline quint64 inRange(__m128i v, unsigned char low, unsigned char high)
-{
-    const __m128i above = _mm_subs_epu8(_mm_sub_epi8(v, _mm_set1_epi8(static_cast<char>(low))),
-                                        _mm_set1_epi8(static_cast<char>(high - low)));
-    return static_cast<quint16>(_mm_movemask_epi8(_mm_cmpeq_epi8(above, _mm_setzero_si128())));
-}
 inline quint64 equalTo(__m128i v, unsigned char b)
 {
     return static_cast<quint16>(
@@ -174,33 +168,64 @@ inline ByteClasses byteClasses64(const unsigned char *p)
 inline Utf8Classes utf8Classes64(const unsigned char *p)
 {
 #ifdef QUILLMOOR_SSE2
-    Utf8Classes c{0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    // Signed compares: ASCII is 0..127, 0x80..0xBF is -128..-65 and 0xC0..0xFF is -64..-1.
+    const auto below = [](__m128i v, int b) {
+        return _mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(b)));
+    };
+    const auto equal = [](__m128i v, int b) {
+        return _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(b)));
+    };
+    const auto mask = [](__m128i v) {
+        return quint64(static_cast<quint16>(_mm_movemask_epi8(v)));
+    };
+    Utf8Classes c{0, 0, 0, 0, 0};
+    __m128i previousChunk = _mm_setzero_si128();
     for (int k = 0; k < 64; k += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + k));
-        c.continuations |= detail::inRange(v, 0x80, 0xBF) << k;
-        c.leads2 |= detail::inRange(v, 0xC2, 0xDF) << k;
-        c.leads3 |= detail::inRange(v, 0xE0, 0xEF) << k;
-        c.leads4 |= detail::inRange(v, 0xF0, 0xF4) << k;
-        c.e0 |= detail::equalTo(v, 0xE0) << k;
-        c.ed |= detail::equalTo(v, 0xED) << k;
-        c.f0 |= detail::equalTo(v, 0xF0) << k;
-        c.f4 |= detail::equalTo(v, 0xF4) << k;
-        c.upTo8F |= detail::inRange(v, 0x80, 0x8F) << k;
-        c.upTo9F |= detail::inRange(v, 0x80, 0x9F) << k;
+        // Each byte's predecessor; none for the first byte of the window.
+        const __m128i before =
+            _mm_or_si128(_mm_slli_si128(v, 1), _mm_srli_si128(previousChunk, 15));
+        previousChunk = v;
+        const __m128i high = below(v, 0);
+        const __m128i continuation = below(v, 0xC0);
+        const __m128i from80To8F = below(v, 0x90);
+        const __m128i from80To9F = below(v, 0xA0);
+        const __m128i fromE0 = _mm_andnot_si128(below(v, 0xE0), high);
+        const __m128i fromF0 = _mm_andnot_si128(below(v, 0xF0), high);
+        const __m128i fromF5 = _mm_andnot_si128(below(v, 0xF5), high);
+        const __m128i c0c1 = equal(_mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xFE))), 0xC0);
+        __m128i invalid = _mm_or_si128(fromF5, c0c1);
+        invalid = _mm_or_si128(invalid, _mm_and_si128(equal(before, 0xE0), from80To9F));
+        invalid = _mm_or_si128(invalid, _mm_and_si128(equal(before, 0xED),
+                                                      _mm_andnot_si128(from80To9F, continuation)));
+        invalid = _mm_or_si128(invalid, _mm_and_si128(equal(before, 0xF0), from80To8F));
+        invalid = _mm_or_si128(invalid, _mm_and_si128(equal(before, 0xF4),
+                                                      _mm_andnot_si128(from80To8F, continuation)));
+        c.continuations |= mask(continuation) << k;
+        c.leads |= mask(_mm_andnot_si128(continuation, high)) << k;
+        c.leads3 |= mask(fromE0) << k;
+        c.leads4 |= mask(fromF0) << k;
+        c.invalid |= mask(invalid) << k;
     }
     return c;
 #else
-    using detail::mask64;
-    return Utf8Classes{mask64(p, [](unsigned char b) { return b >= 0x80 && b <= 0xBF; }),
-                       mask64(p, [](unsigned char b) { return b >= 0xC2 && b <= 0xDF; }),
-                       mask64(p, [](unsigned char b) { return b >= 0xE0 && b <= 0xEF; }),
-                       mask64(p, [](unsigned char b) { return b >= 0xF0 && b <= 0xF4; }),
-                       mask64(p, [](unsigned char b) { return b == 0xE0; }),
-                       mask64(p, [](unsigned char b) { return b == 0xED; }),
-                       mask64(p, [](unsigned char b) { return b == 0xF0; }),
-                       mask64(p, [](unsigned char b) { return b == 0xF4; }),
-                       mask64(p, [](unsigned char b) { return b >= 0x80 && b <= 0x8F; }),
-                       mask64(p, [](unsigned char b) { return b >= 0x80 && b <= 0x9F; })};
+    Utf8Classes c{0, 0, 0, 0, 0};
+    for (int k = 0; k < 64; ++k) {
+        const unsigned b = p[k];
+        const unsigned before = k > 0 ? p[k - 1] : 0;
+        const bool continuation = b >= 0x80 && b <= 0xBF;
+        const bool invalid = b == 0xC0 || b == 0xC1 || b >= 0xF5 ||
+                             (before == 0xE0 && b >= 0x80 && b <= 0x9F) ||
+                             (before == 0xED && b >= 0xA0 && b <= 0xBF) ||
+                             (before == 0xF0 && b >= 0x80 && b <= 0x8F) ||
+                             (before == 0xF4 && b >= 0x90 && b <= 0xBF);
+        c.continuations |= quint64(continuation) << k;
+        c.leads |= quint64(b >= 0xC0) << k;
+        c.leads3 |= quint64(b >= 0xE0) << k;
+        c.leads4 |= quint64(b >= 0xF0) << k;
+        c.invalid |= quint64(invalid) << k;
+    }
+    return c;
 #endif
 }
 

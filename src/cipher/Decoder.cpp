@@ -161,7 +161,6 @@ void Decoder::decipher(QStringView ciphertext, QString &out)
     }
 }
 
-
 QString decipher(const QString &ciphertext, const KeyGrid &key)
 {
     Decoder decoder(key);
@@ -181,8 +180,8 @@ struct ByteDecoder::Tables {
             const int row = at >> 4;
             QByteArray bytes;
             if (column < KeyGrid::kSide && row < KeyGrid::kSide) {
-                encodeText(snap.cells[static_cast<size_t>(column + row * KeyGrid::kSide)],
-                           encoding, bytes);
+                encodeText(snap.cells[static_cast<size_t>(column + row * KeyGrid::kSide)], encoding,
+                           bytes);
             }
             cells.add(bytes);
             // Up to seven bytes and their count in the eighth, for one load and one store.
@@ -201,9 +200,10 @@ struct ByteDecoder::Tables {
         // character beyond U+FFFF.
         straight = true;
         for (int j = 0; j < KeyGrid::kSide; ++j) {
-            for (const QString &box : {snap.columns[static_cast<size_t>(j)],
-                                       snap.rows[static_cast<size_t>(j)]}) {
-                if (box.size() == 1 && (box.at(0).unicode() <= u' ' || box.at(0).unicode() >= 0x7F)) {
+            for (const QString &box :
+                 {snap.columns[static_cast<size_t>(j)], snap.rows[static_cast<size_t>(j)]}) {
+                if (box.size() == 1 &&
+                    (box.at(0).unicode() <= u' ' || box.at(0).unicode() >= 0x7F)) {
                     straight = false;
                 }
             }
@@ -211,14 +211,16 @@ struct ByteDecoder::Tables {
         // For two bytes a and b in a row (a + 256 × b), what a pair of them does to the place:
         // the bits it sets and the bits of the place before it that it keeps.
         pairs.resize(65536);
-        const auto legendsOf = [this](int b) { return text.legends[b < 0x80 ? b : kInNoLegend]; };
+        const auto legendsOf = [this](int b) {
+            return text.legends[b < 0x80 ? b : kInNoLegend];
+        };
         for (int a = 0; a < 256; ++a) {
             const Decoder::Tables::Legends fa = legendsOf(a);
             for (int b = 0; b < 256; ++b) {
                 const Decoder::Tables::Legends fb = legendsOf(b);
-                pairs[static_cast<size_t>(a + 256 * b)] = Decoder::Tables::Legends{
-                    static_cast<quint8>(fb.value | (fa.value & fb.keep)),
-                    static_cast<quint8>(fa.keep & fb.keep)};
+                pairs[static_cast<size_t>(a + 256 * b)] =
+                    Decoder::Tables::Legends{static_cast<quint8>(fb.value | (fa.value & fb.keep)),
+                                             static_cast<quint8>(fa.keep & fb.keep)};
             }
         }
     }
@@ -264,7 +266,7 @@ struct Window {
 // Looks at the 64 bytes at `p`, which start between characters. They are read straight when
 // they hold no CR and, in UTF-8, are valid as far as the last character they hold whole.
 // `carried`: a character is waiting from before.
-Window lookAt(const unsigned char *p, bool utf8, bool carried)
+Q_ALWAYS_INLINE Window lookAt(const unsigned char *p, bool utf8, bool carried)
 {
     Window w;
     const FastPaths::ByteClasses c = FastPaths::byteClasses64(p);
@@ -276,22 +278,16 @@ Window lookAt(const unsigned char *p, bool utf8, bool carried)
     quint64 units = ~0ULL; // where a code unit of the text begins
     if (utf8 && c.high != 0) {
         const FastPaths::Utf8Classes u = FastPaths::utf8Classes64(p);
-        const quint64 leads = u.leads2 | u.leads3 | u.leads4;
         // A character that runs past the window is left to the next one.
-        const quint64 cut = (u.leads2 & (1ULL << 63)) | (u.leads3 & (3ULL << 62))
-                            | (u.leads4 & (7ULL << 61));
+        const quint64 cut =
+            (u.leads & (1ULL << 63)) | (u.leads3 & (3ULL << 62)) | (u.leads4 & (7ULL << 61));
         if (cut != 0) {
             length = qCountTrailingZeroBits(cut);
             keep = (1ULL << length) - 1;
         }
-        const quint64 expected = (leads << 1) | ((u.leads3 | u.leads4) << 2) | (u.leads4 << 3);
-        const quint64 bad = (c.high & ~(u.continuations | leads)) // C0, C1, F5..FF
-                            | (u.continuations ^ expected)
-                            | ((u.e0 << 1) & u.upTo9F)                    // overlong
-                            | ((u.ed << 1) & u.continuations & ~u.upTo9F) // a surrogate
-                            | ((u.f0 << 1) & u.upTo8F)                    // overlong
-                            | ((u.f4 << 1) & u.continuations & ~u.upTo8F); // past U+10FFFF
-        if ((bad & keep) != 0) {
+        // Continuations exactly where the leads say.
+        const quint64 expected = (u.leads << 1) | (u.leads3 << 2) | (u.leads4 << 3);
+        if (((u.invalid | (u.continuations ^ expected)) & keep) != 0) {
             return w; // the text decoder says where
         }
         // A character beyond U+FFFF is two code units in the text.
@@ -302,14 +298,27 @@ Window lookAt(const unsigned char *p, bool utf8, bool carried)
     const quint64 chars = units & ~spaces;
     // As in the decoder: within a run between spaces, the 2nd, 4th, … character closes a pair,
     // a character waiting from before counting as the run's first when the window opens on a
-    // run. Here a character may take several bytes, so a character's place in its run is the
-    // parity of the characters before it in the whole window, less that parity where the run
-    // begins: that is spread through each run from the space before it, by the carry of an
-    // addition.
-    const quint64 parity = prefixParity(chars);
-    const quint64 runStarts = (((parity & spaces) << 1) | (carried ? 1 : 0)) & runs;
-    const quint64 startParity = ((runs + runStarts) ^ runs) & runs;
-    const quint64 odd = (parity ^ startParity) & runs; // an odd count so far: a first character
+    // run. `odd` marks the characters at an odd count in their run: the first of a pair.
+    quint64 odd;
+    if (units == ~0ULL) {
+        // A character to every byte, so the count is the bit's distance from the run's start,
+        // as in the decoder: adding a one at the start of a run clears the whole run, so the
+        // runs that start on an odd bit are what changes when those starts are added.
+        constexpr quint64 kEvenBits = 0x5555555555555555ULL;
+        const quint64 carry = carried ? 1 : 0;
+        const quint64 starts = chars & ~((chars << 1) | carry);
+        const quint64 oddStarts = (starts & ~kEvenBits) | (carry & chars);
+        const quint64 oddRuns = ((chars + oddStarts) ^ chars) & chars;
+        odd = (oddRuns & ~kEvenBits) | (chars & ~oddRuns & kEvenBits);
+    } else {
+        // A character may take several bytes: its count is the parity of the characters before
+        // it in the whole window, less that parity where its run begins, which is spread
+        // through each run from the space before it by the carry of an addition.
+        const quint64 parity = prefixParity(chars);
+        const quint64 runStarts = (((parity & spaces) << 1) | (carried ? 1 : 0)) & runs;
+        const quint64 startParity = ((runs + runStarts) ^ runs) & runs;
+        odd = (parity ^ startParity) & runs;
+    }
     w.length = length;
     w.seconds = chars & ~odd;
     if (chars != 0) {
@@ -357,7 +366,7 @@ void pairsOf(const Window &w, const unsigned char *p, bool byteBefore, int first
     // as one number index the pair table.
     const unsigned char *const before = p - 1;
     while (seconds) {
-        const size_t i = size_t(qCountTrailingZeroBits(seconds));
+        const quint64 i = qCountTrailingZeroBits(seconds);
         seconds &= seconds - 1;
         const Legends pair = pairs[qFromLittleEndian<quint16>(before + i)];
         place = pair.value | (place & pair.keep);
@@ -408,8 +417,7 @@ bool ByteDecoder::run(TextDecoder &input, const char *bytes, qsizetype size, QBy
         char *dst = reserveOutput(out, (step / 2 + 2) * maxCell);
         while (p < pieceEnd) {
             // The first window goes through the text decoder, which drops a byte order mark.
-            if (t.straight && pieceEnd - p >= kWindow && input.offset() > 0
-                && input.atBoundary()) {
+            if (t.straight && pieceEnd - p >= kWindow && input.offset() > 0 && input.atBoundary()) {
                 Window w = lookAt(p, m_utf8, m_first >= 0);
                 while (w.length > 0) {
                     const unsigned char *const here = p;

@@ -289,9 +289,9 @@ char16_t *encipherPiece(const char16_t *text, qsizetype size, char16_t *dst,
         const qint8 *const head = t.head.data();
         const qint8 *const next = t.next.data();
         AnyGenerator gen{random};
-        return encipherUnits<SlotsOnly>(
-            text, size, dst, t, code,
-            [&](char16_t ch, int &c) { scanCharacter(ch, head, next, gen, c); });
+        return encipherUnits<SlotsOnly>(text, size, dst, t, code, [&](char16_t ch, int &c) {
+            scanCharacter(ch, head, next, gen, c);
+        });
     }
     switch (t.fixedWidth) {
     case 1:

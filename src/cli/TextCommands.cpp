@@ -218,14 +218,14 @@ int textCommand(bool encipher, const QStringList &arguments)
         return false;
     };
     auto send = [&]() {
-        bytes.clear();
+        bytes.resize(0);
         encodeText(out, options.encoding, bytes);
         return write();
     };
     // Deciphering the whole input as one text goes from bytes to bytes, without the text.
     std::optional<ByteDecoder> direct;
-    if (!encipher && !options.upper && !options.lower && !options.lines
-        && ByteDecoder::serves(key)) {
+    if (!encipher && !options.upper && !options.lower && !options.lines &&
+        ByteDecoder::serves(key)) {
         direct.emplace(key, options.encoding);
     }
     auto invalid = [&]() {
@@ -245,7 +245,7 @@ int textCommand(bool encipher, const QStringList &arguments)
         }
         bool sent = false;
         if (direct) {
-            bytes.clear();
+            bytes.resize(0);
             if (!direct->decipher(decoder, block.data(), n, bytes)) {
                 return invalid();
             }
