@@ -46,3 +46,25 @@ install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} 
 
 install(FILES ${PROJECT_SOURCE_DIR}/docs/man/quillmoor.1 ${PROJECT_SOURCE_DIR}/docs/man/quillmoor-cli.1
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# Shell completions, printed by the command-line program from its own table of commands, so they
+# list exactly the commands and options it has.
+set(_completions ${PROJECT_BINARY_DIR}/completions)
+set(_completion_files ${_completions}/quillmoor-cli ${_completions}/_quillmoor-cli
+                      ${_completions}/quillmoor-cli.fish)
+add_custom_command(
+  OUTPUT ${_completion_files}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${_completions}
+  COMMAND sh -c "'$<TARGET_FILE:quillmoor-cli>' completion bash > '${_completions}/quillmoor-cli'"
+  COMMAND sh -c "'$<TARGET_FILE:quillmoor-cli>' completion zsh > '${_completions}/_quillmoor-cli'"
+  COMMAND sh -c
+          "'$<TARGET_FILE:quillmoor-cli>' completion fish > '${_completions}/quillmoor-cli.fish'"
+  DEPENDS quillmoor-cli
+  COMMENT "Writing the shell completions of quillmoor-cli"
+  VERBATIM)
+add_custom_target(quillmoor_completions ALL DEPENDS ${_completion_files})
+install(FILES ${_completions}/quillmoor-cli
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+install(FILES ${_completions}/_quillmoor-cli DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
+install(FILES ${_completions}/quillmoor-cli.fish
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)

@@ -161,6 +161,7 @@ private slots:
     void signalCancelsTheWrite();
     void dashIsStandardInputAndOutput();
     void builtInKeyIsTold();
+    void bashCompletesCommandsAndOptions();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -1059,6 +1060,42 @@ void TestCli::builtInKeyIsTold()
                 text)
                 .err,
             QByteArray());
+    }
+}
+
+void TestCli::bashCompletesCommandsAndOptions()
+{
+    const Run script = cli({QStringLiteral("completion"), QStringLiteral("bash")});
+    QCOMPARE(script.code, 0);
+    const QString file = path(QStringLiteral("quillmoor-cli.bash"));
+    writeAll(file, script.out);
+    // What bash offers after "quillmoor-cli WORDS", the last word being completed.
+    auto complete = [&](const QString &words) {
+        QProcess bash;
+        bash.start(QStringLiteral("bash"),
+                   {QStringLiteral("-c"),
+                    QStringLiteral("source \"$1\"; COMP_WORDS=(quillmoor-cli %1); "
+                                   "COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _quillmoor_cli; "
+                                   "echo \"${COMPREPLY[*]}\"")
+                        .arg(words),
+                    QStringLiteral("bash"), file});
+        bash.waitForFinished(10000);
+        return QString::fromUtf8(bash.readAllStandardOutput()).trimmed();
+    };
+    QCOMPARE(complete(QStringLiteral("d")), QStringLiteral("decipher diagnose"));
+    QCOMPARE(complete(QStringLiteral("encipher --st")), QStringLiteral("--strict"));
+    QCOMPARE(complete(QStringLiteral("show --f")), QStringLiteral("--format"));
+    QCOMPARE(complete(QStringLiteral("keygen --no")), QStringLiteral("--no-verify"));
+    // Every command of the overview is offered.
+    const QString help = QString::fromUtf8(cli({QStringLiteral("--help")}).out);
+    const QStringList offered = complete(QStringLiteral("''")).split(QLatin1Char(' '));
+    const QString commands = help.mid(help.indexOf(QStringLiteral("Commands:")));
+    for (const QString &line : commands.split(QLatin1Char('\n')).mid(1)) {
+        if (line.isEmpty()) {
+            break;
+        }
+        QVERIFY2(offered.contains(line.trimmed().section(QLatin1Char(' '), 0, 0)),
+                 qPrintable(line));
     }
 }
 

@@ -22,6 +22,7 @@ bool standardStream(const QString &path)
 
 // The first reason a write to standard output failed, as errno.
 int g_outputErrno = 0;
+QByteArray *g_capture = nullptr;
 // Standard error did not take a message.
 bool g_errorLost = false;
 
@@ -46,8 +47,17 @@ bool writeAllTo(int fd, const QByteArray &bytes)
 
 } // namespace
 
+void captureOutput(QByteArray *into)
+{
+    g_capture = into;
+}
+
 bool writeOut(const QByteArray &bytes)
 {
+    if (g_capture) {
+        g_capture->append(bytes);
+        return true;
+    }
     // After one failure nothing more is tried: the output is incomplete already.
     if (g_outputErrno != 0) {
         return false;

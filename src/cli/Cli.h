@@ -32,6 +32,9 @@ const std::vector<Command> &commands();
 // quietly.
 bool writeOut(const QByteArray &bytes);
 bool printOut(const QString &text);
+// While `into` is set, what is meant for standard output is appended to it instead (the
+// completion scripts read the commands' help this way).
+void captureOutput(QByteArray *into);
 // The reason the last failed write to standard output gave; empty when every write reached it.
 QString standardOutputError();
 // Standard output is a pipe whose reader has gone.
@@ -153,5 +156,6 @@ int checkCommand(const QStringList &arguments);
 int diagnoseCommand(const QStringList &arguments);
 int showCommand(const QStringList &arguments);
 int importCommand(const QStringList &arguments);
+int completionCommand(const QStringList &arguments);
 
 } // namespace Cli

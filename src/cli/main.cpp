@@ -23,6 +23,7 @@ const std::vector<Command> &commands()
         {"diagnose", "list the characters no cell holds, and count the spaces", diagnoseCommand},
         {"show", "print a key as a table, as json or as csv", showCommand},
         {"import", "write a key file from json or csv", importCommand},
+        {"completion", "print a completion script for bash, zsh or fish", completionCommand},
     };
     return table;
 }
