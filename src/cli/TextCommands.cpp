@@ -11,7 +11,6 @@
 #include <QHash>
 
 #include <algorithm>
-#include <bitset>
 #include <optional>
 #include <vector>
 
@@ -32,7 +31,8 @@ public:
         for (int n = 0; n < KeyGrid::kCells; ++n) {
             const QString text = key.cell(n);
             if (text.size() == 1) {
-                m_held.set(text.at(0).unicode());
+                const char16_t u = text.at(0).unicode();
+                m_held[u >> 6] |= quint64(1) << (u & 63);
             }
         }
     }
@@ -40,9 +40,10 @@ public:
     void count(QStringView text)
     {
         const qsizetype size = text.size();
+        const QChar *data = text.data();
         for (qsizetype i = 0; i < size; ++i) {
-            const char16_t u = text.at(i).unicode();
-            if (m_held.test(u)) {
+            const char16_t u = data[i].unicode();
+            if ((m_held[u >> 6] >> (u & 63)) & 1) {
                 continue;
             }
             char32_t ch = u;
@@ -105,7 +106,7 @@ private:
         return QString::fromUcs4(&ch, 1);
     }
 
-    std::bitset<0x10000> m_held;
+    quint64 m_held[0x10000 / 64] = {}; // one bit for each UTF-16 unit a cell holds alone
     QHash<char32_t, qint64> m_counts;
     std::vector<char32_t> m_order;
     qint64 m_total = 0;
