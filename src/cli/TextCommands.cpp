@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <unistd.h>
 #include <vector>
 
 namespace Cli {
@@ -339,8 +340,12 @@ int textCommand(bool encipher, const QStringList &arguments)
     QString text;
     QString out;
     QByteArray bytes;
+    bool lineEnded = true; // what has been written ends with a line break, or is empty
     auto write = [&](const QByteArray &bytes) {
         if (output.write(bytes)) {
+            if (!bytes.isEmpty()) {
+                lineEnded = bytes.endsWith('\n');
+            }
             return true;
         }
         // Standard output's failures are told once, when the command ends.
@@ -408,6 +413,10 @@ int textCommand(bool encipher, const QStringList &arguments)
     }
     if (holdBack && !write(heldBack)) {
         return output.brokenPipe() ? Success : Failure;
+    }
+    // On a terminal the prompt would follow the last line; files and pipes get the text as it is.
+    if (!lineEnded && output.isStandardOutput() && ::isatty(STDOUT_FILENO) && !write("\n")) {
+        return Failure;
     }
     if (!output.commit()) {
         report(output.name(), output.errorString());
