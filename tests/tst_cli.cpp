@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QSet>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -162,6 +163,7 @@ private slots:
     void dashIsStandardInputAndOutput();
     void builtInKeyIsTold();
     void bashCompletesCommandsAndOptions();
+    void filesystemWithoutNamelessFiles();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -1097,6 +1099,85 @@ void TestCli::bashCompletesCommandsAndOptions()
         QVERIFY2(offered.contains(line.trimmed().section(QLatin1Char(' '), 0, 0)),
                  qPrintable(line));
     }
+}
+
+void TestCli::filesystemWithoutNamelessFiles()
+{
+    // FUSE has no O_TMPFILE, so writes there go through a named temporary file: a bindfs mount
+    // of a folder of the test's shows both what the program sees and what is left on disk.
+    if (QStandardPaths::findExecutable(QStringLiteral("bindfs")).isEmpty() ||
+        ::access("/dev/fuse", R_OK | W_OK) != 0) {
+        QSKIP("needs bindfs and /dev/fuse");
+    }
+    const QString disk = path(QStringLiteral("disk"));
+    const QString mount = path(QStringLiteral("mount"));
+    QVERIFY(QDir().mkpath(disk) && QDir().mkpath(mount));
+    if (QProcess::execute(QStringLiteral("bindfs"), {disk, mount}) != 0) {
+        QSKIP("bindfs cannot mount here");
+    }
+    struct Unmount {
+        QString mount;
+        ~Unmount()
+        {
+            if (QProcess::execute(QStringLiteral("fusermount"), {QStringLiteral("-u"), mount}) !=
+                0) {
+                QProcess::execute(QStringLiteral("umount"), {mount});
+            }
+        }
+    } unmount{mount};
+    const auto onDisk = [&] {
+        return QDir(disk).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    };
+
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        QProcess process;
+        process.start(QStringLiteral(QUILLMOOR_CLI),
+                      {QStringLiteral("encipher"), QStringLiteral("--quiet"), QStringLiteral("-o"),
+                       mount + QStringLiteral("/out.txt")});
+        QVERIFY(process.waitForStarted());
+        process.write(QByteArray(1 << 20, 'e'));
+        QVERIFY(process.waitForBytesWritten(10000));
+        // The temporary file is there while the write goes on...
+        QTRY_COMPARE_WITH_TIMEOUT(onDisk().size(), 1, 10000);
+        QVERIFY2(onDisk().first().startsWith(QLatin1String(".out.txt.")),
+                 qPrintable(onDisk().first()));
+        ::kill(static_cast<pid_t>(process.processId()), signal);
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitCode(), 128 + signal);
+        // ...and gone with it.
+        QCOMPARE(onDisk(), QStringList());
+    }
+
+    // A finished write takes the old file's place and keeps its permissions.
+    writeAll(mount + QStringLiteral("/out.txt"), "old");
+    QFile::setPermissions(mount + QStringLiteral("/out.txt"), QFileDevice::ReadOwner |
+                                                                  QFileDevice::WriteOwner |
+                                                                  QFileDevice::ReadGroup);
+    QCOMPARE(cli({QStringLiteral("decipher"), QStringLiteral("--quiet"), QStringLiteral("-o"),
+                  mount + QStringLiteral("/out.txt")},
+                 "CR")
+                 .code,
+             0);
+    QCOMPARE(readAll(disk + QStringLiteral("/out.txt")),
+             decipher(QStringLiteral("CR"), defaultKey()).toUtf8());
+    QCOMPARE(QFileInfo(disk + QStringLiteral("/out.txt")).permissions() & 0x0fff,
+             QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ReadGroup);
+
+    // Of many key files made at once, one is.
+    std::vector<std::unique_ptr<QProcess>> runs;
+    for (int i = 0; i < 8; ++i) {
+        runs.push_back(std::make_unique<QProcess>());
+        runs.back()->start(
+            QStringLiteral(QUILLMOOR_CLI),
+            {QStringLiteral("keygen"), QStringLiteral("-o"), mount + QStringLiteral("/k.crk")});
+    }
+    int won = 0;
+    for (auto &run : runs) {
+        QVERIFY(run->waitForFinished(60000));
+        won += run->exitCode() == 0;
+    }
+    QCOMPARE(won, 1);
+    QCOMPARE(onDisk(), (QStringList{QStringLiteral("k.crk"), QStringLiteral("out.txt")}));
 }
 
 QTEST_GUILESS_MAIN(TestCli)
