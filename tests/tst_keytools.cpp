@@ -244,7 +244,7 @@ void TestKeyTools::warningBoxDoesNotReenterTheFill()
     WyRandom random(3);
     RecordingMessages unused;
     ScriptedDialogs dialogs;
-    MainBar main(random, slow, dialogs);
+    MainBar main(random, random, slow, dialogs);
     main.setExitHandler([] {});
     window = &main.windows().randomFill();
     tickOnly(*window, {"lowerc", "upperc", "numbers", "space", "punct", "spec", "proc"});

@@ -1,8 +1,9 @@
 #include "cli/Cli.h"
 
+#include "base/Random.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QFile>
 #include <QSaveFile>
 
@@ -52,7 +53,7 @@ int parseSeed(const QCommandLineParser &parser, const QCommandLineOption &option
               const QString &command, quint64 &seed)
 {
     if (!parser.isSet(option)) {
-        seed = static_cast<quint64>(QDateTime::currentMSecsSinceEpoch());
+        seed = systemSeed();
         return -1;
     }
     bool ok = false;

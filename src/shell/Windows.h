@@ -27,8 +27,10 @@ class Windows : public QObject
     Q_OBJECT
 public:
     // `mainBar` is shown by the Output window's load routine; `state` is what the pane routines
-    // read of the menu and the option buttons.
-    Windows(QWidget &mainBar, PaneState &state, Random &random, Messages &messages);
+    // read of the menu and the option buttons. The encoder draws from `cipherRandom`, the key
+    // tools from `keyRandom`.
+    Windows(QWidget &mainBar, PaneState &state, Random &cipherRandom, Random &keyRandom,
+            Messages &messages);
     ~Windows() override;
 
     KeyWindow &key();
@@ -42,6 +44,7 @@ public:
     // The pane routines over the Input and Output panes and the Key window.
     Panes &panes();
 
+    // The encoder's generator.
     Random &random() { return m_random; }
     Messages &messages() { return m_messages; }
 
@@ -62,6 +65,7 @@ private:
     QWidget &m_mainBar;
     PaneState &m_state;
     Random &m_random;
+    Random &m_keyRandom;
     Messages &m_messages;
     QPointer<KeyWindow> m_key;
     QPointer<InputWindow> m_input;
