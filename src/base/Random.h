@@ -83,13 +83,13 @@ private:
 // time it was set up.
 quint64 systemSeed();
 
-// The operating system's cryptographically secure generator: every value is drawn afresh from
-// the kernel, so a key drawn from it follows from nothing an observer can know. Slower than
-// WyRandom by a system call per draw, which a key of 121 cells does not notice.
+// The system's cryptographically secure generator: every value is drawn afresh, so a key drawn
+// from it follows from nothing an observer can know. Slower than WyRandom, which a key of 121
+// cells does not notice.
 class SystemRandom : public Random
 {
 public:
     double next() override;
-    // Each value already comes from the kernel's own pool; there is no state here to mix into.
+    // Each value already comes fresh from the system; there is no state here to mix into.
     void reseed() override {}
 };
