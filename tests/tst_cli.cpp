@@ -40,15 +40,13 @@ QProcessEnvironment environment(Clock clock)
         env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(QUILLMOOR_FAKETIME));
         env.insert(QStringLiteral("FAKETIME"), QString::fromLatin1(kFrozenInstant));
         // A sanitized build wants its runtime loaded first; the preloaded clock comes before it.
-        env.insert(QStringLiteral("ASAN_OPTIONS"),
-                   env.value(QStringLiteral("ASAN_OPTIONS")) +
-                       QStringLiteral(":verify_asan_link_order=0"));
+        env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS")) +
+                                                       QStringLiteral(":verify_asan_link_order=0"));
     }
     return env;
 }
 
-Run run(const QString &program, const QStringList &arguments, const QByteArray &input,
-        Clock clock)
+Run run(const QString &program, const QStringList &arguments, const QByteArray &input, Clock clock)
 {
     QProcess process;
     process.setProcessEnvironment(environment(clock));
@@ -629,9 +627,8 @@ void TestCli::keyFilesAreForTheirOwner()
     QCOMPARE(cli({QStringLiteral("keygen"), QStringLiteral("-o"), made}).code, 0);
     QCOMPARE(modeOf(made), 0600);
 
-    const QByteArray json = cli({QStringLiteral("show"), QStringLiteral("--format"),
-                                 QStringLiteral("json"), made})
-                                .out;
+    const QByteArray json =
+        cli({QStringLiteral("show"), QStringLiteral("--format"), QStringLiteral("json"), made}).out;
     const QString imported = path(QStringLiteral("imported.crk"));
     QCOMPARE(
         cli({QStringLiteral("import"), QStringLiteral("-"), QStringLiteral("-o"), imported}, json)
@@ -641,9 +638,9 @@ void TestCli::keyFilesAreForTheirOwner()
 
     // A key file the user shared with a group stays shared when it is replaced.
     QCOMPARE(::chmod(QFile::encodeName(made).constData(), 0640), 0);
-    QCOMPARE(cli({QStringLiteral("keygen"), QStringLiteral("--force"), QStringLiteral("-o"), made})
-                 .code,
-             0);
+    QCOMPARE(
+        cli({QStringLiteral("keygen"), QStringLiteral("--force"), QStringLiteral("-o"), made}).code,
+        0);
     QCOMPARE(modeOf(made), 0640);
     QVERIFY(!sameKey(readKey(made), readKey(imported)));
 }

@@ -28,8 +28,8 @@ int parseCommand(QCommandLineParser &parser, const QString &command, const QStri
 // Reports a usage error of `command` and returns Failure.
 int usageError(const QString &command, const QString &reason);
 // The generator's seed: the value of `option` when it is given, else one from the system's
-// entropy, as the program seeds it. Returns -1, or the exit code of a usage error when the value is no
-// whole number.
+// entropy, as the program seeds it. Returns -1, or the exit code of a usage error when the value is
+// no whole number.
 int parseSeed(const QCommandLineParser &parser, const QCommandLineOption &option,
               const QString &command, quint64 &seed);
 

@@ -21,8 +21,7 @@
 #include <QMenuBar>
 #include <QRadioButton>
 
-MainBar::MainBar(Random &cipherRandom, Random &keyRandom, Messages &messages,
-                 FileDialogs &dialogs)
+MainBar::MainBar(Random &cipherRandom, Random &keyRandom, Messages &messages, FileDialogs &dialogs)
     : m_exit([] { QCoreApplication::exit(0); }), m_keyCommands(m_windows, *this, dialogs, messages),
       m_windows(*this, *this, cipherRandom, keyRandom, messages)
 {
