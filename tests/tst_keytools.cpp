@@ -1,5 +1,6 @@
 #include "ProgramFixture.h"
 
+#include "cipher/Panes.h"
 #include "tools/DiagWindow.h"
 #include "tools/RandomKeyWindow.h"
 
@@ -62,6 +63,7 @@ private slots:
     void everyClassTickedWarnsPerCell();
     void warningBoxDoesNotReenterTheFill();
     void randomLegend();
+    void keysAndCipherDrawFromTheirOwnGenerators();
     void closingEndsTheFillAndForgetsTheTicks();
     void diagnosticWindow();
 };
@@ -280,6 +282,33 @@ void TestKeyTools::randomLegend()
     QCOMPARE(KeySnapshot(p.key()).columns, before.columns);
     QCOMPARE(KeySnapshot(p.key()).rows, before.rows);
     QVERIFY(KeySnapshot(p.key()).cells != before.cells);
+}
+
+// The key tools draw from the key generator only, the encoder from the cipher's only.
+void TestKeyTools::keysAndCipherDrawFromTheirOwnGenerators()
+{
+    ScriptedRandom cipherRandom(std::vector<double>(100, 0.25));
+    WyRandom keyRandom(8);
+    RecordingMessages messages;
+    ScriptedDialogs dialogs;
+    MainBar main(cipherRandom, keyRandom, messages, dialogs);
+    main.setExitHandler([] {});
+    Windows &w = main.windows();
+    const KeySnapshot before(w.key());
+
+    quint64 state = keyRandom.state();
+    w.randomFill().startFill();
+    QVERIFY(keyRandom.state() != state);
+    QVERIFY(allCells(w.key()) != allCells(before));
+    QCOMPARE(cipherRandom.consumed(), size_t(0));
+    QCOMPARE(cipherRandom.reseeds(), 0);
+
+    state = keyRandom.state();
+    QTest::keyClicks(w.input().pane(), QStringLiteral("abc"));
+    w.panes().encipherPlaintext();
+    QVERIFY(!w.output().pane()->text().isEmpty());
+    QVERIFY(cipherRandom.consumed() > 0);
+    QCOMPARE(keyRandom.state(), state);
 }
 
 void TestKeyTools::closingEndsTheFillAndForgetsTheTicks()
