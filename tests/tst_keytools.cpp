@@ -287,7 +287,7 @@ void TestKeyTools::randomLegend()
 // The key tools draw from the key generator only, the encoder from the cipher's only.
 void TestKeyTools::keysAndCipherDrawFromTheirOwnGenerators()
 {
-    ScriptedRandom cipherRandom(std::vector<double>(100, 0.25));
+    WyRandom cipherRandom(7);
     WyRandom keyRandom(8);
     RecordingMessages messages;
     ScriptedDialogs dialogs;
@@ -296,19 +296,19 @@ void TestKeyTools::keysAndCipherDrawFromTheirOwnGenerators()
     Windows &w = main.windows();
     const KeySnapshot before(w.key());
 
-    quint64 state = keyRandom.state();
+    quint64 cipherState = cipherRandom.state();
+    quint64 keyState = keyRandom.state();
     w.randomFill().startFill();
-    QVERIFY(keyRandom.state() != state);
     QVERIFY(allCells(w.key()) != allCells(before));
-    QCOMPARE(cipherRandom.consumed(), size_t(0));
-    QCOMPARE(cipherRandom.reseeds(), 0);
+    QVERIFY(keyRandom.state() != keyState);
+    QCOMPARE(cipherRandom.state(), cipherState);
 
-    state = keyRandom.state();
+    keyState = keyRandom.state();
     QTest::keyClicks(w.input().pane(), QStringLiteral("abc"));
     w.panes().encipherPlaintext();
     QVERIFY(!w.output().pane()->text().isEmpty());
-    QVERIFY(cipherRandom.consumed() > 0);
-    QCOMPARE(keyRandom.state(), state);
+    QVERIFY(cipherRandom.state() != cipherState);
+    QCOMPARE(keyRandom.state(), keyState);
 }
 
 void TestKeyTools::closingEndsTheFillAndForgetsTheTicks()
