@@ -35,11 +35,12 @@ check() { # description, command...: the command's output is shown when it fails
     fi
 }
 
-# Every tag lintian finds is listed; errors and warnings fail.
-lintian --info --display-info --fail-on error,warning "$changes" "$dsc" 2>&1 |
-    grep -v '^running with root privileges' | tee "$work/lintian" || true
-check "lintian finds no error and no warning" \
-    lintian --fail-on error,warning "$changes" "$dsc"
+# Every tag lintian finds is listed, down to the informational ones; errors and warnings fail.
+lintian_ok=true
+lintian --info --display-info --fail-on error,warning "$changes" "$dsc" >"$work/lintian" 2>&1 ||
+    lintian_ok=false
+grep -v '^running with root privileges' "$work/lintian" || true
+check "lintian finds no error and no warning" $lintian_ok
 
 root=$work/root
 dpkg-deb -x "$deb" "$root"
