@@ -20,8 +20,8 @@ private slots:
     void ansiRefusesWhatItCannotHold();
     void textLineIsAnsiWithCrLf();
     void textLineReportsFailure();
-    void transmute_data();
-    void transmute();
+    void positionOfCell_data();
+    void positionOfCell();
     void defaultKeyHasItsProperties();
 };
 
@@ -108,7 +108,9 @@ void TestBase::ansiRefusesWhatItCannotHold()
     QVERIFY(!Ansi::canEncode(QString::fromUtf8("\xF0\x9F\x98\x80"))); // a surrogate pair
     QCOMPARE(Ansi::encode(QStringLiteral("a\u03a9b")), QByteArray("a?b"));
     // One character beyond 16 bits is one '?', not one per half.
-    QCOMPARE(Ansi::encode(QString::fromUtf8("a\xF0\x9F\x98\x80" "b")), QByteArray("a?b"));
+    QCOMPARE(Ansi::encode(QString::fromUtf8("a\xF0\x9F\x98\x80"
+                                            "b")),
+             QByteArray("a?b"));
 }
 
 void TestBase::textLineIsAnsiWithCrLf()
@@ -133,7 +135,7 @@ void TestBase::textLineReportsFailure()
     QVERIFY(!writeTextLine(missing, QStringLiteral("x")).isEmpty());
 }
 
-void TestBase::transmute_data()
+void TestBase::positionOfCell_data()
 {
     QTest::addColumn<int>("number");
     QTest::addColumn<int>("row");
@@ -145,16 +147,14 @@ void TestBase::transmute_data()
     QTest::newRow("120") << 120 << 10 << 10;
 }
 
-void TestBase::transmute()
+void TestBase::positionOfCell()
 {
     QFETCH(int, number);
     QFETCH(int, row);
     QFETCH(int, column);
-    int x = -1;
-    int y = -1;
-    Transmute(number, x, y);
-    QCOMPARE(y, row);
-    QCOMPARE(x, column);
+    static_assert(positionOf(23).row == 2 && positionOf(23).column == 1);
+    QCOMPARE(positionOf(number).row, row);
+    QCOMPARE(positionOf(number).column, column);
 }
 
 void TestBase::defaultKeyHasItsProperties()
@@ -190,10 +190,10 @@ void TestBase::defaultKeyHasItsProperties()
 
     QSet<QString> legend;
     for (int i = 0; i < KeyGrid::kSide; ++i) {
-        QVERIFY(k.x(i).size() == 1 && k.x(i).at(0).isUpper());
-        QVERIFY(k.y(i).size() == 1 && (k.y(i).at(0).isDigit() || k.y(i).at(0).isPunct()));
-        legend.insert(k.x(i));
-        legend.insert(k.y(i));
+        QVERIFY(k.column(i).size() == 1 && k.column(i).at(0).isUpper());
+        QVERIFY(k.row(i).size() == 1 && (k.row(i).at(0).isDigit() || k.row(i).at(0).isPunct()));
+        legend.insert(k.column(i));
+        legend.insert(k.row(i));
     }
     QCOMPARE(legend.size(), 22);
 }

@@ -71,12 +71,12 @@ KeySnapshot readKey(const QString &path)
 bool sameKey(const KeyGrid &a, const KeyGrid &b)
 {
     for (int n = 0; n < KeyGrid::kCells; ++n) {
-        if (a.a(n) != b.a(n)) {
+        if (a.cell(n) != b.cell(n)) {
             return false;
         }
     }
     for (int i = 0; i < KeyGrid::kSide; ++i) {
-        if (a.x(i) != b.x(i) || a.y(i) != b.y(i)) {
+        if (a.column(i) != b.column(i) || a.row(i) != b.row(i)) {
             return false;
         }
     }
@@ -90,12 +90,12 @@ KeySnapshot randomKey(WyRandom &rng)
         QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFG0123456789 .,!?\u00e9\u20ac");
     KeySnapshot key;
     for (int n = 0; n < KeyGrid::kCells; ++n) {
-        key.setA(n, pool.mid(rng.draw(int(pool.size()), 0), 1));
+        key.setCell(n, pool.mid(rng.draw(int(pool.size()), 0), 1));
     }
     const QString legends = QStringLiteral("QWERTYUIOPASDFGHJKLZXCVBNM0123456789");
     for (int i = 0; i < KeyGrid::kSide; ++i) {
-        key.setX(i, legends.mid(rng.draw(int(legends.size()), 0), 1));
-        key.setY(i, legends.mid(rng.draw(int(legends.size()), 0), 1));
+        key.setColumn(i, legends.mid(rng.draw(int(legends.size()), 0), 1));
+        key.setRow(i, legends.mid(rng.draw(int(legends.size()), 0), 1));
     }
     return key;
 }
@@ -117,7 +117,7 @@ QString randomText(WyRandom &rng, int length)
 QString enciphered(const QString &text, const KeyGrid &key, quint64 seed)
 {
     WyRandom random(seed);
-    return encipher(text, key, random).ciphertext;
+    return encipher(text, key, random);
 }
 
 } // namespace
@@ -251,7 +251,7 @@ void TestCli::linesAreTextsOfTheirOwn()
     KeySnapshot key = defaultKey();
     for (int n = 0; n < KeyGrid::kCells; ++n) {
         if (key.cells[static_cast<size_t>(n)] == QLatin1String("b")) {
-            key.setA(n, QStringLiteral("#"));
+            key.setCell(n, QStringLiteral("#"));
         }
     }
     const QString keyFile = writeKey(QStringLiteral("nob.crk"), key);
@@ -428,8 +428,8 @@ void TestCli::existingFilesAreKept()
 void TestCli::checkListsRepetitionsInTheErrorWindowsWords()
 {
     KeySnapshot key = defaultKey();
-    key.setX(2, QStringLiteral("Q"));
-    key.setX(6, QStringLiteral("Q"));
+    key.setColumn(2, QStringLiteral("Q"));
+    key.setColumn(6, QStringLiteral("Q"));
     const Run run = cli({QStringLiteral("check"), writeKey(QStringLiteral("dup.crk"), key)});
     QCOMPARE(run.code, 1);
     QCOMPARE(run.out, QByteArray("( 1) X- 3 (Q) duplicate of X- 7 (Q)\n"
@@ -447,10 +447,10 @@ void TestCli::diagnoseListsWhatIsMissing()
         const QString cell = key.cells[static_cast<size_t>(n)];
         if (cell == QLatin1String("n") || cell == QLatin1String("o") ||
             cell == QLatin1String("7") || cell == QLatin1String(" ")) {
-            key.setA(n, QStringLiteral("%"));
+            key.setCell(n, QStringLiteral("%"));
         }
     }
-    key.setA(5, QStringLiteral(" "));
+    key.setCell(5, QStringLiteral(" "));
     const Run run = cli({QStringLiteral("diagnose"), writeKey(QStringLiteral("d.crk"), key)});
     QCOMPARE(run.code, 1);
     QCOMPARE(run.out, QByteArray("Lowercase:   on\n"
@@ -477,14 +477,14 @@ void TestCli::showAndImportRoundTrip()
     // Texts that quoting must carry: quotes, commas, spaces at either end, empty entries, line
     // breaks, a backslash, the longest text a record holds.
     KeySnapshot key = readKey(QStringLiteral(QUILLMOOR_TEST_DATA) + QStringLiteral("/valid.crk"));
-    key.setA(10, QStringLiteral("\""));
-    key.setA(11, QStringLiteral(","));
-    key.setA(12, QStringLiteral(" "));
-    key.setA(13, QStringLiteral(" a, \"b\" "));
-    key.setA(14, QStringLiteral("\r\n"));
-    key.setA(15, QStringLiteral("\\"));
-    key.setX(3, QString());
-    key.setY(10, QStringLiteral("\u00ff"));
+    key.setCell(10, QStringLiteral("\""));
+    key.setCell(11, QStringLiteral(","));
+    key.setCell(12, QStringLiteral(" "));
+    key.setCell(13, QStringLiteral(" a, \"b\" "));
+    key.setCell(14, QStringLiteral("\r\n"));
+    key.setCell(15, QStringLiteral("\\"));
+    key.setColumn(3, QString());
+    key.setRow(10, QStringLiteral("\u00ff"));
     const QString source = writeKey(QStringLiteral("source.crk"), key);
     const Run shown = cli({QStringLiteral("show"), QStringLiteral("--format"), format, source});
     QCOMPARE(shown.code, 0);
@@ -543,7 +543,7 @@ void TestCli::keygenFollowsTheClasses()
     const KeySnapshot verified = readKey(a);
     QSet<QString> legends;
     for (int i = 0; i < KeyGrid::kSide; ++i) {
-        legends << verified.x(i) << verified.y(i);
+        legends << verified.column(i) << verified.row(i);
     }
     QCOMPARE(legends.size(), 22);
     // The window's default classes: no special characters; a check of the key finds nothing.

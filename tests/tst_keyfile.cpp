@@ -45,19 +45,19 @@ KeySnapshot sampleKey()
 {
     KeySnapshot key;
     for (int n = 0; n < KeyGrid::kCells; ++n) {
-        key.setA(n, QStringLiteral("a%1").arg(n));
+        key.setCell(n, QStringLiteral("a%1").arg(n));
     }
     for (int c = 0; c < KeyGrid::kSide; ++c) {
-        key.setX(c, QString(QChar(u'A' + c)));
-        key.setY(c, QStringLiteral("y%1").arg(c));
+        key.setColumn(c, QString(QChar(u'A' + c)));
+        key.setRow(c, QStringLiteral("y%1").arg(c));
     }
-    key.setA(0, QStringLiteral("é"));
-    key.setA(1, bytesText(0x80, 0xbf));
-    key.setA(2, bytesText(0xc0, 0xff));
-    key.setA(3, bytesText(0x01, 0x7e));
-    key.setA(60, QString());
-    key.setA(120, QStringLiteral("€") + QString(124, u'z') + QStringLiteral("é"));
-    key.setY(10, QString(126, u'\u00ff'));
+    key.setCell(0, QStringLiteral("é"));
+    key.setCell(1, bytesText(0x80, 0xbf));
+    key.setCell(2, bytesText(0xc0, 0xff));
+    key.setCell(3, bytesText(0x01, 0x7e));
+    key.setCell(60, QString());
+    key.setCell(120, QStringLiteral("€") + QString(124, u'z') + QStringLiteral("é"));
+    key.setRow(10, QString(126, u'\u00ff'));
     return key;
 }
 
@@ -65,18 +65,18 @@ KeySnapshot sampleKey()
 KeySnapshot fixtureKey()
 {
     KeySnapshot key;
-    key.setA(0, QStringLiteral("é"));
-    key.setA(1, QStringLiteral("€uro"));
-    key.setA(2, QString());
+    key.setCell(0, QStringLiteral("é"));
+    key.setCell(1, QStringLiteral("€uro"));
+    key.setCell(2, QString());
     for (int n = 3; n < 120; ++n) {
-        key.setA(n, QString::number(n));
+        key.setCell(n, QString::number(n));
     }
-    key.setA(120, QStringLiteral("€") + QString(124, u'x') + QStringLiteral("é"));
+    key.setCell(120, QStringLiteral("€") + QString(124, u'x') + QStringLiteral("é"));
     for (int i = 0; i < KeyGrid::kSide; ++i) {
-        key.setX(i, QString(QChar(u'A' + i)));
-        key.setY(i, QString(QChar(u'L' + i)));
+        key.setColumn(i, QString(QChar(u'A' + i)));
+        key.setRow(i, QString(QChar(u'L' + i)));
     }
-    key.setY(10, QStringLiteral("ÿ"));
+    key.setRow(10, QStringLiteral("ÿ"));
     return key;
 }
 
@@ -85,11 +85,11 @@ KeySnapshot untouchedKey()
 {
     KeySnapshot key;
     for (int n = 0; n < KeyGrid::kCells; ++n) {
-        key.setA(n, QStringLiteral("old"));
+        key.setCell(n, QStringLiteral("old"));
     }
     for (int i = 0; i < KeyGrid::kSide; ++i) {
-        key.setX(i, QStringLiteral("oldx"));
-        key.setY(i, QStringLiteral("oldy"));
+        key.setColumn(i, QStringLiteral("oldx"));
+        key.setRow(i, QStringLiteral("oldy"));
     }
     return key;
 }
@@ -98,11 +98,12 @@ KeySnapshot untouchedKey()
 void compareKeys(const KeyGrid &actual, const KeyGrid &expected)
 {
     for (int n = 0; n < KeyGrid::kCells; ++n) {
-        QVERIFY2(actual.a(n) == expected.a(n), qPrintable(QStringLiteral("a(%1)").arg(n)));
+        QVERIFY2(actual.cell(n) == expected.cell(n), qPrintable(QStringLiteral("a(%1)").arg(n)));
     }
     for (int i = 0; i < KeyGrid::kSide; ++i) {
-        QVERIFY2(actual.x(i) == expected.x(i), qPrintable(QStringLiteral("x(%1)").arg(i)));
-        QVERIFY2(actual.y(i) == expected.y(i), qPrintable(QStringLiteral("y(%1)").arg(i)));
+        QVERIFY2(actual.column(i) == expected.column(i),
+                 qPrintable(QStringLiteral("x(%1)").arg(i)));
+        QVERIFY2(actual.row(i) == expected.row(i), qPrintable(QStringLiteral("y(%1)").arg(i)));
     }
 }
 
@@ -163,9 +164,9 @@ void TestKeyFile::writtenFileLayout()
 
     // Every record: its length, its text, and zeros up to the next record.
     for (int record = 0; record < 143; ++record) {
-        const QString entry = record < 121   ? key.a(record)
-                              : record < 132 ? key.x(record - 121)
-                                             : key.y(record - 132);
+        const QString entry = record < 121   ? key.cell(record)
+                              : record < 132 ? key.column(record - 121)
+                                             : key.row(record - 132);
         const QByteArray text = Ansi::encode(entry);
         const QByteArray chunk = bytes.mid(record * 128, 128);
         const QString where = QStringLiteral("record %1").arg(record + 1);
@@ -304,7 +305,7 @@ void TestKeyFile::refusesEntryTooLongForRecord()
     QVERIFY(writeBytes(path, old));
 
     KeySnapshot key = sampleKey();
-    key.setX(4, QString(127, u'q'));
+    key.setColumn(4, QString(127, u'q'));
     KeyFileWriter writer;
     QVERIFY(!writer.write(path, key));
     QVERIFY2(writer.errorString().contains(QStringLiteral("127")),
