@@ -241,10 +241,18 @@ void TestShell::menuTree()
 {
     Program p;
     QStringList tree;
+    // Each entry reads as it always did, and has an access key no other entry of its menu has.
+    QStringList accessKeys;
+    const auto readAs = [&accessKeys](QAction *a) {
+        const QKeySequence key = QKeySequence::mnemonic(a->text());
+        const QString parent = a->parent() ? a->parent()->objectName() : QString();
+        accessKeys << parent + ":" + key.toString();
+        return QString(a->text()).remove(QLatin1Char('&'));
+    };
     std::function<void(QMenu *, const QString &)> walk = [&](QMenu *menu, const QString &indent) {
         for (QAction *a : menu->actions()) {
             QVERIFY(!a->isSeparator());
-            QString line = indent + a->objectName() + ":" + a->text();
+            QString line = indent + a->objectName() + ":" + readAs(a);
             if (a->isCheckable()) {
                 line += a->isChecked() ? " [x]" : " [ ]";
             }
@@ -258,15 +266,15 @@ void TestShell::menuTree()
         }
     };
     for (QAction *top : p.main->menuBar()->actions()) {
-        tree << top->objectName() + ":" + top->text();
+        tree << top->objectName() + ":" + readAs(top);
         walk(top->menu(), "  ");
     }
     const QStringList expected{
         "File:File",
-        "  New:New",
-        "  Save:Save",
-        "  Load:Load",
-        "  Exit:Exit",
+        "  New:New Ctrl+N",
+        "  Save:Save Ctrl+S",
+        "  Load:Load Ctrl+O",
+        "  Exit:Exit Ctrl+Q",
         "Edit:Edit",
         "  outtt:Output To File [ ]",
         "  randomkey:Random Key Fill",
@@ -285,7 +293,11 @@ void TestShell::menuTree()
         "  About:About",
     };
     QCOMPARE(tree, expected);
-    QVERIFY(!tree.join(QString()).contains(QLatin1Char('&')));
+    QCOMPARE(accessKeys.size(), expected.size());
+    for (const QString &key : accessKeys) {
+        QVERIFY2(!key.endsWith(':'), qPrintable(key));
+        QCOMPARE(accessKeys.count(key), 1);
+    }
 }
 
 void TestShell::viewToggles_data()

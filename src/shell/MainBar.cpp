@@ -10,6 +10,7 @@
 #include "shell/AboutWindow.h"
 #include "shell/Geometry.h"
 #include "shell/Icon.h"
+#include "shell/KeyboardAccess.h"
 #include "shell/QtSeams.h"
 #include "tools/DiagWindow.h"
 #include "tools/RandomKeyWindow.h"
@@ -47,6 +48,9 @@ MainBar::MainBar(Random &random, Messages &messages, FileDialogs &dialogs)
     m_outputOption->setObjectName(QStringLiteral("outputj"));
     m_outputOption->setGeometry(Twips::toPixels(1560), Twips::toPixels(240), Twips::toPixels(855),
                                 Twips::toPixels(195));
+    // Out of sight, so never where the keyboard's focus goes.
+    m_inputOption->setFocusPolicy(Qt::NoFocus);
+    m_outputOption->setFocusPolicy(Qt::NoFocus);
 
     // The Key window's load routine arms the default-key timer; the View items follow the
     // windows the user closes.
@@ -63,6 +67,10 @@ MainBar::MainBar(Random &random, Messages &messages, FileDialogs &dialogs)
     connect(&m_windows, &Windows::randomFillClosed, this, untick("rndkeygen"));
 
     buildMenu();
+    KeyboardAccess::giveAccessKeys(menuBar());
+    KeyboardAccess::installWindowKeys(this, [this] {
+        return QList<QWidget *>{&m_windows.key(), &m_windows.input(), &m_windows.output(), this};
+    });
     setFixedSize(Twips::toPixels(kDesignWidth), Twips::toPixels(kDesignHeight));
     winId(); // as for the other windows: let the window system report the frame early
     startUp();
@@ -136,6 +144,22 @@ void MainBar::buildMenu()
     QAction *resetItem = addItem(view, QStringLiteral("Reseter"), QStringLiteral("Reset Windows"));
     resetItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     resetItem->setShortcutContext(Qt::WindowShortcut);
+    // The file commands take the desktop's standard keys, on the main bar as Ctrl+R is.
+    const std::pair<const char *, QKeySequence::StandardKey> standardKeys[] = {
+        {"New", QKeySequence::New},
+        {"Load", QKeySequence::Open},
+        {"Save", QKeySequence::Save},
+        {"Exit", QKeySequence::Quit},
+    };
+    for (const auto &[name, keys] : standardKeys) {
+        QAction *item = action(QString::fromLatin1(name));
+        item->setShortcuts(keys);
+        // Not every platform names a key for Quit.
+        if (item->shortcuts().isEmpty() && keys == QKeySequence::Quit) {
+            item->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+        }
+        item->setShortcutContext(Qt::WindowShortcut);
+    }
 
     QMenu *aboutMenu = addMenu(bar, QStringLiteral("Aboutblah"), QStringLiteral("About"));
     connect(addItem(aboutMenu, QStringLiteral("About"), QStringLiteral("About")),
