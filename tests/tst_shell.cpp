@@ -243,16 +243,14 @@ void TestShell::menuTree()
     QStringList tree;
     // Each entry reads as it always did, and has an access key no other entry of its menu has.
     QStringList accessKeys;
-    const auto readAs = [&accessKeys](QAction *a) {
-        const QKeySequence key = QKeySequence::mnemonic(a->text());
-        const QString parent = a->parent() ? a->parent()->objectName() : QString();
-        accessKeys << parent + ":" + key.toString();
+    const auto readAs = [&accessKeys](QAction *a, const QString &shownIn) {
+        accessKeys << shownIn + ":" + QKeySequence::mnemonic(a->text()).toString();
         return QString(a->text()).remove(QLatin1Char('&'));
     };
     std::function<void(QMenu *, const QString &)> walk = [&](QMenu *menu, const QString &indent) {
         for (QAction *a : menu->actions()) {
             QVERIFY(!a->isSeparator());
-            QString line = indent + a->objectName() + ":" + readAs(a);
+            QString line = indent + a->objectName() + ":" + readAs(a, menu->objectName());
             if (a->isCheckable()) {
                 line += a->isChecked() ? " [x]" : " [ ]";
             }
@@ -266,7 +264,7 @@ void TestShell::menuTree()
         }
     };
     for (QAction *top : p.main->menuBar()->actions()) {
-        tree << top->objectName() + ":" + readAs(top);
+        tree << top->objectName() + ":" + readAs(top, QStringLiteral("bar"));
         walk(top->menu(), "  ");
     }
     const QStringList expected{
