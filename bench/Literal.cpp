@@ -2,16 +2,15 @@
 
 #include "base/Random.h"
 
-EncipherResult literalEncipher(const QString &plaintext, const KeyGrid &key, Random &random)
+QString literalEncipher(const QString &plaintext, const KeyGrid &key, Random &random)
 {
-    EncipherResult out;
+    QString out;
     QString code;
     const qsizetype count = plaintext.size();
     for (qsizetype position = 1; position <= count; ++position) {
         const QString character = plaintext.mid(position - 1, 1);
         for (int number = 0; number < KeyGrid::kCells; ++number) {
             const CellPosition at = positionOf(number);
-            out.lastVisitedCell = number;
             const int order = random.draw(2, 1);
             const int space = random.draw(2, 1);
             if (key.cell(number) == character) {
@@ -28,7 +27,7 @@ EncipherResult literalEncipher(const QString &plaintext, const KeyGrid &key, Ran
                 }
             }
         }
-        out.ciphertext += code;
+        out += code;
     }
     return out;
 }

@@ -11,5 +11,5 @@ class Random;
 // read through the grid at each use, every visited cell goes through positionOf, and the decoder
 // runs its four full legend scans per pair. It is the baseline the fast code is measured
 // against, and the reference it must agree with.
-EncipherResult literalEncipher(const QString &plaintext, const KeyGrid &key, Random &random);
+QString literalEncipher(const QString &plaintext, const KeyGrid &key, Random &random);
 QString literalDecipher(const QString &ciphertext, const KeyGrid &key);

@@ -66,8 +66,7 @@ void literalTimerFiring()
         plain->setText(forced);
     }
     plain->setCaret(caret);
-    const EncipherResult result = literalEncipher(forced, windows().key(), windows().random());
-    cipherPane()->setText(result.ciphertext);
+    cipherPane()->setText(literalEncipher(forced, windows().key(), windows().random()));
 }
 
 // The decoder's steps with the literal decipher.
@@ -124,7 +123,7 @@ QString plaintextOf(qsizetype length, Spacing spacing)
 QString ciphertextOf(qsizetype length, Spacing spacing)
 {
     WyRandom random(5);
-    QString text = encipher(englishText(length), defaultKey(), random).ciphertext;
+    QString text = encipher(englishText(length), defaultKey(), random);
     if (spacing == Spacing::NoSpaces) {
         text.remove(QLatin1Char(' '));
     }

@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
     }
 
-    const QString ciphertext = encipher(plaintext, key, random).ciphertext;
+    const QString ciphertext = encipher(plaintext, key, random);
     if (decipher(ciphertext, key) != expected) {
         __builtin_trap();
     }

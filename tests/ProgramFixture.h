@@ -53,7 +53,8 @@ struct Program {
     KeyWindow &key() { return windows().key(); }
     Pane *plain() { return windows().input().pane(); }
     Pane *cipher() { return windows().output().pane(); }
-    QAction *item(const char *name) { return main->action(QString::fromLatin1(name)); }
+    // The menu item or submenu with this object name.
+    QAction *item(const QString &name) { return main->findChild<QAction *>(name); }
     QRadioButton *inputSide() { return main->inputOption(); }
     QRadioButton *outputSide() { return main->outputOption(); }
 

@@ -32,16 +32,12 @@ KeySnapshot numberedKey()
 }
 
 // Enciphers `text` with the fast cipher and the step-by-step one, each from a generator seeded
-// with `seed`: they must give the same ciphertext and last visited cell, and leave their
-// generators at the same place.
+// with `seed`: they must give the same ciphertext and leave their generators at the same place.
 void compareWithLiteral(const QString &text, const KeySnapshot &k, quint64 seed)
 {
     WyRandom fast(seed);
     WyRandom literal(seed);
-    const EncipherResult a = encipher(text, k, fast);
-    const EncipherResult b = literalEncipher(text, k, literal);
-    QCOMPARE(a.ciphertext, b.ciphertext);
-    QCOMPARE(a.lastVisitedCell, b.lastVisitedCell);
+    QCOMPARE(encipher(text, k, fast), literalEncipher(text, k, literal));
     QCOMPARE(fast.next(), literal.next());
 }
 
@@ -85,16 +81,14 @@ void TestCipher::encipherFollowsTheDraws()
     r.filler(34).then(2, 2).then(1, 2).then(3, 3);
     r.filler(180);
     // All four orders of the code table.
-    const EncipherResult result = encipher(QStringLiteral("hi"), k, r);
-    QCOMPARE(result.ciphertext, QStringLiteral("0A 2I "));
+    QCOMPARE(encipher(QStringLiteral("hi"), k, r), QStringLiteral("0A 2I "));
     QCOMPARE(r.remaining(), size_t(0));
     QCOMPARE(r.overrun(), 0);
-    QCOMPARE(result.lastVisitedCell, 120);
     QCOMPARE(r.reseeds(), 0);
 
     ScriptedRandom r2;
     r2.filler(24).then(1, 2).then(1, 2).then(1, 3);
-    QCOMPARE(encipher(QStringLiteral("i"), k, r2).ciphertext, QStringLiteral("B1 "));
+    QCOMPARE(encipher(QStringLiteral("i"), k, r2), QStringLiteral("B1 "));
     QCOMPARE(r2.remaining(), size_t(0));
 }
 
@@ -129,7 +123,7 @@ void TestCipher::homophoneTakenOnStopOrLast()
                 }
             }
         }
-        QCOMPARE(encipher(QStringLiteral("e"), k, r).ciphertext, c.code);
+        QCOMPARE(encipher(QStringLiteral("e"), k, r), c.code);
         QCOMPARE(int(r.consumed()), c.draws);
         QCOMPARE(r.remaining(), size_t(0));
     }
@@ -153,7 +147,7 @@ void TestCipher::unmatchedCharacterRepeatsTheCurrentCode()
     k.setCell(0, QStringLiteral("a"));
     // Every draw is 1: column first, a space, and a stop at the first match.
     ScriptedRandom r(std::vector<double>(2000, 0.0));
-    QCOMPARE(encipher(plain, k, r).ciphertext, cipher);
+    QCOMPARE(encipher(plain, k, r), cipher);
 }
 
 void TestCipher::onlyExactSingleCharacterCellsMatch()
@@ -166,7 +160,7 @@ void TestCipher::onlyExactSingleCharacterCellsMatch()
     k.setCell(4, QStringLiteral(" "));
     k.setCell(5, QStringLiteral("\n"));
     ScriptedRandom r(std::vector<double>(2000, 0.0));
-    QCOMPARE(encipher(QStringLiteral("a \n"), k, r).ciphertext, QStringLiteral("D0 E0 F0 "));
+    QCOMPARE(encipher(QStringLiteral("a \n"), k, r), QStringLiteral("D0 E0 F0 "));
 }
 
 void TestCipher::emptyLegendShortensCodes()
@@ -175,10 +169,10 @@ void TestCipher::emptyLegendShortensCodes()
     k.setCell(0, QStringLiteral("a"));
     k.setColumn(0, QString());
     ScriptedRandom r(std::vector<double>(10, 0.0));
-    QCOMPARE(encipher(QStringLiteral("a"), k, r).ciphertext, QStringLiteral("0 "));
+    QCOMPARE(encipher(QStringLiteral("a"), k, r), QStringLiteral("0 "));
     k.setRow(0, QString());
     ScriptedRandom r2(std::vector<double>(10, 0.0));
-    QCOMPARE(encipher(QStringLiteral("a"), k, r2).ciphertext, QStringLiteral(" "));
+    QCOMPARE(encipher(QStringLiteral("a"), k, r2), QStringLiteral(" "));
 }
 
 void TestCipher::drawsPerCharacter()
@@ -279,7 +273,7 @@ void TestCipher::roundTripOverRandomKeys()
                 expected += last;
             }
         }
-        const QString cipher = encipher(plain, k, rng).ciphertext;
+        const QString cipher = encipher(plain, k, rng);
         QCOMPARE(::decipher(cipher, k), expected);
     }
 }
@@ -378,7 +372,7 @@ void TestCipher::longTextsHaveNoCounterLimit()
     }
     plain.truncate(1000000);
     WyRandom rng(5);
-    const QString cipher = encipher(plain, k, rng).ciphertext;
+    const QString cipher = encipher(plain, k, rng);
     QVERIFY(cipher.size() >= 2000000);
     QCOMPARE(::decipher(cipher, k), plain);
 }

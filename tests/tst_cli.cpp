@@ -117,7 +117,7 @@ QString randomText(WyRandom &rng, int length)
 QString enciphered(const QString &text, const KeyGrid &key, quint64 seed)
 {
     WyRandom random(seed);
-    return encipher(text, key, random).ciphertext;
+    return encipher(text, key, random);
 }
 
 } // namespace

@@ -186,7 +186,7 @@ void TestPanes::caseItemTransitions()
     Program p;
     p.cipher()->setText(QStringLiteral("C0"));
     for (const QString &name : clicks) {
-        p.main->action(name)->trigger();
+        p.item(name)->trigger();
     }
     QCOMPARE(p.item("allcap")->isChecked(), upper);
     QCOMPARE(p.item("alllower")->isChecked(), lower);

@@ -318,7 +318,7 @@ void TestShell::viewToggles()
     QWidget *w = topLevel(window);
     const QPoint home = w->pos();
     w->move(5, 5);
-    QAction *a = p.main->action(item);
+    QAction *a = p.item(item);
     a->trigger();
     QVERIFY(!w->isVisible());
     QVERIFY(!a->isChecked());

@@ -107,8 +107,8 @@ void TestStream::piecesEncipherAsTheWholeText()
         WyRandom whole(round);
         WyRandom literal(round);
         WyRandom pieces(round);
-        const EncipherResult expected = literalEncipher(text, key, literal);
-        QCOMPARE(encipher(text, key, whole).ciphertext, expected.ciphertext);
+        const QString expected = literalEncipher(text, key, literal);
+        QCOMPARE(encipher(text, key, whole), expected);
 
         Encoder encoder(key, pieces);
         QString out;
@@ -116,8 +116,7 @@ void TestStream::piecesEncipherAsTheWholeText()
         for (size_t i = 1; i < cuts.size(); ++i) {
             encoder.encipher(QStringView(text).mid(cuts[i - 1], cuts[i] - cuts[i - 1]), out);
         }
-        QCOMPARE(out, expected.ciphertext);
-        QCOMPARE(encoder.lastVisitedCell(), expected.lastVisitedCell);
+        QCOMPARE(out, expected);
         // The generator was left where the whole run leaves it.
         QCOMPARE(pieces.next(), literal.next());
     }
@@ -143,8 +142,7 @@ void TestStream::piecesDecipherAsTheWholeText()
     }
     // Long enough for whole 64-unit windows, one unit at a time and all at once.
     const QString cipher =
-        encipher(QString(3000, QLatin1Char('e')) + QStringLiteral("the end"), defaultKey(), rng)
-            .ciphertext;
+        encipher(QString(3000, QLatin1Char('e')) + QStringLiteral("the end"), defaultKey(), rng);
     Decoder decoder(defaultKey());
     QString out;
     for (QChar ch : cipher) {

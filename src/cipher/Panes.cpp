@@ -39,15 +39,10 @@ void Panes::encipherPlaintext()
     }
     m_plaintextPane.setCaret(caret);
 
-    const EncipherResult result = encipher(forced, m_key, m_random);
-    if (result.lastVisitedCell >= 0) {
-        const CellPosition at = positionOf(result.lastVisitedCell);
-        m_lastColumn = at.column;
-        m_lastRow = at.row;
-    }
-    m_ciphertextPane.setText(result.ciphertext);
+    const QString ciphertext = encipher(forced, m_key, m_random);
+    m_ciphertextPane.setText(ciphertext);
     if (m_state.outputToFile()) {
-        writeOutputFile(QStringLiteral("encode.txt"), result.ciphertext);
+        writeOutputFile(QStringLiteral("encode.txt"), ciphertext);
     }
 }
 

@@ -48,7 +48,4 @@ private:
     Random &m_random;
     Messages &m_messages;
     PaneState &m_state;
-    // The column and row of the last cell the encoder visited.
-    int m_lastColumn = 0;
-    int m_lastRow = 0;
 };

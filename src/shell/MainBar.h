@@ -4,9 +4,9 @@
 #include "shell/KeyCommands.h"
 #include "shell/Windows.h"
 
-#include <QHash>
 #include <QMainWindow>
 
+#include <array>
 #include <functional>
 
 class FileDialogs;
@@ -30,8 +30,6 @@ public:
     Windows &windows() { return m_windows; }
     KeyCommands &keyCommands() { return m_keyCommands; }
 
-    // The menu item or submenu action with this object name.
-    QAction *action(const QString &name) const;
     QRadioButton *inputOption() const { return m_inputOption; }
     QRadioButton *outputOption() const { return m_outputOption; }
 
@@ -56,8 +54,19 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // A window the View > Windows menu shows and hides: its item, the window and where the
+    // item puts it.
+    struct ViewToggle {
+        QAction *MainBar::*item;
+        QWidget &(*window)(Windows &);
+        void (MainBar::*place)();
+        // The registry's signal that the user closed the window.
+        void (Windows::*closed)();
+    };
+    static const std::array<ViewToggle, 3> &viewToggles();
+
     void buildMenu();
-    QAction *addItem(QMenu *menu, const QString &name, const QString &caption);
+    void connectMenu();
     void startUp();
     // The placing and sizing steps of start-up, from the design sizes and the frames as they
     // are now.
@@ -71,12 +80,33 @@ private:
     void placeOutput();
     void placeRandomFill();
     void placeDiag();
+    // Random Key Fill shown and placed beside the Input window.
+    void showRandomFill();
     void toggleWindow(QAction *item, QWidget *window, void (MainBar::*place)());
 
-    QHash<QString, QAction *> m_actions;
+    // The menus and their items; the object names are what the tests and the accessibility
+    // tree find.
+    QMenu *m_fileMenu = nullptr;
+    QMenu *m_editMenu = nullptr;
+    QMenu *m_capitalizationMenu = nullptr;
+    QMenu *m_viewMenu = nullptr;
+    QMenu *m_windowsMenu = nullptr;
+    QMenu *m_aboutMenu = nullptr;
+    QAction *m_new = nullptr;
+    QAction *m_save = nullptr;
+    QAction *m_load = nullptr;
+    QAction *m_exitItem = nullptr;
     QAction *m_outputToFile = nullptr;
+    QAction *m_randomKeyFill = nullptr;
+    QAction *m_runDiagnostic = nullptr;
     QAction *m_upperCase = nullptr;
     QAction *m_lowerCase = nullptr;
+    QAction *m_keyItem = nullptr;
+    QAction *m_inputItem = nullptr;
+    QAction *m_outputItem = nullptr;
+    QAction *m_randomKeyGen = nullptr;
+    QAction *m_resetItem = nullptr;
+    QAction *m_aboutItem = nullptr;
     QRadioButton *m_inputOption = nullptr;
     QRadioButton *m_outputOption = nullptr;
     std::function<void()> m_exit;
