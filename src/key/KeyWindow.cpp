@@ -249,7 +249,8 @@ KeyWindow::KeyWindow() : QWidget(nullptr, WindowStyle::toolWindowFlags())
     }
 
     for (int c = 0; c < kSide; ++c) {
-        m_x[static_cast<size_t>(c)]->setAccessibleName(QStringLiteral("Column legend %1").arg(c + 1));
+        m_x[static_cast<size_t>(c)]->setAccessibleName(
+            QStringLiteral("Column legend %1").arg(c + 1));
         m_y[static_cast<size_t>(c)]->setAccessibleName(QStringLiteral("Row legend %1").arg(c + 1));
     }
     for (int n = 0; n < kCells; ++n) {
@@ -331,7 +332,7 @@ KeyBox *KeyWindow::boxAt(int row, int column) const
 
 void KeyWindow::moveFocus(int row, int column, int key, Qt::KeyboardModifiers modifiers)
 {
-    // The boxes as they lie on the screen; at an edge the focus stays.
+    // The boxes as they lie on the screen.
     int toRow = row;
     int toColumn = column;
     const bool wholeGrid = modifiers.testFlag(Qt::ControlModifier);
@@ -360,9 +361,9 @@ void KeyWindow::moveFocus(int row, int column, int key, Qt::KeyboardModifiers mo
     default:
         return;
     }
-    if (KeyBox *box = boxAt(toRow, toColumn)) {
-        focusAndSelect(box);
-    }
+    // At an edge the box stays, its character selected all the same.
+    KeyBox *box = boxAt(toRow, toColumn);
+    focusAndSelect(box ? box : boxAt(row, column));
 }
 
 void KeyWindow::describeCell(int n)

@@ -17,7 +17,8 @@ qsizetype freePlace(const QString &text, const QSet<QChar> &taken, bool wordStar
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         const bool wordStart = i == 0 || text.at(i - 1).isSpace();
-        if (c.isLetterOrNumber() && (wordStart || !wordStartsOnly) && !taken.contains(c.toLower())) {
+        if (c.isLetterOrNumber() && (wordStart || !wordStartsOnly) &&
+            !taken.contains(c.toLower())) {
             return i;
         }
     }

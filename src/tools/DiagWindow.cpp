@@ -73,14 +73,18 @@ DiagWindow::DiagWindow(std::function<const KeyGrid &()> key)
     frame->setObjectName(QStringLiteral("Frame1"));
     frame->setGeometry(Twips::toRect(0, 0, 4335, 2055));
     m_lowerCase = checkBox(frame, "lowerc", QStringLiteral("Lowercase"), 240, 1095);
-    m_lowerResult = resultBox(frame, "lower", QStringLiteral("Missing lower-case letters"), 1320, 240, 2775);
+    m_lowerResult =
+        resultBox(frame, "lower", QStringLiteral("Missing lower-case letters"), 1320, 240, 2775);
     m_upperCase = checkBox(frame, "upperc", QStringLiteral("Uppercase"), 600, 1095);
-    m_upperResult = resultBox(frame, "upper", QStringLiteral("Missing upper-case letters"), 1320, 600, 2775);
+    m_upperResult =
+        resultBox(frame, "upper", QStringLiteral("Missing upper-case letters"), 1320, 600, 2775);
     m_spaceCount = checkBox(frame, "spacecount", QStringLiteral("Space Count"), 1680, 1335);
-    m_spaceCountResult = resultBox(frame, "numspaces", QStringLiteral("Cells holding a space"), 1560, 1680, 375);
+    m_spaceCountResult =
+        resultBox(frame, "numspaces", QStringLiteral("Cells holding a space"), 1560, 1680, 375);
     // These two rows stand on the window, over the frame.
     m_punctuation = checkBox(this, "punctuation", QStringLiteral("Punctuation"), 960, 1215);
-    m_punctuationResult = resultBox(this, "punct", QStringLiteral("Missing punctuation marks"), 1320, 960, 2775);
+    m_punctuationResult =
+        resultBox(this, "punct", QStringLiteral("Missing punctuation marks"), 1320, 960, 2775);
     m_digits = checkBox(this, "numc", QStringLiteral("Numbers"), 1320, 1215);
     m_digitsResult = resultBox(this, "numm", QStringLiteral("Missing digits"), 1320, 1320, 2775);
 
@@ -113,10 +117,9 @@ void DiagWindow::diagnose()
     m_punctuationResult->setText(result.punctuation);
     m_digitsResult->setText(result.digits);
     // The result boxes are disabled, which screen readers pass over: the window says it all.
-    setAccessibleDescription(QStringList{spokenRow(m_lowerResult, m_lowerCase),
-                                         spokenRow(m_upperResult, m_upperCase),
-                                         spokenRow(m_punctuationResult, m_punctuation),
-                                         spokenRow(m_digitsResult, m_digits),
-                                         spokenRow(m_spaceCountResult, m_spaceCount, true)}
+    setAccessibleDescription(QStringList{
+        spokenRow(m_lowerResult, m_lowerCase), spokenRow(m_upperResult, m_upperCase),
+        spokenRow(m_punctuationResult, m_punctuation), spokenRow(m_digitsResult, m_digits),
+        spokenRow(m_spaceCountResult, m_spaceCount, true)}
                                  .join(QLatin1Char(' ')));
 }

@@ -1,0 +1,573 @@
+#include "ProgramFixture.h"
+
+#include "key/ErrorWindow.h"
+#include "shell/AboutWindow.h"
+#include "tools/DiagWindow.h"
+#include "tools/RandomKeyWindow.h"
+
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <cmath>
+
+namespace {
+
+QString accessibleText(QObject *object, QAccessible::Text which)
+{
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(object);
+    return face ? face->text(which) : QStringLiteral("<no interface>");
+}
+
+// Contrast ratio of two colours as the web's accessibility guidelines define it.
+double luminance(const QColor &c)
+{
+    const auto channel = [](double v) {
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double contrast(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
+}
+
+// Brings a window to the front as the user's click would, so its shortcuts and focus work.
+bool activate(QWidget *window)
+{
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return QTest::qWaitForWindowActive(window);
+}
+
+QPalette darkPalette()
+{
+    QPalette p;
+    p.setColor(QPalette::Window, QColor(45, 45, 45));
+    p.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    p.setColor(QPalette::Base, QColor(30, 30, 30));
+    p.setColor(QPalette::AlternateBase, QColor(40, 40, 40));
+    p.setColor(QPalette::Text, QColor(230, 230, 230));
+    p.setColor(QPalette::Button, QColor(50, 50, 50));
+    p.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+    p.setColor(QPalette::Light, QColor(90, 90, 90));
+    p.setColor(QPalette::Midlight, QColor(70, 70, 70));
+    p.setColor(QPalette::Mid, QColor(40, 40, 40));
+    p.setColor(QPalette::Dark, QColor(20, 20, 20));
+    p.setColor(QPalette::Shadow, QColor(220, 220, 220));
+    p.setColor(QPalette::Highlight, QColor(0, 220, 0));
+    p.setColor(QPalette::HighlightedText, QColor(255, 255, 255));
+    return p;
+}
+
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
+
+} // namespace
+
+class TestAccess : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { quietOffscreenWarnings(); }
+    void boxNamesAndDescriptions_data();
+    void boxNamesAndDescriptions();
+    void everyBoxHasItsOwnName();
+    void panesAndDiagnosticAreNamed();
+    void keyboard_data();
+    void keyboard();
+    void navigationKeysAreNotTyping();
+    void boxColours_data();
+    void boxColours();
+};
+
+void TestAccess::boxNamesAndDescriptions_data()
+{
+    QTest::addColumn<QString>("change"); // a box to set first, or empty
+    QTest::addColumn<QString>("changeTo");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("description");
+    const KeySnapshot &k = defaultKey();
+    // a(15) lies in row 2, column 5: its code is x(4) and y(1).
+    const QString code15 = k.column(4) + " " + k.row(1);
+    QTest::newRow("column legend") << ""
+                                   << ""
+                                   << "x(2)"
+                                   << "Column legend 3" << k.column(2);
+    QTest::newRow("row legend") << ""
+                                << ""
+                                << "y(4)"
+                                << "Row legend 5" << k.row(4);
+    QTest::newRow("cell") << ""
+                          << ""
+                          << "a(15)"
+                          << "Cell, row 2, column 5" << k.cell(15) + ", code " + code15;
+    QTest::newRow("last cell") << ""
+                               << ""
+                               << "a(120)"
+                               << "Cell, row 11, column 11"
+                               << k.cell(120) + ", code " + k.column(10) + " " + k.row(10);
+    QTest::newRow("cell holding a space") << "a(15)"
+                                          << " "
+                                          << "a(15)"
+                                          << "Cell, row 2, column 5"
+                                          << "space, code " + code15;
+    QTest::newRow("empty cell") << "a(15)"
+                                << ""
+                                << "a(15)"
+                                << "Cell, row 2, column 5"
+                                << "empty, code " + code15;
+    QTest::newRow("longer text from a key file") << "a(15)"
+                                                 << "ab"
+                                                 << "a(15)"
+                                                 << "Cell, row 2, column 5"
+                                                 << "ab, code " + code15;
+    QTest::newRow("its column legend changed")
+        << "x(4)"
+        << "Z"
+        << "a(15)"
+        << "Cell, row 2, column 5" << k.cell(15) + ", code Z " + k.row(1);
+    QTest::newRow("its row legend emptied")
+        << "y(1)"
+        << ""
+        << "a(15)"
+        << "Cell, row 2, column 5" << k.cell(15) + ", code " + k.column(4) + " empty";
+    QTest::newRow("legend holding a space") << "y(1)"
+                                            << " "
+                                            << "y(1)"
+                                            << "Row legend 2"
+                                            << "space";
+    QTest::newRow("another column's legend")
+        << "x(5)"
+        << "Z"
+        << "a(15)"
+        << "Cell, row 2, column 5" << k.cell(15) + ", code " + code15;
+}
+
+void TestAccess::boxNamesAndDescriptions()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, changeTo);
+    QFETCH(QString, box);
+    QFETCH(QString, name);
+    QFETCH(QString, description);
+    Program p;
+    if (!change.isEmpty()) {
+        p.key().findChild<KeyBox *>(change)->setKeyText(changeTo);
+    }
+    auto *b = p.key().findChild<KeyBox *>(box);
+    QCOMPARE(accessibleText(b, QAccessible::Name), name);
+    QCOMPARE(accessibleText(b, QAccessible::Description), description);
+}
+
+void TestAccess::everyBoxHasItsOwnName()
+{
+    Program p;
+    KeyWindow &k = p.key();
+    QSet<QString> names;
+    for (KeyBox *box : k.findChildren<KeyBox *>()) {
+        names.insert(accessibleText(box, QAccessible::Name));
+    }
+    QCOMPARE(names.size(), 143);
+    // Whatever changes the key keeps the descriptions current: a load, a fill, typing.
+    KeySnapshot other(k);
+    other.setCell(0, QStringLiteral("%"));
+    other.setColumn(0, QStringLiteral("#"));
+    copyKey(other, k);
+    QCOMPARE(accessibleText(k.cellBox(0), QAccessible::Description),
+             QStringLiteral("%, code # ") + k.row(0));
+    KeyBox *cell = k.cellBox(1);
+    cell->setFocus();
+    cell->selectAll();
+    QTest::keyClick(cell, Qt::Key_Space);
+    QCOMPARE(accessibleText(cell, QAccessible::Description),
+             QStringLiteral("space, code ") + k.column(1) + " " + k.row(0));
+}
+
+void TestAccess::panesAndDiagnosticAreNamed()
+{
+    Program p;
+    QCOMPARE(accessibleText(p.plain(), QAccessible::Name), QStringLiteral("Plaintext"));
+    QCOMPARE(accessibleText(p.cipher(), QAccessible::Name), QStringLiteral("Ciphertext"));
+
+    // A key without "n" and "o", holding three spaces.
+    KeyWindow &k = p.key();
+    KeySnapshot key;
+    const QString letters = QStringLiteral("abcdefghijklmpqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                           "1234567890!;:',.?()\"");
+    for (int n = 0; n < KeyGrid::kCells; ++n) {
+        key.setCell(n, n < letters.size() ? letters.mid(n, 1) : QStringLiteral("#"));
+    }
+    for (int n : {100, 101, 102}) {
+        key.setCell(n, QStringLiteral(" "));
+    }
+    copyKey(key, k);
+    p.item("rundiag")->trigger();
+    auto *d = qobject_cast<DiagWindow *>(topLevel("diag"));
+    QVERIFY(d);
+    d->findChild<QCheckBox *>("numc")->setChecked(false);
+    d->findChild<QPushButton *>("Command1")->click();
+    const std::pair<const char *, const char *> boxes[] = {
+        {"lower", "Missing lower-case letters"}, {"upper", "Missing upper-case letters"},
+        {"punct", "Missing punctuation marks"},  {"numm", "Missing digits"},
+        {"numspaces", "Cells holding a space"},
+    };
+    for (const auto &[box, name] : boxes) {
+        auto *b = d->findChild<QLineEdit *>(box);
+        QVERIFY(!b->isEnabled());
+        QCOMPARE(accessibleText(b, QAccessible::Name), QString::fromLatin1(name));
+    }
+    QCOMPARE(d->findChild<QLineEdit *>("lower")->text(), QStringLiteral("on"));
+    QCOMPARE(accessibleText(d, QAccessible::Description),
+             QStringLiteral("Missing lower-case letters: o n. Missing upper-case letters: none. "
+                            "Missing punctuation marks: none. Missing digits: not checked. "
+                            "Cells holding a space: 3."));
+}
+
+void TestAccess::keyboard_data()
+{
+    // The window to activate, the widget to focus in it, the key, and the widget that has the
+    // focus afterwards or the effect seen.
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("expected");
+    const int none = Qt::NoModifier;
+    const int shift = Qt::ShiftModifier;
+    const int ctrl = Qt::ControlModifier;
+    // The grid as it lies on the screen: legends along the top and down the left.
+    QTest::newRow("Right to the next cell") << "key"
+                                            << "a(15)" << int(Qt::Key_Right) << none << "a(16)";
+    QTest::newRow("Down to the cell below") << "key"
+                                            << "a(15)" << int(Qt::Key_Down) << none << "a(26)";
+    QTest::newRow("Left to the cell before") << "key"
+                                             << "a(15)" << int(Qt::Key_Left) << none << "a(14)";
+    QTest::newRow("Up to the cell above") << "key"
+                                          << "a(15)" << int(Qt::Key_Up) << none << "a(4)";
+    QTest::newRow("Up from the first row to its column legend")
+        << "key"
+        << "a(4)" << int(Qt::Key_Up) << none << "x(4)";
+    QTest::newRow("Left from the first column to its row legend")
+        << "key"
+        << "a(11)" << int(Qt::Key_Left) << none << "y(1)";
+    QTest::newRow("Down from a column legend into the grid")
+        << "key"
+        << "x(7)" << int(Qt::Key_Down) << none << "a(7)";
+    QTest::newRow("Right from a row legend into the grid")
+        << "key"
+        << "y(3)" << int(Qt::Key_Right) << none << "a(33)";
+    QTest::newRow("Left at the window's edge stays")
+        << "key"
+        << "x(0)" << int(Qt::Key_Left) << none << "x(0)";
+    QTest::newRow("Up at the window's edge stays") << "key"
+                                                   << "y(0)" << int(Qt::Key_Up) << none << "y(0)";
+    QTest::newRow("Right at the window's edge stays")
+        << "key"
+        << "a(21)" << int(Qt::Key_Right) << none << "a(21)";
+    QTest::newRow("Down at the window's edge stays")
+        << "key"
+        << "a(115)" << int(Qt::Key_Down) << none << "a(115)";
+    QTest::newRow("Home to the row legend") << "key"
+                                            << "a(15)" << int(Qt::Key_Home) << none << "y(1)";
+    QTest::newRow("End to the row's last cell") << "key"
+                                                << "a(15)" << int(Qt::Key_End) << none << "a(21)";
+    QTest::newRow("Home in the column legend") << "key"
+                                               << "x(5)" << int(Qt::Key_Home) << none << "x(0)";
+    QTest::newRow("Ctrl+End to the last cell") << "key"
+                                               << "x(5)" << int(Qt::Key_End) << ctrl << "a(120)";
+    QTest::newRow("Ctrl+Home to the first box") << "key"
+                                                << "a(60)" << int(Qt::Key_Home) << ctrl << "x(0)";
+    QTest::newRow("Tab still follows the tab order")
+        << "key"
+        << "x(10)" << int(Qt::Key_Tab) << none << "y(0)";
+    QTest::newRow("Shift+Tab back") << "key"
+                                    << "a(0)" << int(Qt::Key_Backtab) << shift << "y(10)";
+    // Between the windows, from any of them.
+    QTest::newRow("F6 from Key to Input") << "key"
+                                          << "a(3)" << int(Qt::Key_F6) << none << "window go";
+    QTest::newRow("F6 from Input to Output") << "go"
+                                             << "" << int(Qt::Key_F6) << none << "window output";
+    QTest::newRow("F6 from Output to the main bar")
+        << "output"
+        << "" << int(Qt::Key_F6) << none << "window main";
+    QTest::newRow("F6 from the main bar to Key") << "main"
+                                                 << "" << int(Qt::Key_F6) << none << "window key";
+    QTest::newRow("Shift+F6 from Key to the main bar")
+        << "key"
+        << "a(3)" << int(Qt::Key_F6) << shift << "window main";
+    QTest::newRow("Shift+F6 from Input to Key") << "go"
+                                                << "" << int(Qt::Key_F6) << shift << "window key";
+    QTest::newRow("F6 from a tool window to Key") << "diag"
+                                                  << "" << int(Qt::Key_F6) << none << "window key";
+    QTest::newRow("F10 opens the menu") << "key"
+                                        << "a(3)" << int(Qt::Key_F10) << none << "menu File";
+    QTest::newRow("F10 from the main bar") << "main"
+                                           << "" << int(Qt::Key_F10) << none << "menu File";
+    // The main bar's standard keys.
+    QTest::newRow("Ctrl+N is New") << "main"
+                                   << "" << int(Qt::Key_N) << ctrl << "key emptied";
+    QTest::newRow("Ctrl+O is Load") << "main"
+                                    << "" << int(Qt::Key_O) << ctrl << "open dialog";
+    QTest::newRow("Ctrl+S is Save") << "main"
+                                    << "" << int(Qt::Key_S) << ctrl << "save dialog";
+    QTest::newRow("Ctrl+Q is Exit") << "main"
+                                    << "" << int(Qt::Key_Q) << ctrl << "ended";
+    QTest::newRow("Ctrl+N elsewhere is not New") << "go"
+                                                 << "" << int(Qt::Key_N) << ctrl << "key kept";
+    // The tool windows.
+    QTest::newRow("Esc closes Random Key Fill")
+        << "randomkeywin"
+        << "lowerc" << int(Qt::Key_Escape) << none << "closed";
+    QTest::newRow("Enter presses Go in Random Key Fill")
+        << "randomkeywin"
+        << "space" << int(Qt::Key_Return) << none << "filled";
+    QTest::newRow("Esc closes Key Diagnostic")
+        << "diag"
+        << "lowerc" << int(Qt::Key_Escape) << none << "closed";
+    QTest::newRow("Enter presses Go in Key Diagnostic")
+        << "diag"
+        << "upperc" << int(Qt::Key_Enter) << none << "diagnosed";
+    QTest::newRow("Esc closes About") << "aboutd"
+                                      << "Label3" << int(Qt::Key_Escape) << none << "closed";
+    QTest::newRow("Tab from CLOSE to Website") << "aboutd"
+                                               << "Label3" << int(Qt::Key_Tab) << none << "Label2";
+    QTest::newRow("Enter on CLOSE hides About")
+        << "aboutd"
+        << "Label3" << int(Qt::Key_Return) << none << "hidden";
+    QTest::newRow("Space on CLOSE hides About")
+        << "aboutd"
+        << "Label3" << int(Qt::Key_Space) << none << "hidden";
+    QTest::newRow("Enter on Website opens it")
+        << "aboutd"
+        << "Label2" << int(Qt::Key_Return) << none << "website";
+    QTest::newRow("Esc closes the error window")
+        << "errorm"
+        << "Text1" << int(Qt::Key_Escape) << none << "closed";
+    QTest::newRow("Tab from the report to Close")
+        << "errorm"
+        << "Text1" << int(Qt::Key_Tab) << none << "Command1";
+    QTest::newRow("the report takes no typing")
+        << "errorm"
+        << "Text1" << int(Qt::Key_A) << none << "report kept";
+}
+
+void TestAccess::keyboard()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, start);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, expected);
+    Program p;
+    // Windows made on first use come from their menu items, as the user opens them.
+    if (window == QLatin1String("randomkeywin")) {
+        p.item("randomkey")->trigger();
+    } else if (window == QLatin1String("diag")) {
+        p.item("rundiag")->trigger();
+    } else if (window == QLatin1String("aboutd")) {
+        p.item("About")->trigger();
+    } else if (window == QLatin1String("errorm")) {
+        p.windows().errors().showReport(
+            {QStringLiteral("( 1) X- 1 (A) duplicate of X- 2 (A) "), 1, true});
+    }
+    QPointer<QWidget> w = window == QLatin1String("main") ? p.main.get() : topLevel(window);
+    QVERIFY(w);
+    QVERIFY(activate(w));
+    QWidget *focus = start.isEmpty() ? w->focusWidget() : w->findChild<QWidget *>(start);
+    if (focus) {
+        focus->setFocus();
+    } else {
+        focus = w;
+    }
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    p.dialogs.answers.clear();
+    const KeySnapshot before(p.key());
+    QTest::keyClick(focus, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    if (expected.startsWith(QLatin1String("window "))) {
+        QWidget *to =
+            expected == QLatin1String("window main") ? p.main.get() : topLevel(expected.mid(7));
+        QTRY_COMPARE(QApplication::activeWindow(), to);
+    } else if (expected == QLatin1String("menu File")) {
+        QMenu *file = p.main->findChild<QMenu *>(QStringLiteral("File"));
+        QTRY_VERIFY(file->isVisible());
+        QCOMPARE(p.main->menuBar()->activeAction(), file->menuAction());
+        file->hide();
+    } else if (expected == QLatin1String("key emptied")) {
+        QCOMPARE(p.key().cell(0), QString());
+    } else if (expected == QLatin1String("key kept")) {
+        QCOMPARE(p.key().cell(0), before.cell(0));
+    } else if (expected == QLatin1String("open dialog") ||
+               expected == QLatin1String("save dialog")) {
+        QCOMPARE(p.dialogs.requests.size(), size_t(1));
+    } else if (expected == QLatin1String("ended")) {
+        QCOMPARE(p.exits, 1);
+    } else if (expected == QLatin1String("closed")) {
+        QVERIFY(!w);
+        QVERIFY(!topLevel(window));
+        if (window == QLatin1String("randomkeywin")) {
+            QVERIFY(!p.item("rndkeygen")->isChecked());
+        }
+    } else if (expected == QLatin1String("hidden")) {
+        QVERIFY(w && !w->isVisible());
+    } else if (expected == QLatin1String("filled")) {
+        int changed = 0;
+        for (int n = 0; n < KeyGrid::kCells; ++n) {
+            changed += p.key().cell(n) != before.cell(n);
+        }
+        QVERIFY2(changed > 60, qPrintable(QString::number(changed)));
+    } else if (expected == QLatin1String("diagnosed")) {
+        int spaces = 0;
+        for (int n = 0; n < KeyGrid::kCells; ++n) {
+            spaces += p.key().cell(n) == QLatin1String(" ");
+        }
+        QCOMPARE(w->findChild<QLineEdit *>("numspaces")->text(), QString::number(spaces));
+    } else if (expected == QLatin1String("website")) {
+        QCOMPARE(catcher.opened.size(), 1);
+        QVERIFY(w->isVisible());
+    } else if (expected == QLatin1String("report kept")) {
+        QCOMPARE(w->findChild<QPlainTextEdit *>("Text1")->toPlainText(),
+                 QStringLiteral("( 1) X- 1 (A) duplicate of X- 2 (A) "));
+    } else {
+        QCOMPARE(QApplication::focusWidget()->objectName(), expected);
+        if (auto *box = qobject_cast<KeyBox *>(QApplication::focusWidget())) {
+            // Arrived with its character selected, so the next key replaces it.
+            QCOMPARE(box->selectedText(), box->text().left(1));
+        }
+    }
+    if (w && !expected.startsWith(QLatin1String("closed"))) {
+        // The key is as it was unless the key meant to change it.
+        if (expected != QLatin1String("key emptied") && expected != QLatin1String("filled")) {
+            for (int n = 0; n < KeyGrid::kCells; ++n) {
+                QCOMPARE(p.key().cell(n), before.cell(n));
+            }
+        }
+    }
+}
+
+void TestAccess::navigationKeysAreNotTyping()
+{
+    // Navigation keys change no box, and in a legend box they run no check: the focus stays,
+    // and no error window opens even where the legend repeats.
+    Program p;
+    KeyWindow &k = p.key();
+    QVERIFY(activate(&k));
+    k.setColumn(6, k.column(2));
+    const int keys[] = {Qt::Key_Shift,  Qt::Key_Control, Qt::Key_Alt, Qt::Key_CapsLock,
+                        Qt::Key_Escape, Qt::Key_F2,      Qt::Key_F12};
+    for (const char *name : {"x(2)", "y(4)", "a(30)"}) {
+        auto *box = k.findChild<KeyBox *>(QString::fromLatin1(name));
+        const QString text = box->text();
+        for (const int key : keys) {
+            box->setFocus();
+            box->selectAll();
+            QTest::keyClick(box, Qt::Key(key));
+            QVERIFY2(QApplication::focusWidget() == box, name);
+            QCOMPARE(box->text(), text);
+        }
+    }
+    QVERIFY(!topLevel("errorm"));
+    // Any other key released there still checks it.
+    k.columnBox(2)->setFocus();
+    QTest::keyClick(k.columnBox(2), Qt::Key_Delete);
+    QVERIFY(topLevel("errorm") && topLevel("errorm")->isVisible());
+}
+
+void TestAccess::boxColours_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("default palette") << false;
+    QTest::newRow("dark palette") << true;
+}
+
+void TestAccess::boxColours()
+{
+    QFETCH(bool, dark);
+    const QPalette before = QApplication::palette();
+    if (dark) {
+        QApplication::setPalette(darkPalette());
+    }
+    {
+        Program p;
+        KeyWindow &k = p.key();
+        QVERIFY(activate(&k));
+        KeyBox *focused = k.cellBox(12);
+        focused->setFocus();
+        focused->deselect();
+        const QImage shot = k.grab().toImage();
+        const QColor black(0, 0, 0);
+        struct Box {
+            KeyBox *box;
+            QColor text;
+        };
+        const Box boxes[] = {{k.columnBox(3), QColor(0, 255, 0)},
+                             {k.rowBox(5), QColor(0, 255, 0)},
+                             {k.cellBox(60), QColor(255, 0, 0)}};
+        for (const Box &b : boxes) {
+            for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+                QCOMPARE(b.box->palette().color(group, QPalette::Base), black);
+                QCOMPARE(b.box->palette().color(group, QPalette::Text), b.text);
+            }
+            // On the screen: the box's middle is black, and its character's strongest pixel
+            // reads at 4.5 : 1 or more against it.
+            const QRect inside = b.box->geometry().adjusted(3, 3, -3, -3);
+            QCOMPARE(shot.pixelColor(inside.topLeft()), black);
+            double best = 1;
+            for (int y = inside.top(); y <= inside.bottom(); ++y) {
+                for (int x = inside.left(); x <= inside.right(); ++x) {
+                    best = qMax(best, contrast(shot.pixelColor(x, y), black));
+                }
+            }
+            QVERIFY2(best >= 4.5, qPrintable(QString::number(best)));
+        }
+        // The focused box's frame shows whole, over the neighbours that overlap it, and stands
+        // at 3 : 1 or more against the boxes round it.
+        const QRect frame = focused->geometry();
+        const QPoint edges[] = {{frame.center().x(), frame.top()},
+                                {frame.center().x(), frame.bottom()},
+                                {frame.left(), frame.center().y()},
+                                {frame.right(), frame.center().y()}};
+        for (const QPoint &at : edges) {
+            QCOMPARE(shot.pixelColor(at), KeyBox::focusFrameColour());
+        }
+        const QPoint around[] = {{frame.center().x(), frame.bottom() + 3},
+                                 {frame.right() + 3, frame.center().y()}};
+        for (const QPoint &at : around) {
+            QVERIFY(contrast(KeyBox::focusFrameColour(), shot.pixelColor(at)) >= 3);
+        }
+        // A selected character shows in reverse, as readable as the rest.
+        focused->selectAll();
+        QCOMPARE(focused->palette().color(QPalette::Highlight), QColor(255, 0, 0));
+        QVERIFY(contrast(focused->palette().color(QPalette::HighlightedText), QColor(255, 0, 0)) >=
+                4.5);
+    }
+    QApplication::setPalette(before);
+}
+
+QTEST_MAIN(TestAccess)
+#include "tst_access.moc"
