@@ -516,6 +516,9 @@ void TestAccess::boxColours()
         Program p;
         KeyWindow &k = p.key();
         QVERIFY(activate(&k));
+        // The thinnest characters come off worst when their edges are smoothed.
+        k.setCell(60, QStringLiteral("'"));
+        k.setColumn(3, QStringLiteral("i"));
         KeyBox *focused = k.cellBox(12);
         focused->setFocus();
         focused->deselect();

@@ -105,6 +105,9 @@ KeyBox::KeyBox(QWidget *parent) : QLineEdit(parent)
     setAlignment(Qt::AlignCenter);
     QFont f = font();
     f.setPixelSize(11);
+    // Smoothed edges of such small strokes would dim the characters well below the box
+    // colours' contrast.
+    f.setStyleStrategy(QFont::NoAntialias);
     setFont(f);
 }
 
