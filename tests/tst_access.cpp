@@ -94,6 +94,7 @@ private slots:
     void boxNamesAndDescriptions();
     void everyBoxHasItsOwnName();
     void panesAndDiagnosticAreNamed();
+    void aboutLabelsArePressable();
     void keyboard_data();
     void keyboard();
     void navigationKeysAreNotTyping();
@@ -243,6 +244,35 @@ void TestAccess::panesAndDiagnosticAreNamed()
              QStringLiteral("Missing lower-case letters: o n. Missing upper-case letters: none. "
                             "Missing punctuation marks: none. Missing digits: not checked. "
                             "Cells holding a space: 3."));
+}
+
+void TestAccess::aboutLabelsArePressable()
+{
+    Program p;
+    p.item("About")->trigger();
+    QWidget *about = topLevel("aboutd");
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    struct Label {
+        const char *name;
+        QString spoken;
+        QAccessible::Role role;
+    };
+    for (const Label &l : {Label{"Label2", QStringLiteral("Website"), QAccessible::Link},
+                           Label{"Label3", QStringLiteral("CLOSE"), QAccessible::Button}}) {
+        auto *label = about->findChild<QLabel *>(l.name);
+        QVERIFY(label->focusPolicy() & Qt::TabFocus);
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(label);
+        QCOMPARE(face->text(QAccessible::Name), l.spoken);
+        QCOMPARE(face->role(), l.role);
+        QAccessibleActionInterface *actions = face->actionInterface();
+        QVERIFY(actions);
+        QCOMPARE(actions->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+        actions->doAction(QAccessibleActionInterface::pressAction());
+    }
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    QCOMPARE(catcher.opened.size(), 1);
+    QVERIFY(!about->isVisible());
 }
 
 void TestAccess::keyboard_data()
