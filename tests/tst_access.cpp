@@ -277,150 +277,96 @@ void TestAccess::aboutLabelsArePressable()
 
 void TestAccess::keyboard_data()
 {
-    // The window to activate, the widget to focus in it, the key, and the widget that has the
-    // focus afterwards or the effect seen.
+    // The windows to show first (tool windows come from their menu items, as the user opens
+    // them), the window to activate, the widget to focus in it, the key, and the widget that
+    // has the focus afterwards or the effect seen.
+    QTest::addColumn<QStringList>("shown");
     QTest::addColumn<QString>("window");
     QTest::addColumn<QString>("start");
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
     QTest::addColumn<QString>("expected");
-    const int none = Qt::NoModifier;
-    const int shift = Qt::ShiftModifier;
-    const int ctrl = Qt::ControlModifier;
+    const auto row = [](const char *what, const QStringList &shown, const char *window,
+                        const char *start, Qt::Key key, Qt::KeyboardModifiers modifiers,
+                        const char *expected) {
+        QTest::newRow(what) << shown << window << start << int(key) << int(modifiers) << expected;
+    };
+    const QStringList none;
+    const Qt::KeyboardModifiers plain = Qt::NoModifier;
+    const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    // clang-format off
     // The grid as it lies on the screen: legends along the top and down the left.
-    QTest::newRow("Right to the next cell") << "key"
-                                            << "a(15)" << int(Qt::Key_Right) << none << "a(16)";
-    QTest::newRow("Down to the cell below") << "key"
-                                            << "a(15)" << int(Qt::Key_Down) << none << "a(26)";
-    QTest::newRow("Left to the cell before") << "key"
-                                             << "a(15)" << int(Qt::Key_Left) << none << "a(14)";
-    QTest::newRow("Up to the cell above") << "key"
-                                          << "a(15)" << int(Qt::Key_Up) << none << "a(4)";
-    QTest::newRow("Up from the first row to its column legend")
-        << "key"
-        << "a(4)" << int(Qt::Key_Up) << none << "x(4)";
-    QTest::newRow("Left from the first column to its row legend")
-        << "key"
-        << "a(11)" << int(Qt::Key_Left) << none << "y(1)";
-    QTest::newRow("Down from a column legend into the grid")
-        << "key"
-        << "x(7)" << int(Qt::Key_Down) << none << "a(7)";
-    QTest::newRow("Right from a row legend into the grid")
-        << "key"
-        << "y(3)" << int(Qt::Key_Right) << none << "a(33)";
-    QTest::newRow("Left at the window's edge stays")
-        << "key"
-        << "x(0)" << int(Qt::Key_Left) << none << "x(0)";
-    QTest::newRow("Up at the window's edge stays") << "key"
-                                                   << "y(0)" << int(Qt::Key_Up) << none << "y(0)";
-    QTest::newRow("Right at the window's edge stays")
-        << "key"
-        << "a(21)" << int(Qt::Key_Right) << none << "a(21)";
-    QTest::newRow("Down at the window's edge stays")
-        << "key"
-        << "a(115)" << int(Qt::Key_Down) << none << "a(115)";
-    QTest::newRow("Home to the row legend") << "key"
-                                            << "a(15)" << int(Qt::Key_Home) << none << "y(1)";
-    QTest::newRow("End to the row's last cell") << "key"
-                                                << "a(15)" << int(Qt::Key_End) << none << "a(21)";
-    QTest::newRow("Home in the column legend") << "key"
-                                               << "x(5)" << int(Qt::Key_Home) << none << "x(0)";
-    QTest::newRow("Ctrl+End to the last cell") << "key"
-                                               << "x(5)" << int(Qt::Key_End) << ctrl << "a(120)";
-    QTest::newRow("Ctrl+Home to the first box") << "key"
-                                                << "a(60)" << int(Qt::Key_Home) << ctrl << "x(0)";
-    QTest::newRow("Tab still follows the tab order")
-        << "key"
-        << "x(10)" << int(Qt::Key_Tab) << none << "y(0)";
-    QTest::newRow("Shift+Tab back") << "key"
-                                    << "a(0)" << int(Qt::Key_Backtab) << shift << "y(10)";
+    row("Right to the next cell", none, "key", "a(15)", Qt::Key_Right, plain, "a(16)");
+    row("Down to the cell below", none, "key", "a(15)", Qt::Key_Down, plain, "a(26)");
+    row("Left to the cell before", none, "key", "a(15)", Qt::Key_Left, plain, "a(14)");
+    row("Up to the cell above", none, "key", "a(15)", Qt::Key_Up, plain, "a(4)");
+    row("Up from the first row to its column legend", none, "key", "a(4)", Qt::Key_Up, plain, "x(4)");
+    row("Left from the first column to its row legend", none, "key", "a(11)", Qt::Key_Left, plain, "y(1)");
+    row("Down from a column legend into the grid", none, "key", "x(7)", Qt::Key_Down, plain, "a(7)");
+    row("Right from a row legend into the grid", none, "key", "y(3)", Qt::Key_Right, plain, "a(33)");
+    row("Left at the window's edge stays", none, "key", "x(0)", Qt::Key_Left, plain, "x(0)");
+    row("Up at the window's edge stays", none, "key", "y(0)", Qt::Key_Up, plain, "y(0)");
+    row("Right at the window's edge stays", none, "key", "a(21)", Qt::Key_Right, plain, "a(21)");
+    row("Down at the window's edge stays", none, "key", "a(115)", Qt::Key_Down, plain, "a(115)");
+    row("Home to the row legend", none, "key", "a(15)", Qt::Key_Home, plain, "y(1)");
+    row("End to the row's last cell", none, "key", "a(15)", Qt::Key_End, plain, "a(21)");
+    row("Home in the column legend", none, "key", "x(5)", Qt::Key_Home, plain, "x(0)");
+    row("Ctrl+End to the last cell", none, "key", "x(5)", Qt::Key_End, ctrl, "a(120)");
+    row("Ctrl+Home to the first box", none, "key", "a(60)", Qt::Key_Home, ctrl, "x(0)");
+    row("Tab still follows the tab order", none, "key", "x(10)", Qt::Key_Tab, plain, "y(0)");
+    row("Shift+Tab back", none, "key", "a(0)", Qt::Key_Backtab, shift, "y(10)");
     // Between the windows, from any of them.
-    QTest::newRow("F6 from Key to Input") << "key"
-                                          << "a(3)" << int(Qt::Key_F6) << none << "window go";
-    QTest::newRow("F6 from Input to Output") << "go"
-                                             << "" << int(Qt::Key_F6) << none << "window output";
-    QTest::newRow("F6 from Output to the main bar")
-        << "output"
-        << "" << int(Qt::Key_F6) << none << "window main";
-    QTest::newRow("F6 from the main bar to Key") << "main"
-                                                 << "" << int(Qt::Key_F6) << none << "window key";
-    QTest::newRow("Shift+F6 from Key to the main bar")
-        << "key"
-        << "a(3)" << int(Qt::Key_F6) << shift << "window main";
-    QTest::newRow("Shift+F6 from Input to Key") << "go"
-                                                << "" << int(Qt::Key_F6) << shift << "window key";
-    QTest::newRow("F6 from a tool window to Key") << "diag"
-                                                  << "" << int(Qt::Key_F6) << none << "window key";
-    QTest::newRow("F10 opens the menu") << "key"
-                                        << "a(3)" << int(Qt::Key_F10) << none << "menu File";
-    QTest::newRow("F10 from the main bar") << "main"
-                                           << "" << int(Qt::Key_F10) << none << "menu File";
+    row("F6 from Key to Input", none, "key", "a(3)", Qt::Key_F6, plain, "window go");
+    row("F6 from Input to Output", none, "go", "", Qt::Key_F6, plain, "window output");
+    row("F6 from Output to the main bar", none, "output", "", Qt::Key_F6, plain, "window main");
+    row("F6 from the main bar to Key", none, "main", "", Qt::Key_F6, plain, "window key");
+    row("Shift+F6 from Key to the main bar", none, "key", "a(3)", Qt::Key_F6, shift, "window main");
+    row("Shift+F6 from Input to Key", none, "go", "", Qt::Key_F6, shift, "window key");
+    row("F6 from Output to a shown Key Diagnostic", {"rundiag"}, "output", "", Qt::Key_F6, plain, "window diag");
+    row("F6 from Key Diagnostic to a shown About", {"rundiag", "About"}, "diag", "", Qt::Key_F6, plain, "window aboutd");
+    row("Shift+F6 from the main bar to a shown error window", {"errors"}, "main", "", Qt::Key_F6, shift, "window errorm");
+    row("F10 opens the menu", none, "key", "a(3)", Qt::Key_F10, plain, "menu File");
+    row("F10 from the main bar", none, "main", "", Qt::Key_F10, plain, "menu File");
     // The main bar's standard keys.
-    QTest::newRow("Ctrl+N is New") << "main"
-                                   << "" << int(Qt::Key_N) << ctrl << "key emptied";
-    QTest::newRow("Ctrl+O is Load") << "main"
-                                    << "" << int(Qt::Key_O) << ctrl << "open dialog";
-    QTest::newRow("Ctrl+S is Save") << "main"
-                                    << "" << int(Qt::Key_S) << ctrl << "save dialog";
-    QTest::newRow("Ctrl+Q is Exit") << "main"
-                                    << "" << int(Qt::Key_Q) << ctrl << "ended";
-    QTest::newRow("Ctrl+N elsewhere is not New") << "go"
-                                                 << "" << int(Qt::Key_N) << ctrl << "key kept";
+    row("Ctrl+N is New", none, "main", "", Qt::Key_N, ctrl, "key emptied");
+    row("Ctrl+O is Load", none, "main", "", Qt::Key_O, ctrl, "open dialog");
+    row("Ctrl+S is Save", none, "main", "", Qt::Key_S, ctrl, "save dialog");
+    row("Ctrl+Q is Exit", none, "main", "", Qt::Key_Q, ctrl, "ended");
+    row("Ctrl+N elsewhere is not New", none, "go", "", Qt::Key_N, ctrl, "key kept");
     // The tool windows.
-    QTest::newRow("Esc closes Random Key Fill")
-        << "randomkeywin"
-        << "lowerc" << int(Qt::Key_Escape) << none << "closed";
-    QTest::newRow("Enter presses Go in Random Key Fill")
-        << "randomkeywin"
-        << "space" << int(Qt::Key_Return) << none << "filled";
-    QTest::newRow("Esc closes Key Diagnostic")
-        << "diag"
-        << "lowerc" << int(Qt::Key_Escape) << none << "closed";
-    QTest::newRow("Enter presses Go in Key Diagnostic")
-        << "diag"
-        << "upperc" << int(Qt::Key_Enter) << none << "diagnosed";
-    QTest::newRow("Esc closes About") << "aboutd"
-                                      << "Label3" << int(Qt::Key_Escape) << none << "closed";
-    QTest::newRow("Tab from CLOSE to Website") << "aboutd"
-                                               << "Label3" << int(Qt::Key_Tab) << none << "Label2";
-    QTest::newRow("Enter on CLOSE hides About")
-        << "aboutd"
-        << "Label3" << int(Qt::Key_Return) << none << "hidden";
-    QTest::newRow("Space on CLOSE hides About")
-        << "aboutd"
-        << "Label3" << int(Qt::Key_Space) << none << "hidden";
-    QTest::newRow("Enter on Website opens it")
-        << "aboutd"
-        << "Label2" << int(Qt::Key_Return) << none << "website";
-    QTest::newRow("Esc closes the error window")
-        << "errorm"
-        << "Text1" << int(Qt::Key_Escape) << none << "closed";
-    QTest::newRow("Tab from the report to Close")
-        << "errorm"
-        << "Text1" << int(Qt::Key_Tab) << none << "Command1";
-    QTest::newRow("the report takes no typing")
-        << "errorm"
-        << "Text1" << int(Qt::Key_A) << none << "report kept";
+    row("Esc closes Random Key Fill", {"randomkey"}, "randomkeywin", "lowerc", Qt::Key_Escape, plain, "closed");
+    row("Enter presses Go in Random Key Fill", {"randomkey"}, "randomkeywin", "space", Qt::Key_Return, plain, "filled");
+    row("Esc closes Key Diagnostic", {"rundiag"}, "diag", "lowerc", Qt::Key_Escape, plain, "closed");
+    row("Enter presses Go in Key Diagnostic", {"rundiag"}, "diag", "upperc", Qt::Key_Enter, plain, "diagnosed");
+    row("Esc closes About", {"About"}, "aboutd", "Label3", Qt::Key_Escape, plain, "closed");
+    row("Tab from CLOSE to Website", {"About"}, "aboutd", "Label3", Qt::Key_Tab, plain, "Label2");
+    row("Enter on CLOSE hides About", {"About"}, "aboutd", "Label3", Qt::Key_Return, plain, "hidden");
+    row("Space on CLOSE hides About", {"About"}, "aboutd", "Label3", Qt::Key_Space, plain, "hidden");
+    row("Enter on Website opens it", {"About"}, "aboutd", "Label2", Qt::Key_Return, plain, "website");
+    row("Esc closes the error window", {"errors"}, "errorm", "Text1", Qt::Key_Escape, plain, "closed");
+    row("Tab from the report to Close", {"errors"}, "errorm", "Text1", Qt::Key_Tab, plain, "Command1");
+    row("the report takes no typing", {"errors"}, "errorm", "Text1", Qt::Key_A, plain, "report kept");
+    // clang-format on
 }
 
 void TestAccess::keyboard()
 {
+    QFETCH(QStringList, shown);
     QFETCH(QString, window);
     QFETCH(QString, start);
     QFETCH(int, key);
     QFETCH(int, modifiers);
     QFETCH(QString, expected);
     Program p;
-    // Windows made on first use come from their menu items, as the user opens them.
-    if (window == QLatin1String("randomkeywin")) {
-        p.item("randomkey")->trigger();
-    } else if (window == QLatin1String("diag")) {
-        p.item("rundiag")->trigger();
-    } else if (window == QLatin1String("aboutd")) {
-        p.item("About")->trigger();
-    } else if (window == QLatin1String("errorm")) {
-        p.windows().errors().showReport(
-            {QStringLiteral("( 1) X- 1 (A) duplicate of X- 2 (A) "), 1, true});
+    for (const QString &item : shown) {
+        if (item == QLatin1String("errors")) {
+            // As a legend repetition shows it.
+            p.windows().errors().showReport(
+                {QStringLiteral("( 1) X- 1 (A) duplicate of X- 2 (A) "), 1, true});
+        } else {
+            p.item(item)->trigger();
+        }
     }
     QPointer<QWidget> w = window == QLatin1String("main") ? p.main.get() : topLevel(window);
     QVERIFY(w);

@@ -16,8 +16,12 @@ namespace KeyboardAccess {
 void giveAccessKeys(QMenuBar *bar);
 
 // From any of the program's windows, F10 opens the main bar's first menu, and F6 and Shift+F6
-// move the focus forward and back through the windows `cycle` lists, skipping hidden ones.
+// move the focus forward and back through the windows `cycle` lists, skipping hidden and
+// missing ones.
 void installWindowKeys(QMainWindow *mainBar, std::function<QList<QWidget *>()> cycle);
+
+// The top-level window of this object name, shown or hidden, or null when there is none.
+QWidget *topLevel(const QString &name);
 
 // The window F6 (forward) or Shift+F6 moves to from `current` among `windows`; a window outside
 // the list goes to the first or the last shown one. Null when none is shown.

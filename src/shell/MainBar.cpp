@@ -59,8 +59,14 @@ MainBar::MainBar(Random &random, Messages &messages, FileDialogs &dialogs)
     buildMenu();
     connectMenu();
     KeyboardAccess::giveAccessKeys(menuBar());
+    // F6 goes round the windows as they stand about the main bar; a tool window takes its turn
+    // while it is shown, so that the keyboard reaches it too.
     KeyboardAccess::installWindowKeys(this, [this] {
-        return QList<QWidget *>{&m_windows.key(), &m_windows.input(), &m_windows.output(), this};
+        QList<QWidget *> cycle{&m_windows.key(), &m_windows.input(), &m_windows.output()};
+        for (const char *tool : {"randomkeywin", "diag", "aboutd", "errorm"}) {
+            cycle << KeyboardAccess::topLevel(QString::fromLatin1(tool));
+        }
+        return cycle << this;
     });
     setFixedSize(Twips::toPixels(kDesignWidth), Twips::toPixels(kDesignHeight));
     winId(); // as for the other windows: let the window system report the frame early
