@@ -323,9 +323,11 @@ void TestAccess::keyboard_data()
     row("F6 from the main bar to Key", none, "main", "", Qt::Key_F6, plain, "window key");
     row("Shift+F6 from Key to the main bar", none, "key", "a(3)", Qt::Key_F6, shift, "window main");
     row("Shift+F6 from Input to Key", none, "go", "", Qt::Key_F6, shift, "window key");
-    row("F6 from Output to a shown Key Diagnostic", {"rundiag"}, "output", "", Qt::Key_F6, plain, "window diag");
+    row("F6 from the main bar to a shown Key Diagnostic", {"rundiag"}, "main", "", Qt::Key_F6, plain, "window diag");
+    row("F6 from Output to the main bar before Key Diagnostic", {"rundiag"}, "output", "", Qt::Key_F6, plain, "window main");
     row("F6 from Key Diagnostic to a shown About", {"rundiag", "About"}, "diag", "", Qt::Key_F6, plain, "window aboutd");
-    row("Shift+F6 from the main bar to a shown error window", {"errors"}, "main", "", Qt::Key_F6, shift, "window errorm");
+    row("Shift+F6 from Key to a shown error window", {"errors"}, "key", "a(3)", Qt::Key_F6, shift, "window errorm");
+    row("F6 from the last tool window to Key", {"rundiag", "errors"}, "errorm", "", Qt::Key_F6, plain, "window key");
     row("F10 opens the menu", none, "key", "a(3)", Qt::Key_F10, plain, "menu File");
     row("F10 from the main bar", none, "main", "", Qt::Key_F10, plain, "menu File");
     // The main bar's standard keys.

@@ -59,14 +59,14 @@ MainBar::MainBar(Random &random, Messages &messages, FileDialogs &dialogs)
     buildMenu();
     connectMenu();
     KeyboardAccess::giveAccessKeys(menuBar());
-    // F6 goes round the windows as they stand about the main bar; a tool window takes its turn
-    // while it is shown, so that the keyboard reaches it too.
+    // F6 goes round the windows as they stand about the main bar. A tool window takes its turn
+    // while it is shown, just after the main bar whose menu opened it.
     KeyboardAccess::installWindowKeys(this, [this] {
-        QList<QWidget *> cycle{&m_windows.key(), &m_windows.input(), &m_windows.output()};
+        QList<QWidget *> cycle{&m_windows.key(), &m_windows.input(), &m_windows.output(), this};
         for (const char *tool : {"randomkeywin", "diag", "aboutd", "errorm"}) {
             cycle << KeyboardAccess::topLevel(QString::fromLatin1(tool));
         }
-        return cycle << this;
+        return cycle;
     });
     setFixedSize(Twips::toPixels(kDesignWidth), Twips::toPixels(kDesignHeight));
     winId(); // as for the other windows: let the window system report the frame early
