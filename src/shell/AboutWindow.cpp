@@ -137,6 +137,7 @@ AboutWindow::AboutWindow() : QWidget(nullptr, WindowStyle::toolWindowFlags())
     auto *contactBox = new QLineEdit(this);
     contactBox->setObjectName(QStringLiteral("Text1"));
     contactBox->setFrame(false);
+    contactBox->setAccessibleName(QStringLiteral("E-mail address"));
     contactBox->setGeometry(Twips::toRect(1200, 2760, 1935, 285));
     QPalette p = contactBox->palette();
     p.setColor(QPalette::Base, palette().color(QPalette::Button));
