@@ -21,14 +21,8 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-# The X server picks a free display itself and tells its number.
-exec {displayfd}>"$work/display"
-Xvfb -displayfd "$displayfd" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-exec {displayfd}>&-
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -n 1 "$work/display")"
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+start_xvfb "$work/xvfb.log" 1280x1024x24
+xvfb=$xvfb_pid
 # A session bus of its own, through which the program finds the accessibility bus.
 dbus-daemon --session --fork --print-address=3 --print-pid=4 3>"$work/bus" 4>"$work/bus.pid"
 bus=$(head -n 1 "$work/bus.pid")

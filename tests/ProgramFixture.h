@@ -5,12 +5,12 @@
 #include "cipher/InputWindow.h"
 #include "cipher/OutputWindow.h"
 #include "cipher/Pane.h"
+#include "cipher/Panes.h"
 #include "key/KeyWindow.h"
 #include "shell/MainBar.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QRadioButton>
 
 #include <memory>
 
@@ -55,8 +55,7 @@ struct Program {
     Pane *cipher() { return windows().output().pane(); }
     // The menu item or submenu with this object name.
     QAction *item(const QString &name) { return main->findChild<QAction *>(name); }
-    QRadioButton *inputSide() { return main->inputOption(); }
-    QRadioButton *outputSide() { return main->outputOption(); }
+    Side side() { return windows().panes().side(); }
 
     WyRandom ownRandom{20261222};
     RecordingMessages messages;

@@ -263,7 +263,7 @@ void TestKeyTools::randomLegend()
 {
     Program p;
     RandomKeyWindow &r = p.windows().randomFill();
-    r.startFill(); // the design ticks: verify and random legend on
+    r.startFill(); // the ticks a new window starts with: verify and random legend on
     QSet<QString> legend;
     for (int i = 0; i < KeyGrid::kSide; ++i) {
         for (const QString &ch : {p.key().column(i), p.key().row(i)}) {
@@ -302,7 +302,7 @@ void TestKeyTools::closingEndsTheFillAndForgetsTheTicks()
     const KeySnapshot after(p.key());
     QTest::qWait(60);
     QCOMPARE(KeySnapshot(p.key()).cells, after.cells);
-    // A new window shows the design ticks again.
+    // A new window starts with its first ticks again.
     p.item("randomkey")->trigger();
     QVERIFY(!p.windows().randomFill().findChild<QCheckBox *>("proc")->isChecked());
 }

@@ -207,7 +207,7 @@ void TestKeyWindow::cellChangeReDeciphersOnCiphertextSide()
     box->selectAll();
     QTest::keyClick(box, Qt::Key_X);
     QCOMPARE(p.plain()->text(), QStringLiteral("xt"));
-    QVERIFY(p.outputSide()->isChecked());
+    QVERIFY(p.side() == Side::Ciphertext);
 }
 
 void TestKeyWindow::closingOnlyHides()

@@ -171,13 +171,11 @@ bool loadKey(const QString &path, KeySnapshot &key)
 
 bool saveKey(const QString &path, const KeyGrid &key, bool force)
 {
-    const QFileInfo info(path);
-    if (info.isDir()) {
+    if (QFileInfo(path).isDir()) {
         report(path, QStringLiteral("is a folder"));
         return false;
     }
-    if (info.exists() && !force) {
-        report(path, QStringLiteral("the file exists; give --force to replace it"));
+    if (!mayReplace(path, force)) {
         return false;
     }
     KeyFileWriter writer;
@@ -265,8 +263,9 @@ QString keyAsCsv(const KeyGrid &key)
     return out;
 }
 
-bool keyFromJson(const QByteArray &json, KeySnapshot &key, QString &error)
+bool KeyText::fromJson(const QByteArray &json, KeySnapshot &key)
 {
+    QString &error = m_errorString;
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
     if (doc.isNull()) {
@@ -307,12 +306,14 @@ bool keyFromJson(const QByteArray &json, KeySnapshot &key, QString &error)
         read.setColumn(i, columns.at(i));
         read.setRow(i, rows.at(i));
     }
+    error.clear();
     key = read;
     return true;
 }
 
-bool keyFromCsv(const QString &csv, KeySnapshot &key, QString &error)
+bool KeyText::fromCsv(const QString &csv, KeySnapshot &key)
 {
+    QString &error = m_errorString;
     std::vector<QStringList> records;
     if (!parseCsv(csv, records, error)) {
         return false;
@@ -348,6 +349,7 @@ bool keyFromCsv(const QString &csv, KeySnapshot &key, QString &error)
             read.setCell(c + r * kSide, line.at(c + 1));
         }
     }
+    error.clear();
     key = read;
     return true;
 }

@@ -15,17 +15,11 @@
 #include <QFileInfo>
 #include <QSet>
 
-#include <cstdio>
+#include <optional>
 
 namespace Cli {
 
 namespace {
-
-void printOut(const QString &text)
-{
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
-}
 
 // The window's message boxes, as warnings on standard error; a message that repeats (the
 // all-classes warning comes once per cell) is written once.
@@ -59,13 +53,13 @@ private:
 };
 
 // Parses a command that takes one key file (check, diagnose, show); gives its path. Returns the
-// exit code to end with, or -1 to go on.
-int parseKeyCommand(QCommandLineParser &parser, const QString &command,
-                    const QStringList &arguments, QString &path)
+// exit code to end with, or nothing to go on.
+std::optional<int> parseKeyCommand(QCommandLineParser &parser, const QString &command,
+                                   const QStringList &arguments, QString &path)
 {
     parser.addPositionalArgument(QStringLiteral("KEY.crk"), QStringLiteral("The key file."));
-    const int code = parseCommand(parser, command, QStringLiteral("[options] KEY.crk"), arguments);
-    if (code >= 0) {
+    if (const auto code =
+            parseCommand(parser, command, QStringLiteral("[options] KEY.crk"), arguments)) {
         return code;
     }
     const QStringList files = parser.positionalArguments();
@@ -73,7 +67,7 @@ int parseKeyCommand(QCommandLineParser &parser, const QString &command,
         return usageError(command, QStringLiteral("give one key file"));
     }
     path = files.first();
-    return -1;
+    return std::nullopt;
 }
 
 } // namespace
@@ -120,10 +114,9 @@ int keygenCommand(const QStringList &arguments)
          {lower, upper, numbers, space, punct, special, verify, noVerify, seed, output, force}) {
         parser.addOption(option);
     }
-    const int parsed =
-        parseCommand(parser, command, QStringLiteral("[options] -o KEY.crk"), arguments);
-    if (parsed >= 0) {
-        return parsed;
+    if (const auto code =
+            parseCommand(parser, command, QStringLiteral("[options] -o KEY.crk"), arguments)) {
+        return *code;
     }
     if (!parser.positionalArguments().isEmpty()) {
         return usageError(
@@ -137,8 +130,8 @@ int keygenCommand(const QStringList &arguments)
         return usageError(command, QStringLiteral("--verify and --no-verify cannot be combined"));
     }
     quint64 seedValue = 0;
-    if (const int code = parseSeed(parser, seed, command, seedValue); code >= 0) {
-        return code;
+    if (const auto code = parseSeed(parser, seed, command, seedValue)) {
+        return *code;
     }
 
     FillChoices choices;
@@ -155,8 +148,7 @@ int keygenCommand(const QStringList &arguments)
     choices.randomLegend = true;
 
     const QString path = parser.value(output);
-    if (QFileInfo::exists(path) && !parser.isSet(force)) {
-        report(path, QStringLiteral("the file exists; give --force to replace it"));
+    if (!mayReplace(path, parser.isSet(force))) {
         return Failure;
     }
     std::unique_ptr<Random> random;
@@ -185,8 +177,8 @@ int checkCommand(const QStringList &arguments)
                        "repetition in the error window's words, one box to a line. Exits with "
                        "1 when any legend character repeats."));
     QString path;
-    if (const int code = parseKeyCommand(parser, command, arguments, path); code >= 0) {
-        return code;
+    if (const auto code = parseKeyCommand(parser, command, arguments, path)) {
+        return *code;
     }
     KeySnapshot key;
     if (!loadKey(path, key)) {
@@ -217,8 +209,8 @@ int diagnoseCommand(const QStringList &arguments)
                        "no cell holds, and the number of cells that hold a space. Exits with 1 "
                        "when any character is missing."));
     QString path;
-    if (const int code = parseKeyCommand(parser, command, arguments, path); code >= 0) {
-        return code;
+    if (const auto code = parseKeyCommand(parser, command, arguments, path)) {
+        return *code;
     }
     KeySnapshot key;
     if (!loadKey(path, key)) {
@@ -260,8 +252,8 @@ int showCommand(const QStringList &arguments)
                                     QStringLiteral("FORMAT"), QStringLiteral("text"));
     parser.addOption(format);
     QString path;
-    if (const int code = parseKeyCommand(parser, command, arguments, path); code >= 0) {
-        return code;
+    if (const auto code = parseKeyCommand(parser, command, arguments, path)) {
+        return *code;
     }
     const QString name = parser.value(format);
     if (name != QLatin1String("text") && name != QLatin1String("json") &&
@@ -274,8 +266,7 @@ int showCommand(const QStringList &arguments)
         return Failure;
     }
     if (name == QLatin1String("json")) {
-        const QByteArray json = keyAsJson(key);
-        std::fwrite(json.constData(), 1, static_cast<size_t>(json.size()), stdout);
+        writeOut(keyAsJson(key));
     } else if (name == QLatin1String("csv")) {
         printOut(keyAsCsv(key));
     } else {
@@ -300,10 +291,9 @@ int importCommand(const QStringList &arguments)
     parser.addOption(force);
     parser.addPositionalArgument(QStringLiteral("FILE"),
                                  QStringLiteral("The json or csv file (- for standard input)."));
-    const int parsed =
-        parseCommand(parser, command, QStringLiteral("[options] FILE -o KEY.crk"), arguments);
-    if (parsed >= 0) {
-        return parsed;
+    if (const auto code =
+            parseCommand(parser, command, QStringLiteral("[options] FILE -o KEY.crk"), arguments)) {
+        return *code;
     }
     const QStringList files = parser.positionalArguments();
     if (files.size() != 1) {
@@ -313,8 +303,7 @@ int importCommand(const QStringList &arguments)
         return usageError(command, QStringLiteral("name the key file to write with -o"));
     }
     const QString path = parser.value(output);
-    if (QFileInfo::exists(path) && !parser.isSet(force)) {
-        report(path, QStringLiteral("the file exists; give --force to replace it"));
+    if (!mayReplace(path, parser.isSet(force))) {
         return Failure;
     }
 
@@ -346,10 +335,10 @@ int importCommand(const QStringList &arguments)
     const bool json = suffix == QLatin1String("json") ||
                       (suffix != QLatin1String("csv") && bytes.trimmed().startsWith('{'));
     KeySnapshot key;
-    QString error;
+    KeyText reader;
     if (json) {
-        if (!keyFromJson(bytes, key, error)) {
-            report(input.name(), error);
+        if (!reader.fromJson(bytes, key)) {
+            report(input.name(), reader.errorString());
             return Failure;
         }
     } else {
@@ -365,8 +354,8 @@ int importCommand(const QStringList &arguments)
         if (text.startsWith(QChar(0xFEFF))) {
             text.remove(0, 1);
         }
-        if (!keyFromCsv(text, key, error)) {
-            report(input.name(), error);
+        if (!reader.fromCsv(text, key)) {
+            report(input.name(), reader.errorString());
             return Failure;
         }
     }

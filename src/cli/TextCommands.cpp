@@ -155,9 +155,9 @@ int textCommand(bool encipher, const QStringList &arguments)
     parser.addPositionalArgument(QStringLiteral("FILE"),
                                  QStringLiteral("The text to read (default: standard input)."),
                                  QStringLiteral("[FILE]"));
-    const int parsed = parseCommand(parser, command, QStringLiteral("[options] [FILE]"), arguments);
-    if (parsed >= 0) {
-        return parsed;
+    if (const auto code =
+            parseCommand(parser, command, QStringLiteral("[options] [FILE]"), arguments)) {
+        return *code;
     }
 
     TextOptions options;
@@ -180,8 +180,8 @@ int textCommand(bool encipher, const QStringList &arguments)
     // Only encipher draws; decipher has no --seed.
     quint64 seed = 0;
     if (encipher) {
-        if (const int code = parseSeed(parser, seedOption, command, seed); code >= 0) {
-            return code;
+        if (const auto code = parseSeed(parser, seedOption, command, seed)) {
+            return *code;
         }
     }
 

@@ -4,10 +4,10 @@
 #include "base/Twips.h"
 #include "base/WindowStyle.h"
 #include "shell/Icon.h"
-#include "shell/ShellExec.h"
 
 #include <QAccessibleWidget>
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -157,7 +157,7 @@ AboutWindow::AboutWindow() : QWidget(nullptr, WindowStyle::toolWindowFlags())
     m_websiteLabel->setPalette(red);
     m_websiteLabel->setCursor(Qt::CrossCursor);
     m_websiteLabel->setGeometry(Twips::toRect(120, 3360, 615, 255));
-    m_websiteLabel->setOnPress([] { shellExecuteOpen(readmeUrl()); });
+    m_websiteLabel->setOnPress([] { QDesktopServices::openUrl(QUrl(readmeUrl())); });
 
     WindowStyle::closeOnEscape(this);
 }
