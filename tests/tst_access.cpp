@@ -1,4 +1,5 @@
 #include "ProgramFixture.h"
+#include "UrlCatcher.h"
 
 #include "key/ErrorWindow.h"
 #include "shell/AboutWindow.h"
@@ -73,15 +74,6 @@ QPalette darkPalette()
     p.setColor(QPalette::HighlightedText, QColor(255, 255, 255));
     return p;
 }
-
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl &url) { opened << url; }
-};
 
 } // namespace
 

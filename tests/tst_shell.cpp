@@ -1,4 +1,5 @@
 #include "ProgramFixture.h"
+#include "UrlCatcher.h"
 
 #include "base/Twips.h"
 #include "key/ErrorWindow.h"
@@ -25,15 +26,6 @@ namespace {
     QVERIFY2(qAbs((actual) - (expected)) <= 15.0,                                                  \
              qPrintable(                                                                           \
                  QStringLiteral("%1 is %2, expected %3").arg(#actual).arg(actual).arg(expected)))
-
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl &url) { opened << url; }
-};
 
 } // namespace
 
