@@ -528,10 +528,14 @@ void TestAccess::boxColours()
         for (const QPoint &at : edges) {
             QCOMPARE(shot.pixelColor(at), KeyBox::focusFrameColour());
         }
-        const QPoint around[] = {{frame.center().x(), frame.bottom() + 3},
-                                 {frame.right() + 3, frame.center().y()}};
+        const QPoint around[] = {
+            {frame.center().x(), frame.top() - 1},    {frame.center().x(), frame.bottom() + 1},
+            {frame.left() - 1, frame.center().y()},   {frame.right() + 1, frame.center().y()},
+            {frame.center().x(), frame.bottom() + 3}, {frame.right() + 3, frame.center().y()}};
         for (const QPoint &at : around) {
-            QVERIFY(contrast(KeyBox::focusFrameColour(), shot.pixelColor(at)) >= 3);
+            const double ratio = contrast(KeyBox::focusFrameColour(), shot.pixelColor(at));
+            QVERIFY2(ratio >= 3,
+                     qPrintable(QStringLiteral("%1 at %2,%3").arg(ratio).arg(at.x()).arg(at.y())));
         }
         // A selected character shows in reverse, as readable as the rest.
         focused->selectAll();

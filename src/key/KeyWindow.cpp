@@ -224,6 +224,9 @@ KeyWindow::KeyWindow() : QWidget(nullptr, WindowStyle::toolWindowFlags())
         box->setObjectName(name);
         QPalette p = box->palette();
         p.setColor(QPalette::Base, kBoxBackground);
+        // The style draws a box's frame from this colour: black too, so that no palette gives
+        // the frames a shade the focus frame would not stand out from.
+        p.setColor(QPalette::Window, kBoxBackground);
         p.setColor(QPalette::Text, textColour);
         // A selected character shows in reverse, as readable as the others.
         p.setColor(QPalette::Highlight, textColour);
