@@ -96,66 +96,35 @@ private slots:
 
 void TestAccess::boxNamesAndDescriptions_data()
 {
-    QTest::addColumn<QString>("change"); // a box to set first, or empty
+    // A box to set first (or none) and its text, then the box looked at, and what a screen
+    // reader gets of it.
+    QTest::addColumn<QString>("change");
     QTest::addColumn<QString>("changeTo");
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("description");
+    const auto row = [](const char *what, const char *change, const QString &changeTo,
+                        const char *box, const char *name, const QString &description) {
+        QTest::newRow(what) << change << changeTo << box << name << description;
+    };
     const KeySnapshot &k = defaultKey();
     // a(15) lies in row 2, column 5: its code is x(4) and y(1).
     const QString code15 = k.column(4) + " " + k.row(1);
-    QTest::newRow("column legend") << ""
-                                   << ""
-                                   << "x(2)"
-                                   << "Column legend 3" << k.column(2);
-    QTest::newRow("row legend") << ""
-                                << ""
-                                << "y(4)"
-                                << "Row legend 5" << k.row(4);
-    QTest::newRow("cell") << ""
-                          << ""
-                          << "a(15)"
-                          << "Cell, row 2, column 5" << k.cell(15) + ", code " + code15;
-    QTest::newRow("last cell") << ""
-                               << ""
-                               << "a(120)"
-                               << "Cell, row 11, column 11"
-                               << k.cell(120) + ", code " + k.column(10) + " " + k.row(10);
-    QTest::newRow("cell holding a space") << "a(15)"
-                                          << " "
-                                          << "a(15)"
-                                          << "Cell, row 2, column 5"
-                                          << "space, code " + code15;
-    QTest::newRow("empty cell") << "a(15)"
-                                << ""
-                                << "a(15)"
-                                << "Cell, row 2, column 5"
-                                << "empty, code " + code15;
-    QTest::newRow("longer text from a key file") << "a(15)"
-                                                 << "ab"
-                                                 << "a(15)"
-                                                 << "Cell, row 2, column 5"
-                                                 << "ab, code " + code15;
-    QTest::newRow("its column legend changed")
-        << "x(4)"
-        << "Z"
-        << "a(15)"
-        << "Cell, row 2, column 5" << k.cell(15) + ", code Z " + k.row(1);
-    QTest::newRow("its row legend emptied")
-        << "y(1)"
-        << ""
-        << "a(15)"
-        << "Cell, row 2, column 5" << k.cell(15) + ", code " + k.column(4) + " empty";
-    QTest::newRow("legend holding a space") << "y(1)"
-                                            << " "
-                                            << "y(1)"
-                                            << "Row legend 2"
-                                            << "space";
-    QTest::newRow("another column's legend")
-        << "x(5)"
-        << "Z"
-        << "a(15)"
-        << "Cell, row 2, column 5" << k.cell(15) + ", code " + code15;
+    const char *cell15 = "Cell, row 2, column 5";
+    // clang-format off
+    row("column legend", "", "", "x(2)", "Column legend 3", k.column(2));
+    row("row legend", "", "", "y(4)", "Row legend 5", k.row(4));
+    row("cell", "", "", "a(15)", cell15, k.cell(15) + ", code " + code15);
+    row("last cell", "", "", "a(120)", "Cell, row 11, column 11", k.cell(120) + ", code " + k.column(10) + " " + k.row(10));
+    row("cell holding a space", "a(15)", " ", "a(15)", cell15, "space, code " + code15);
+    row("empty cell", "a(15)", "", "a(15)", cell15, "empty, code " + code15);
+    row("longer text from a key file", "a(15)", "ab", "a(15)", cell15, "ab, code " + code15);
+    row("control character from a key file", "a(15)", "\t", "a(15)", cell15, "character 9, code " + code15);
+    row("its column legend changed", "x(4)", "Z", "a(15)", cell15, k.cell(15) + ", code Z " + k.row(1));
+    row("its row legend emptied", "y(1)", "", "a(15)", cell15, k.cell(15) + ", code " + k.column(4) + " empty");
+    row("legend holding a space", "y(1)", " ", "y(1)", "Row legend 2", "space");
+    row("another column's legend changed", "x(5)", "Z", "a(15)", cell15, k.cell(15) + ", code " + code15);
+    // clang-format on
 }
 
 void TestAccess::boxNamesAndDescriptions()
