@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 struct Run {
@@ -22,27 +24,58 @@ struct Run {
     QByteArray err;
 };
 
-Run cli(const QStringList &arguments, const QByteArray &input = QByteArray())
+// A run under a frozen clock sees this instant, whenever it runs.
+constexpr char kFrozenInstant[] = "2001-02-03 04:05:06";
+
+enum class Clock { Running, Frozen };
+
+QProcessEnvironment environment(Clock clock)
 {
-    QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     // No display of any kind: the program needs none.
     for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
         env.remove(QString::fromLatin1(name));
     }
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(QUILLMOOR_CLI), arguments);
+    if (clock == Clock::Frozen) {
+        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(QUILLMOOR_FAKETIME));
+        env.insert(QStringLiteral("FAKETIME"), QString::fromLatin1(kFrozenInstant));
+        // A sanitized build wants its runtime loaded first; the preloaded clock comes before it.
+        env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS")) +
+                                                       QStringLiteral(":verify_asan_link_order=0"));
+    }
+    return env;
+}
+
+Run run(const QString &program, const QStringList &arguments, const QByteArray &input, Clock clock)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment(clock));
+    // The umask most desktops give: new files readable by everyone unless the program says no.
+    process.setChildProcessModifier([] { ::umask(022); });
+    process.start(program, arguments);
     if (!process.waitForStarted()) {
         return {};
     }
     process.write(input);
     process.closeWriteChannel();
     process.waitForFinished(60000);
-    Run run;
-    run.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
+    Run result;
+    result.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    return result;
+}
+
+Run cli(const QStringList &arguments, const QByteArray &input = QByteArray(),
+        Clock clock = Clock::Running)
+{
+    return run(QStringLiteral(QUILLMOOR_CLI), arguments, input, clock);
+}
+
+int modeOf(const QString &path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
 }
 
 QByteArray readAll(const QString &path)
@@ -141,6 +174,8 @@ private slots:
     void showAndImportRoundTrip();
     void showPrintsTheGridWithItsLegends();
     void keygenFollowsTheClasses();
+    void frozenClockRevealsNothing();
+    void keyFilesAreForTheirOwner();
     void closedPipeEndsQuietly();
     void helpAndVersion();
 
@@ -551,6 +586,63 @@ void TestCli::keygenFollowsTheClasses()
         QVERIFY2(cell.at(0).unicode() < 128, qPrintable(cell));
     }
     QCOMPARE(cli({QStringLiteral("check"), a}).code, 0);
+}
+
+// Runs at one instant by the clock still draw different keys and ciphertexts; only a seed
+// repeats them.
+void TestCli::frozenClockRevealsNothing()
+{
+    // The clock really stands still for these runs.
+    const Run date =
+        run(QStringLiteral("date"), {QStringLiteral("+%F %T")}, QByteArray(), Clock::Frozen);
+    QCOMPARE(date.out.trimmed(), QByteArray(kFrozenInstant));
+
+    const QStringList keygen{QStringLiteral("keygen"), QStringLiteral("-o")};
+    const QString a = path(QStringLiteral("a.crk"));
+    const QString b = path(QStringLiteral("b.crk"));
+    QCOMPARE(cli(keygen + QStringList{a}, {}, Clock::Frozen).code, 0);
+    QCOMPARE(cli(keygen + QStringList{b}, {}, Clock::Frozen).code, 0);
+    QCOMPARE(readAll(a).size(), KeyFile::kFileSize);
+    QVERIFY(!sameKey(readKey(a), readKey(b)));
+
+    const QByteArray text(200, 'e');
+    const Run first = cli({QStringLiteral("encipher")}, text, Clock::Frozen);
+    const Run second = cli({QStringLiteral("encipher")}, text, Clock::Frozen);
+    QCOMPARE(first.code, 0);
+    QVERIFY(first.out != second.out);
+
+    const QStringList seeded{QStringLiteral("--seed"), QStringLiteral("12")};
+    const QString c = path(QStringLiteral("c.crk"));
+    const QString d = path(QStringLiteral("d.crk"));
+    QCOMPARE(cli(keygen + QStringList{c} + seeded, {}, Clock::Frozen).code, 0);
+    QCOMPARE(cli(keygen + QStringList{d} + seeded).code, 0);
+    QCOMPARE(readAll(c), readAll(d));
+    QCOMPARE(cli(QStringList{QStringLiteral("encipher")} + seeded, text, Clock::Frozen).out,
+             cli(QStringList{QStringLiteral("encipher")} + seeded, text).out);
+}
+
+void TestCli::keyFilesAreForTheirOwner()
+{
+    const QString made = path(QStringLiteral("made.crk"));
+    QCOMPARE(cli({QStringLiteral("keygen"), QStringLiteral("-o"), made}).code, 0);
+    QCOMPARE(modeOf(made), 0600);
+
+    const QByteArray json =
+        cli({QStringLiteral("show"), QStringLiteral("--format"), QStringLiteral("json"), made}).out;
+    const QString imported = path(QStringLiteral("imported.crk"));
+    QCOMPARE(
+        cli({QStringLiteral("import"), QStringLiteral("-"), QStringLiteral("-o"), imported}, json)
+            .code,
+        0);
+    QCOMPARE(modeOf(imported), 0600);
+
+    // A key file the user shared with a group stays shared when it is replaced.
+    QCOMPARE(::chmod(QFile::encodeName(made).constData(), 0640), 0);
+    QCOMPARE(
+        cli({QStringLiteral("keygen"), QStringLiteral("--force"), QStringLiteral("-o"), made}).code,
+        0);
+    QCOMPARE(modeOf(made), 0640);
+    QVERIFY(!sameKey(readKey(made), readKey(imported)));
 }
 
 void TestCli::closedPipeEndsQuietly()

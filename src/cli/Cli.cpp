@@ -1,8 +1,9 @@
 #include "cli/Cli.h"
 
+#include "base/Random.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -123,7 +124,7 @@ std::optional<int> parseSeed(const QCommandLineParser &parser, const QCommandLin
                              const QString &command, quint64 &seed)
 {
     if (!parser.isSet(option)) {
-        seed = static_cast<quint64>(QDateTime::currentMSecsSinceEpoch());
+        seed = systemSeed();
         return std::nullopt;
     }
     bool ok = false;

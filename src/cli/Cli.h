@@ -55,9 +55,9 @@ std::optional<int> parseCommand(QCommandLineParser &parser, const QString &comma
                                 const QString &synopsis, const QStringList &arguments);
 // Reports a usage error of `command` and returns Failure.
 int usageError(const QString &command, const QString &reason);
-// The generator's seed: the value of `option` when it is given, else one from the clock, as
-// the program seeds it. Empty, or the exit code of a usage error when the value is no whole
-// number.
+// The generator's seed: the value of `option` when it is given, else one from the system's
+// entropy, as the program seeds it. Empty, or the exit code of a usage error when the value is no
+// whole number.
 std::optional<int> parseSeed(const QCommandLineParser &parser, const QCommandLineOption &option,
                              const QString &command, quint64 &seed);
 // False, after saying so, when `path` exists and may only be replaced with --force.

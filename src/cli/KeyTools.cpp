@@ -38,15 +38,15 @@ private:
     QSet<QString> m_shown;
 };
 
-// With a seed given, the key tools' reseeds leave the time of day out, so one seed always gives
-// one key; they still move the generator on as a reseed does.
+// With a seed given, the key tools' reseeds leave the system's entropy out, so one seed always
+// gives one key; they still move the generator on as a reseed does.
 class SeededRandom : public Random
 {
 public:
     explicit SeededRandom(quint64 seed) : m_random(seed) {}
     double next() override { return m_random.next(); }
     void discard(qint64 count) override { m_random.discard(count); }
-    void reseed(double) override { m_random.reseed(0.0); }
+    void reseed() override { m_random.mix(0); }
 
 private:
     WyRandom m_random;
@@ -103,7 +103,10 @@ int keygenCommand(const QStringList &arguments)
                        "legends."));
     const QCommandLineOption seed(QStringLiteral("seed"),
                                   QStringLiteral("Seed the random generator with N, so the same "
-                                                 "N gives the same key (default: the clock)."),
+                                                 "N gives the same key. A seeded key is only as "
+                                                 "secret as its seed: for tests and scripts, "
+                                                 "never for a key to keep (default: the "
+                                                 "system's secure generator)."),
                                   QStringLiteral("N"));
     const QCommandLineOption output(QStringList{QStringLiteral("o"), QStringLiteral("output")},
                                     QStringLiteral("The key file to write (required)."),
@@ -155,7 +158,7 @@ int keygenCommand(const QStringList &arguments)
     if (parser.isSet(seed)) {
         random = std::make_unique<SeededRandom>(seedValue);
     } else {
-        random = std::make_unique<WyRandom>(seedValue);
+        random = std::make_unique<SystemRandom>();
     }
     WarningMessages messages;
     KeySnapshot key = defaultKey();

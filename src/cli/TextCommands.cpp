@@ -128,7 +128,8 @@ int textCommand(bool encipher, const QStringList &arguments)
     const QCommandLineOption seedOption(
         QStringLiteral("seed"),
         QStringLiteral("Seed the random generator with N, so the same input gives the same "
-                       "ciphertext (default: the clock)."),
+                       "ciphertext; for tests and scripts, since anyone who knows or guesses N "
+                       "can repeat the run (default: the system's entropy)."),
         QStringLiteral("N"));
     const QCommandLineOption upperOption(QStringLiteral("upper"),
                                          QStringLiteral("Force the plaintext to upper case."));

@@ -6,7 +6,26 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 using namespace KeyFile;
+
+bool KeyFile::openOwnerOnly(QSaveFile &file)
+{
+#ifdef Q_OS_UNIX
+    // The save file creates its temporary file under the umask; setting the permissions only
+    // afterwards would leave a moment in which others could open it and read what follows.
+    // Over an existing file the save file copies that file's permissions itself.
+    const mode_t previous = ::umask(S_IRWXG | S_IRWXO);
+    const bool opened = file.open(QIODevice::WriteOnly);
+    ::umask(previous);
+    return opened;
+#else
+    return file.open(QIODevice::WriteOnly);
+#endif
+}
 
 namespace {
 
@@ -173,7 +192,7 @@ bool KeyFileWriter::write(const QString &path, const KeyGrid &key)
     }
 
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!openOwnerOnly(file)) {
         m_errorString = QStringLiteral("Cannot write the key file: %1.").arg(file.errorString());
         return false;
     }

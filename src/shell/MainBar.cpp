@@ -21,9 +21,9 @@
 #include <QIcon>
 #include <QMenuBar>
 
-MainBar::MainBar(Random &random, Messages &messages, FileDialogs &dialogs)
+MainBar::MainBar(Random &cipherRandom, Random &keyRandom, Messages &messages, FileDialogs &dialogs)
     : m_exit([] { QCoreApplication::exit(0); }), m_keyCommands(m_windows, *this, dialogs, messages),
-      m_windows(*this, random, messages)
+      m_windows(*this, cipherRandom, keyRandom, messages)
 {
     setObjectName(QStringLiteral("main"));
     // Like the tool windows, a caption with a close box only; unlike them, in the taskbar.
