@@ -45,7 +45,8 @@ struct Program {
     explicit Program(Random *generator = nullptr)
     {
         Random &r = generator ? *generator : static_cast<Random &>(ownRandom);
-        main = std::make_unique<MainBar>(r, messages, dialogs);
+        // One generator for both, so a seeded run of the whole program stays the same run.
+        main = std::make_unique<MainBar>(r, r, messages, dialogs);
         main->setExitHandler([this] { ++exits; });
     }
 

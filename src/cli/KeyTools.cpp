@@ -38,15 +38,15 @@ private:
     QSet<QString> m_shown;
 };
 
-// With a seed given, the key tools' reseeds leave the time of day out, so one seed always gives
-// one key; they still move the generator on as a reseed does.
+// With a seed given, the key tools' reseeds leave the system's entropy out, so one seed always
+// gives one key; they still move the generator on as a reseed does.
 class SeededRandom : public Random
 {
 public:
     explicit SeededRandom(quint64 seed) : m_random(seed) {}
     double next() override { return m_random.next(); }
     void discard(qint64 count) override { m_random.discard(count); }
-    void reseed(double) override { m_random.reseed(0.0); }
+    void reseed() override { m_random.mix(0); }
 
 private:
     WyRandom m_random;
@@ -103,7 +103,10 @@ int keygenCommand(const QStringList &arguments)
                        "legends."));
     const QCommandLineOption seed(QStringLiteral("seed"),
                                   QStringLiteral("Seed the random generator with N, so the same "
-                                                 "N gives the same key (default: the clock)."),
+                                                 "N gives the same key. A seeded key is only as "
+                                                 "secret as its seed: for tests and scripts, "
+                                                 "never for a key to keep (default: the "
+                                                 "system's secure generator)."),
                                   QStringLiteral("N"));
     const QCommandLineOption output(QStringList{QStringLiteral("o"), QStringLiteral("output")},
                                     QStringLiteral("The key file to write (required)."),
@@ -155,7 +158,7 @@ int keygenCommand(const QStringList &arguments)
     if (parser.isSet(seed)) {
         random = std::make_unique<SeededRandom>(seedValue);
     } else {
-        random = std::make_unique<WyRandom>(seedValue);
+        random = std::make_unique<SystemRandom>();
     }
     WarningMessages messages;
     KeySnapshot key = defaultKey();
@@ -165,7 +168,7 @@ int keygenCommand(const QStringList &arguments)
     if (!parser.isSet(noVerify)) {
         redrawRepeats(key, choices, *random, messages);
     }
-    return saveKey(path, key, parser.isSet(force)) ? Success : Failure;
+    return saveKey(path, key, parser.isSet(force), path) ? Success : Failure;
 }
 
 int checkCommand(const QStringList &arguments)
@@ -174,8 +177,9 @@ int checkCommand(const QStringList &arguments)
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Checks every legend box as the Key window does and prints each "
-                       "repetition in the error window's words, one box to a line. Exits with "
-                       "1 when any legend character repeats."));
+                       "repetition in the error window's words, one box to a line; then each "
+                       "legend box that is not exactly one character or holds a space, and a "
+                       "key whose cells are all empty. Exits with 1 when it finds anything."));
     QString path;
     if (const auto code = parseKeyCommand(parser, command, arguments, path)) {
         return *code;
@@ -185,17 +189,46 @@ int checkCommand(const QStringList &arguments)
         return Failure;
     }
     bool found = false;
-    auto print = [&](const LegendReport &report) {
-        if (report.found) {
-            found = true;
-            printOut(report.text.trimmed() + QLatin1Char('\n'));
+    auto print = [&](const QString &line) {
+        found = true;
+        printOut(visibleControls(line) + QLatin1Char('\n'));
+    };
+    for (int k = 0; k < KeyGrid::kSide; ++k) {
+        if (const LegendReport report = checkColumnLegend(key, k); report.found) {
+            print(report.text.trimmed());
+        }
+    }
+    for (int k = 0; k < KeyGrid::kSide; ++k) {
+        if (const LegendReport report = checkRowLegend(key, k); report.found) {
+            print(report.text.trimmed());
+        }
+    }
+    // What else keeps a legend box from naming its column or row: the decoder reads one
+    // character at a time and takes the space as the end of a pair.
+    auto checkBox = [&](const QString &name, int k, const QString &text) {
+        const QString box = QStringLiteral("%1-%2 (%3)").arg(name).arg(k + 1, 2).arg(text);
+        if (text.isEmpty()) {
+            print(box + QStringLiteral(" is empty; a legend box needs exactly one character"));
+        } else if (text.size() != 1) {
+            print(box + QStringLiteral(" holds %1 characters; a legend box needs exactly one")
+                            .arg(text.size()));
+        }
+        if (text.contains(QLatin1Char(' '))) {
+            print(box + QStringLiteral(" holds a space, which the ciphertext uses between pairs"));
         }
     };
     for (int k = 0; k < KeyGrid::kSide; ++k) {
-        print(checkColumnLegend(key, k));
+        checkBox(QStringLiteral("X"), k, key.column(k));
     }
     for (int k = 0; k < KeyGrid::kSide; ++k) {
-        print(checkRowLegend(key, k));
+        checkBox(QStringLiteral("Y"), k, key.row(k));
+    }
+    bool anyCell = false;
+    for (int n = 0; n < KeyGrid::kCells && !anyCell; ++n) {
+        anyCell = !key.cell(n).isEmpty();
+    }
+    if (!anyCell) {
+        print(QStringLiteral("every cell is empty; the key enciphers nothing"));
     }
     return found ? Findings : Success;
 }
@@ -227,7 +260,7 @@ int diagnoseCommand(const QStringList &arguments)
     };
     QString out;
     for (const auto &row : rows) {
-        out += (row[0] + QLatin1Char(':')).leftJustified(13) + row[1];
+        out += (row[0] + QLatin1Char(':')).leftJustified(13) + visibleControls(row[1]);
         while (out.endsWith(QLatin1Char(' '))) {
             out.chop(1);
         }
@@ -359,7 +392,7 @@ int importCommand(const QStringList &arguments)
             return Failure;
         }
     }
-    return saveKey(path, key, parser.isSet(force)) ? Success : Failure;
+    return saveKey(path, key, parser.isSet(force), input.name()) ? Success : Failure;
 }
 
 } // namespace Cli

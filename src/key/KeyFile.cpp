@@ -6,7 +6,26 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 using namespace KeyFile;
+
+bool KeyFile::openOwnerOnly(QSaveFile &file)
+{
+#ifdef Q_OS_UNIX
+    // The save file creates its temporary file under the umask; setting the permissions only
+    // afterwards would leave a moment in which others could open it and read what follows.
+    // Over an existing file the save file copies that file's permissions itself.
+    const mode_t previous = ::umask(S_IRWXG | S_IRWXO);
+    const bool opened = file.open(QIODevice::WriteOnly);
+    ::umask(previous);
+    return opened;
+#else
+    return file.open(QIODevice::WriteOnly);
+#endif
+}
 
 namespace {
 
@@ -126,7 +145,7 @@ QString KeyFileReader::errorString() const
     return m_errorString;
 }
 
-bool KeyFileWriter::write(const QString &path, const KeyGrid &key)
+bool KeyFileWriter::encode(const KeyGrid &key, QByteArray &out)
 {
     QByteArray data(kFileSize, '\0');
     for (int record = 1; record <= kRecordCount; ++record) {
@@ -151,6 +170,17 @@ bool KeyFileWriter::write(const QString &path, const KeyGrid &key)
         dst[1] = static_cast<char>((bytes.size() >> 8) & 0xff);
         std::copy(bytes.cbegin(), bytes.cend(), dst + 2);
     }
+    out = data;
+    m_errorString.clear();
+    return true;
+}
+
+bool KeyFileWriter::write(const QString &path, const KeyGrid &key)
+{
+    QByteArray data;
+    if (!encode(key, data)) {
+        return false;
+    }
 
     // Whatever follows the records in an existing file belongs to someone; it must survive.
     const QFileInfo existing(path);
@@ -173,7 +203,7 @@ bool KeyFileWriter::write(const QString &path, const KeyGrid &key)
     }
 
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!openOwnerOnly(file)) {
         m_errorString = QStringLiteral("Cannot write the key file: %1.").arg(file.errorString());
         return false;
     }

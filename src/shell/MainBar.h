@@ -21,7 +21,8 @@ public:
     static constexpr double kDesignWidth = 4710;
     static constexpr double kDesignHeight = 705;
 
-    MainBar(Random &random, Messages &messages, FileDialogs &dialogs);
+    // The encoder draws from `cipherRandom`, the key tools from `keyRandom`.
+    MainBar(Random &cipherRandom, Random &keyRandom, Messages &messages, FileDialogs &dialogs);
     ~MainBar() override;
 
     Windows &windows() { return m_windows; }

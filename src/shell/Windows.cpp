@@ -10,8 +10,8 @@
 #include "tools/DiagWindow.h"
 #include "tools/RandomKeyWindow.h"
 
-Windows::Windows(QWidget &mainBar, Random &random, Messages &messages)
-    : m_mainBar(mainBar), m_random(random), m_messages(messages)
+Windows::Windows(QWidget &mainBar, Random &cipherRandom, Random &keyRandom, Messages &messages)
+    : m_mainBar(mainBar), m_random(cipherRandom), m_keyRandom(keyRandom), m_messages(messages)
 {}
 
 Windows::~Windows()
@@ -100,7 +100,7 @@ RandomKeyWindow &Windows::randomFill()
         // The key is looked up when a fill runs: the window may come into being before the Key
         // window does.
         RandomKeyWindow &r = created(
-            m_randomFill, [this]() -> KeyGrid & { return key(); }, m_random, m_messages);
+            m_randomFill, [this]() -> KeyGrid & { return key(); }, m_keyRandom, m_messages);
         connect(&r, &RandomKeyWindow::keyFilled, this, [this] { panes().refreshPlaintextPane(); });
         connect(&r, &RandomKeyWindow::closed, this, &Windows::randomFillClosed);
     }

@@ -25,8 +25,9 @@ class Windows : public QObject
 {
     Q_OBJECT
 public:
-    // `mainBar` is shown when the Output window is created.
-    Windows(QWidget &mainBar, Random &random, Messages &messages);
+    // `mainBar` is shown when the Output window is created. The encoder draws from
+    // `cipherRandom`, the key tools from `keyRandom`.
+    Windows(QWidget &mainBar, Random &cipherRandom, Random &keyRandom, Messages &messages);
     ~Windows() override;
 
     KeyWindow &key();
@@ -40,6 +41,7 @@ public:
     // The pane routines over the Input and Output panes and the Key window.
     Panes &panes();
 
+    // The encoder's generator.
     Random &random() { return m_random; }
     Messages &messages() { return m_messages; }
 
@@ -61,6 +63,7 @@ private:
 
     QWidget &m_mainBar;
     Random &m_random;
+    Random &m_keyRandom;
     Messages &m_messages;
     QPointer<KeyWindow> m_key;
     QPointer<InputWindow> m_input;
