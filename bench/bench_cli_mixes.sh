@@ -10,6 +10,8 @@ runs=${RUNS:-5}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export LC_ALL=C # awk and tr on bytes
+# Quiet about the built-in key where the program has the option.
+quiet=$("$cli" decipher --help | grep -q -e '--quiet' && echo --quiet || true)
 
 # mix NAME SEED SYMBOL=WEIGHT...: 100 MB of symbols drawn with those weights into $work/NAME.
 # A symbol is a byte string (awk escapes allowed, such as \303\251).
@@ -50,8 +52,8 @@ mix no-spaces 4 "$legends"
 mix ascii-non-legend 5 "$legends" a=3 e=3 x=3 '!=2' LF=1 SP=6
 mix utf8-non-legend 6 "$legends" '\303\251=4' '\303\274=3' '\342\202\254=2' '\360\237\231\202=1' SP=5
 mix cp1252-non-legend 7 "$legends" '\351=4' '\374=3' '\200=2' '\226=1' SP=5
-"$cli" encipher --seed 1 <(yes 'The quick brown fox jumps over the lazy dog; pack my box with five dozen liquor jugs!' |
-    head -c 40000000 || true) | head -c 100000000 >"$work/enciphered-text"
+"$cli" encipher $quiet --seed 1 <(yes 'The quick brown fox jumps over the lazy dog; pack my box with five dozen liquor jugs!' |
+    head -c 40000000 || true) 2>/dev/null | head -c 100000000 >"$work/enciphered-text"
 
 seconds() { # COMMAND...: wall seconds of one run, output to /dev/null
     local start end
@@ -69,7 +71,7 @@ side_by_side() { # FILE CLI-ARGUMENTS...
     for _ in $(seq "$runs"); do
         local t q
         t=$(seconds sh -c "tr 'a-z' 'b-za' <'$work/$file'")
-        q=$(seconds "$cli" decipher "$@" "$work/$file")
+        q=$(seconds "$cli" decipher $quiet "$@" "$work/$file")
         echo "$t" >>"$work/tr"
         echo "$q" >>"$work/q"
         awk -v q="$q" -v t="$t" 'BEGIN { printf "%.3f\n", q / t }' >>"$work/ratio"

@@ -28,3 +28,5 @@ echo "== bench_startup"
 ./build-bench/bench/bench_startup 2> >(quiet >&2)
 echo
 bash bench/bench_cli.sh build-bench/quillmoor-cli
+echo
+bash bench/bench_cli_mixes.sh build-bench/quillmoor-cli
