@@ -280,6 +280,7 @@ void TestStream::bytesDecipherAsTheirText_data()
     QTest::addColumn<KeySnapshot>("key");
     QTest::addColumn<int>("encoding");
     QTest::addColumn<QList<QByteArray>>("pieces");
+    QTest::addColumn<bool>("suits");
 
     // The legends of the default key, many times over, so that most pieces are pairs.
     QList<QByteArray> legends;
@@ -323,16 +324,16 @@ void TestStream::bytesDecipherAsTheirText_data()
 
     // Legends of printable ASCII are read straight from the bytes; the others go through the
     // text.
-    QTest::newRow("utf-8, read straight") << defaultKey() << u << utf8;
-    QTest::newRow("utf-8, a cell longer than a slot") << longCell << u << utf8;
+    QTest::newRow("utf-8, read straight") << defaultKey() << u << utf8 << true;
+    QTest::newRow("utf-8, a cell longer than a slot") << longCell << u << utf8 << true;
     QTest::newRow("utf-8, an accented legend")
-        << accented << u << (utf8 + QList<QByteArray>{"\xc3\xa9"});
-    QTest::newRow("utf-8, a line break as a legend") << lineLegend << u << utf8;
-    QTest::newRow("utf-8, a key of every kind") << awkward << u << utf8;
-    QTest::newRow("utf-8, broken bytes") << defaultKey() << u << (utf8 + broken);
-    QTest::newRow("windows-1252, read straight") << defaultKey() << w << cp1252;
+        << accented << u << (utf8 + QList<QByteArray>{"\xc3\xa9"}) << false;
+    QTest::newRow("utf-8, a line break as a legend") << lineLegend << u << utf8 << false;
+    QTest::newRow("utf-8, a key of every kind") << awkward << u << utf8 << false;
+    QTest::newRow("utf-8, broken bytes") << defaultKey() << u << (utf8 + broken) << true;
+    QTest::newRow("windows-1252, read straight") << defaultKey() << w << cp1252 << true;
     QTest::newRow("windows-1252, an accented legend")
-        << accented << w << (cp1252 + QList<QByteArray>{"\xe9"});
+        << accented << w << (cp1252 + QList<QByteArray>{"\xe9"}) << false;
 }
 
 void TestStream::bytesDecipherAsTheirText()
@@ -340,8 +341,10 @@ void TestStream::bytesDecipherAsTheirText()
     QFETCH(KeySnapshot, key);
     QFETCH(int, encoding);
     QFETCH(QList<QByteArray>, pieces);
+    QFETCH(bool, suits);
     const auto enc = static_cast<TextEncoding>(encoding);
-    QVERIFY(ByteDecoder::serves(key));
+    // A key it does not suit is left to the text, but the bytes still come out the same.
+    QCOMPARE(ByteDecoder::suits(key), suits);
     WyRandom rng(9);
     for (int round = 0; round < 40; ++round) {
         const QByteArray bytes = (round % 4 == 0 ? QByteArray("\xef\xbb\xbf") : QByteArray()) +
@@ -375,7 +378,7 @@ void TestStream::bytesDecipherAsTheirText()
     // A cell that holds half of a pair of surrogates is left to the text.
     KeySnapshot half = key;
     half.setCell(0, QString(QChar(0xD83D)));
-    QVERIFY(!ByteDecoder::serves(half));
+    QVERIFY(!ByteDecoder::suits(half));
 }
 
 QTEST_GUILESS_MAIN(TestStream)

@@ -74,9 +74,11 @@ public:
     ByteDecoder(const ByteDecoder &) = delete;
     ByteDecoder &operator=(const ByteDecoder &) = delete;
 
-    // False when a cell holds half of a surrogate pair, which the text in between can join with
-    // the half in the next cell: writing cell by cell would then differ.
-    static bool serves(const KeyGrid &key);
+    // Whether this is the decoder to use for `key`: it reads runs of the input straight (every
+    // legend character is printable ASCII; otherwise it would go through the text all along,
+    // slower than the text's own path) and gives what the text gives (no cell holds half of a
+    // surrogate pair, which the text can join with the half in the next cell).
+    static bool suits(const KeyGrid &key);
 
     // Appends the plaintext bytes of the next `size` ciphertext bytes to `out`. False, as
     // TextDecoder::decode, at the first byte that is not valid in the encoding; what `out`

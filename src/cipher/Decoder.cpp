@@ -198,16 +198,7 @@ struct ByteDecoder::Tables {
         // ASCII: then a byte of 0x80 and above, a control character and whatever a CR or a
         // paragraph separator becomes stand in no legend, and neither do the halves of a
         // character beyond U+FFFF.
-        straight = true;
-        for (int j = 0; j < KeyGrid::kSide; ++j) {
-            for (const QString &box :
-                 {snap.columns[static_cast<size_t>(j)], snap.rows[static_cast<size_t>(j)]}) {
-                if (box.size() == 1 &&
-                    (box.at(0).unicode() <= u' ' || box.at(0).unicode() >= 0x7F)) {
-                    straight = false;
-                }
-            }
-        }
+        straight = readsStraight(snap);
         // For two bytes a and b in a row (a + 256 × b), what a pair of them does to the place:
         // the bits it sets and the bits of the place before it that it keeps.
         pairs.resize(65536);
@@ -223,6 +214,20 @@ struct ByteDecoder::Tables {
                                              static_cast<quint8>(fa.keep & fb.keep)};
             }
         }
+    }
+
+    static bool readsStraight(const KeySnapshot &snap)
+    {
+        for (int j = 0; j < KeyGrid::kSide; ++j) {
+            for (const QString &box :
+                 {snap.columns[static_cast<size_t>(j)], snap.rows[static_cast<size_t>(j)]}) {
+                if (box.size() == 1 &&
+                    (box.at(0).unicode() <= u' ' || box.at(0).unicode() >= 0x7F)) {
+                    return false;
+                }
+            }
+        }
+        return true;
     }
 
     // A code unit that, with the legends printable ASCII, stands in no legend.
@@ -385,9 +390,12 @@ ByteDecoder::ByteDecoder(const KeyGrid &key, TextEncoding encoding)
 
 ByteDecoder::~ByteDecoder() = default;
 
-bool ByteDecoder::serves(const KeyGrid &key)
+bool ByteDecoder::suits(const KeyGrid &key)
 {
     const KeySnapshot snap(key);
+    if (!Tables::readsStraight(snap)) {
+        return false;
+    }
     for (const QString &cell : snap.cells) {
         for (const QChar ch : cell) {
             if (ch.isSurrogate()) {

@@ -368,7 +368,7 @@ int textCommand(bool encipher, const QStringList &arguments)
     // Deciphering the whole input as one text goes from bytes to bytes, without the text.
     std::optional<ByteDecoder> direct;
     if (!encipher && !options.upper && !options.lower && !options.lines &&
-        ByteDecoder::serves(key)) {
+        ByteDecoder::suits(key)) {
         direct.emplace(key, options.encoding);
     }
     auto invalid = [&]() {
