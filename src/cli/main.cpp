@@ -1,6 +1,7 @@
 // quillmoor-cli: the cipher, the key files and the key tools on the command line, over the
 // same core as the program's windows.
 
+#include "cli/AnalysisCommands.h"
 #include "cli/Cli.h"
 
 #include <QCommandLineParser>
@@ -21,6 +22,9 @@ const char *const kOverview =
     "  diagnose   list the characters no cell holds, and count the spaces\n"
     "  show       print a key as a table, as json or as csv\n"
     "  import     write a key file from json or csv\n"
+    "  analyze    count a ciphertext's symbols: multiplicity, coincidence, legends\n"
+    "  solve      attack a ciphertext with no key, on the guess that it is English\n"
+    "  strength   how much ciphertext a key withstands (N50, N90)\n"
     "\n"
     "'quillmoor-cli COMMAND --help' describes a command and its options.\n"
     "Exit status: 0 on success, 1 when check or diagnose finds something,\n"
@@ -44,6 +48,9 @@ int main(int argc, char *argv[])
         {QStringLiteral("diagnose"), Cli::diagnoseCommand},
         {QStringLiteral("show"), Cli::showCommand},
         {QStringLiteral("import"), Cli::importCommand},
+        {QStringLiteral("analyze"), Cli::analyzeCommand},
+        {QStringLiteral("solve"), Cli::solveCommand},
+        {QStringLiteral("strength"), Cli::strengthCommand},
     };
 
     QCommandLineParser parser;
