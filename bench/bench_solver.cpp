@@ -84,7 +84,6 @@ Attack attack(const KeyGrid &key, const QString &plain, quint64 seed, double lim
     options.seed = seed;
     const SolverResult result =
         solveHomophonic(pairs.symbols, pairs.symbolCount(), EnglishModel::builtIn(), options);
-    if (qEnvironmentVariableIsSet("QM_V")) std::printf("  share %.3f restarts %d sec %.2f N %d S %d\n", recoveredShare(result.plaintext, plain), result.restarts, result.seconds, pairs.pairCount(), pairs.symbolCount());
     return {recoveredShare(result.plaintext, plain), result.seconds};
 }
 

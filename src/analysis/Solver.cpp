@@ -223,12 +223,11 @@ void anneal(SolverState &state, const EnglishModel &model, FastRandom &random, S
     bestKey = key;
     bestCost = state.cost();
 
-    static const double kIt = qEnvironmentVariableIsSet("QM_IT") ? qEnvironmentVariable("QM_IT").toDouble() : 3000;
-    static const double kT0 = qEnvironmentVariableIsSet("QM_T0") ? qEnvironmentVariable("QM_T0").toDouble() : 24;
-    static const double kT1 = qEnvironmentVariableIsSet("QM_T1") ? qEnvironmentVariable("QM_T1").toDouble() : 1.5;
-    const qint64 iterations = qint64(double(symbols) * kIt);
-    const double startTemperature = kT0;
-    const double endTemperature = kT1;
+    // Tuned on the held-out texts (bench_solver): a hot start that lets most letters move,
+    // cooled geometrically to where only small losses pass.
+    const qint64 iterations = qint64(symbols) * 5000;
+    const double startTemperature = 80; // eighths of a bit
+    const double endTemperature = 3;
     const float *minusLog = expTable().value;
     double temperature = startTemperature;
     const double ratio = std::pow(endTemperature / startTemperature, 1024.0 / double(iterations));
