@@ -202,82 +202,89 @@ StrengthResult rateKey(const KeyGrid &key, const EnglishModel &model, const QStr
     result.longestTried = 0;
     const int trials = std::max(1, options.trials);
     const int threads = std::max(1, options.threads);
-    // Each probe costs at most `trials` attacks; about nine probes find both lengths.
-    const int most = trials * 9;
+    // Each probe costs at most `trials` attacks, most of them fewer; about nine probes find
+    // both lengths.
+    const int most = trials * 6;
     int done = 0;
     std::map<int, LengthRate> seen;
-    auto rate = [&](int length) -> double {
-        auto found = seen.find(length);
-        if (found == seen.end()) {
-            std::atomic<int> next{0};
-            std::atomic<int> successes{0};
-            std::mutex mutex;
-            std::condition_variable changed;
-            int finished = 0;
-            const int doneBefore = done;
-            auto attack = [&]() {
-                for (int t; (t = next.fetch_add(1)) < trials;) {
-                    const quint64 seed = options.seed * 1000003ULL + quint64(length) * 7919ULL +
-                                         quint64(t);
-                    QRandomGenerator pick(quint32(seed ^ (seed >> 32)));
-                    QString piece;
-                    do {
-                        piece = pieces[pick.bounded(int(pieces.size()))];
-                    } while (piece.size() < length);
-                    const QString plain =
-                        piece.mid(pick.bounded(int(piece.size()) - length + 1), length);
-                    WyRandom draws(seed);
-                    const QString cipher = encipher(plain, key, draws).ciphertext;
-                    const PairText pairs = readPairs(cipher);
-                    bool success = false;
-                    if (pairs.pairCount() >= kMinimumPairs) {
-                        SolverOptions solver;
-                        solver.threads = 1;
-                        solver.timeLimit = options.timeLimit;
-                        solver.seed = seed;
-                        const SolverResult solved =
-                            solveHomophonic(pairs.symbols, pairs.symbolCount(), model, solver);
-                        success = recoveredShare(solved.plaintext, plain) >= kSuccessShare;
-                    }
-                    successes += success;
-                    std::lock_guard<std::mutex> lock(mutex);
-                    ++finished;
-                    changed.notify_all();
+    // Whether at least `goal` of `trials` attacks at `length` succeed. Attacks stop as soon as
+    // the answer is sure either way, and a length probed before keeps its attacks.
+    auto reaches = [&](int length, double goal) -> bool {
+        LengthRate &entry = seen[length];
+        entry.length = length;
+        const int need = int(std::ceil(goal * trials - 1e-9));
+        std::mutex mutex;
+        std::condition_variable changed;
+        int launched = entry.trials;
+        int running = 0;
+        auto decided = [&] {
+            return entry.successes >= need || entry.trials - entry.successes > trials - need;
+        };
+        auto attack = [&]() {
+            std::unique_lock<std::mutex> lock(mutex);
+            while (!decided() && launched < trials) {
+                const int t = launched++;
+                ++running;
+                lock.unlock();
+                const quint64 seed =
+                    options.seed * 1000003ULL + quint64(length) * 7919ULL + quint64(t);
+                QRandomGenerator pick(quint32(seed ^ (seed >> 32)));
+                QString piece;
+                do {
+                    piece = pieces[pick.bounded(int(pieces.size()))];
+                } while (piece.size() < length);
+                const QString plain =
+                    piece.mid(pick.bounded(int(piece.size()) - length + 1), length);
+                WyRandom draws(seed);
+                const PairText pairs = readPairs(encipher(plain, key, draws).ciphertext);
+                bool success = false;
+                if (pairs.pairCount() >= kMinimumPairs) {
+                    SolverOptions solver;
+                    solver.threads = 1;
+                    solver.timeLimit = options.timeLimit;
+                    solver.seed = seed;
+                    const SolverResult solved =
+                        solveHomophonic(pairs.symbols, pairs.symbolCount(), model, solver);
+                    success = recoveredShare(solved.plaintext, plain) >= kSuccessShare;
                 }
-            };
-            std::vector<std::thread> pool;
-            if (options.progress) {
-                // Every attack on a thread of its own; this thread reports.
-                for (int k = 0; k < std::min(threads, trials); ++k) {
-                    pool.emplace_back(attack);
-                }
-                std::unique_lock<std::mutex> lock(mutex);
-                while (finished < trials) {
-                    options.progress(doneBefore + finished, most);
-                    changed.wait_for(lock, std::chrono::milliseconds(200));
-                }
-            } else {
-                for (int k = 1; k < std::min(threads, trials); ++k) {
-                    pool.emplace_back(attack);
-                }
-                attack();
+                lock.lock();
+                --running;
+                ++entry.trials;
+                entry.successes += success;
+                ++done;
+                changed.notify_all();
             }
-            for (auto &thread : pool) {
-                thread.join();
+        };
+        std::vector<std::thread> pool;
+        if (options.progress) {
+            // Every attack on a thread of its own; this thread reports.
+            for (int k = 0; k < std::min(threads, trials); ++k) {
+                pool.emplace_back(attack);
             }
-            done += trials;
-            LengthRate entry{length, trials, successes.load()};
-            found = seen.emplace(length, entry).first;
-            result.longestTried = std::max(result.longestTried, length);
+            std::unique_lock<std::mutex> lock(mutex);
+            while (!(decided() || launched >= trials) || running > 0) {
+                options.progress(done, most);
+                changed.wait_for(lock, std::chrono::milliseconds(200));
+            }
+        } else {
+            for (int k = 1; k < std::min(threads, trials); ++k) {
+                pool.emplace_back(attack);
+            }
+            attack();
         }
-        return double(found->second.successes) / found->second.trials;
+        for (auto &thread : pool) {
+            thread.join();
+        }
+        result.longestTried = std::max(result.longestTried, length);
+        return entry.successes >= need;
     };
-    // The first step of the ladder at which the rate reaches `goal`, by bisection from `low`.
+    // The first step of the ladder at which `goal` of the attacks succeed, by bisection from
+    // `low`.
     auto firstReaching = [&](double goal, size_t low) -> size_t {
         size_t high = ladder.size(); // one past: not reached
         while (low < high) {
             const size_t mid = (low + high) / 2;
-            if (rate(ladder[mid]) >= goal) {
+            if (reaches(ladder[mid], goal)) {
                 high = mid;
             } else {
                 low = mid + 1;

@@ -19,6 +19,7 @@
 #include <QRandomGenerator>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 
@@ -102,6 +103,12 @@ bool readPairText(const QString &path, int least, PairText &pairs)
         return false;
     }
     return true;
+}
+
+QCommandLineOption formatOption()
+{
+    return QCommandLineOption(QStringLiteral("format"), QStringLiteral("text (default) or json."),
+                              QStringLiteral("FORMAT"), QStringLiteral("text"));
 }
 
 bool parseFormat(const QCommandLineParser &parser, const QCommandLineOption &option,
@@ -215,9 +222,7 @@ int analyzeCommand(const QStringList &arguments)
         "pair of its two characters): pairs, symbols, multiplicity (symbols / pairs), index of "
         "coincidence, entropy, the split of the characters into two legends, and each symbol's "
         "count."));
-    const QCommandLineOption format(QStringLiteral("format"),
-                                    QStringLiteral("text (default) or json."),
-                                    QStringLiteral("FORMAT"), QStringLiteral("text"));
+    const QCommandLineOption format = formatOption();
     parser.addOption(format);
     parser.addPositionalArgument(QStringLiteral("FILE"),
                                  QStringLiteral("The ciphertext (default: standard input)."),
@@ -391,9 +396,7 @@ int strengthCommand(const QStringList &arguments)
         "bisection. N50 and N90 are the lengths at which 50 % and 90 % of the attacks recover "
         "at least 95 % of the characters. Each attack is what 'solve --threads 1 --time-limit "
         "10' does. Also prints the cells per character and the expected multiplicity."));
-    const QCommandLineOption format(QStringLiteral("format"),
-                                    QStringLiteral("text (default) or json."),
-                                    QStringLiteral("FORMAT"), QStringLiteral("text"));
+    const QCommandLineOption format = formatOption();
     const QCommandLineOption trials(QStringLiteral("trials"),
                                     QStringLiteral("Attacks per length tried (default: 16)."),
                                     QStringLiteral("N"));
@@ -434,7 +437,7 @@ int strengthCommand(const QStringList &arguments)
     if (status) {
         options.progress = [](int done, int most) {
             constexpr int kWidth = 30;
-            const int filled = most > 0 ? done * kWidth / most : 0;
+            const int filled = most > 0 ? std::min(kWidth, done * kWidth / most) : 0;
             printStatus(QStringLiteral("[%1%2] %3 attacks")
                             .arg(QString(filled, QLatin1Char('#')),
                                  QString(kWidth - filled, QLatin1Char('.')))
