@@ -72,7 +72,7 @@ QString englishText(qsizetype length)
 
 BenchProgram::BenchProgram()
 {
-    main = std::make_unique<MainBar>(random, messages, dialogs);
+    main = std::make_unique<MainBar>(random, random, messages, dialogs);
     // Let the start-up firing of the typing timer and the default-key timer pass.
     QElapsedTimer t;
     t.start();
@@ -100,23 +100,17 @@ void requireSameness(const KeyGrid &key)
         WyRandom fastRandom(seed);
         WyRandom literalRandom(seed);
         ++seed;
-        const EncipherResult fast = encipher(plain, key, fastRandom);
-        const EncipherResult literal = literalEncipher(plain, key, literalRandom);
-        if (fast.ciphertext != literal.ciphertext) {
+        const QString fast = encipher(plain, key, fastRandom);
+        if (fast != literalEncipher(plain, key, literalRandom)) {
             fail(QStringLiteral("the ciphertexts differ for a text of %1 characters")
                      .arg(plain.size()));
-        }
-        if (fast.lastVisitedCell != literal.lastVisitedCell) {
-            fail(QStringLiteral("the last visited cells differ (%1 and %2)")
-                     .arg(fast.lastVisitedCell)
-                     .arg(literal.lastVisitedCell));
         }
         if (fastRandom.next() != literalRandom.next()) {
             fail(QStringLiteral("the generators are left at different places"));
         }
         // A ciphertext with broken pairs as well as a clean one.
-        const QString broken = QStringLiteral("C 0R1 ") + fast.ciphertext + QStringLiteral(" ZZ9");
-        for (const QString &cipher : {fast.ciphertext, broken}) {
+        const QString broken = QStringLiteral("C 0R1 ") + fast + QStringLiteral(" ZZ9");
+        for (const QString &cipher : {fast, broken}) {
             if (decipher(cipher, key) != literalDecipher(cipher, key)) {
                 fail(QStringLiteral("the plaintexts differ for a ciphertext of %1 characters")
                          .arg(cipher.size()));

@@ -41,8 +41,8 @@ struct BenchProgram {
 };
 
 // Exits with a message unless the fast and the literal cipher agree on `key`: the same
-// ciphertext and last visited cell from two generators with the same seed, the generators left
-// at the same place, and the same plaintext back from the decipherers.
+// ciphertext from two generators with the same seed, the generators left at the same place, and
+// the same plaintext back from the decipherers.
 void requireSameness(const KeyGrid &key);
 
 // Stops the program loudly.

@@ -2,25 +2,22 @@
 
 #include "base/Random.h"
 
-EncipherResult literalEncipher(const QString &plaintext, const KeyGrid &key, Random &random)
+QString literalEncipher(const QString &plaintext, const KeyGrid &key, Random &random)
 {
-    EncipherResult out;
+    QString out;
     QString code;
     const qsizetype count = plaintext.size();
     for (qsizetype position = 1; position <= count; ++position) {
         const QString character = plaintext.mid(position - 1, 1);
         for (int number = 0; number < KeyGrid::kCells; ++number) {
-            int x = 0;
-            int y = 0;
-            Transmute(number, x, y);
-            out.lastVisitedCell = number;
+            const CellPosition at = positionOf(number);
             const int order = random.draw(2, 1);
             const int space = random.draw(2, 1);
-            if (key.a(number) == character) {
+            if (key.cell(number) == character) {
                 if (order == 1) {
-                    code = key.x(x) + key.y(y);
+                    code = key.column(at.column) + key.row(at.row);
                 } else {
-                    code = key.y(y) + key.x(x);
+                    code = key.row(at.row) + key.column(at.column);
                 }
                 if (space == 1) {
                     code += QStringLiteral(" ");
@@ -30,7 +27,7 @@ EncipherResult literalEncipher(const QString &plaintext, const KeyGrid &key, Ran
                 }
             }
         }
-        out.ciphertext += code;
+        out += code;
     }
     return out;
 }
@@ -67,26 +64,26 @@ QString literalDecipher(const QString &ciphertext, const KeyGrid &key)
         }
         second = c;
         for (int j = 0; j < KeyGrid::kSide; ++j) {
-            if (key.x(j) == first) {
+            if (key.column(j) == first) {
                 column = j;
             }
         }
         for (int j = 0; j < KeyGrid::kSide; ++j) {
-            if (key.y(j) == first) {
+            if (key.row(j) == first) {
                 row = j;
             }
         }
         for (int j = 0; j < KeyGrid::kSide; ++j) {
-            if (key.x(j) == second) {
+            if (key.column(j) == second) {
                 column = j;
             }
         }
         for (int j = 0; j < KeyGrid::kSide; ++j) {
-            if (key.y(j) == second) {
+            if (key.row(j) == second) {
                 row = j;
             }
         }
-        result += key.a(column + row * KeyGrid::kSide);
+        result += key.cell(column + row * KeyGrid::kSide);
     }
     return result;
 }

@@ -19,7 +19,7 @@ const qsizetype kSizes[] = {1000, 32767, 1000000};
 QString cipherText(qsizetype length)
 {
     WyRandom random(99);
-    QString text = encipher(englishText(length), defaultKey(), random).ciphertext;
+    QString text = encipher(englishText(length), defaultKey(), random);
     while (text.size() < length) {
         text += text;
     }

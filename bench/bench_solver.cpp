@@ -54,9 +54,9 @@ KeySnapshot firstTicksKey(quint64 seed)
     for (;;) {
         KeySnapshot key = defaultKey();
         for (int cell = 0; cell < KeyGrid::kCells; ++cell) {
-            frag(cell, key, choices, random, messages);
+            fillCell(cell, key, choices, random, messages);
         }
-        veri(key, choices, random, messages);
+        redrawRepeats(key, choices, random, messages);
         bool all = true;
         for (int code = 0; code < EnglishModel::kLetters && all; ++code) {
             all = std::find(key.cells.begin(), key.cells.end(),
@@ -77,7 +77,7 @@ KeySnapshot balanced(quint64 seed)
 Attack attack(const KeyGrid &key, const QString &plain, quint64 seed, double limit)
 {
     WyRandom draws(seed);
-    const PairText pairs = readPairs(encipher(plain, key, draws).ciphertext);
+    const PairText pairs = readPairs(encipher(plain, key, draws));
     SolverOptions options;
     options.threads = 1;
     options.timeLimit = limit;

@@ -58,14 +58,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     KeySnapshot key;
     qsizetype longestCell = 0;
     for (int n = 0; n < KeyGrid::kCells; ++n) {
-        key.setA(n, textOf(in, lengthOf(in, 8)));
-        longestCell = std::max(longestCell, key.a(n).size());
+        key.setCell(n, textOf(in, lengthOf(in, 8)));
+        longestCell = std::max(longestCell, key.cell(n).size());
     }
     for (int j = 0; j < KeyGrid::kSide; ++j) {
-        key.setX(j, textOf(in, lengthOf(in, 3)));
+        key.setColumn(j, textOf(in, lengthOf(in, 3)));
     }
     for (int j = 0; j < KeyGrid::kSide; ++j) {
-        key.setY(j, textOf(in, lengthOf(in, 3)));
+        key.setRow(j, textOf(in, lengthOf(in, 3)));
     }
     const QString ciphertext = textOf(in, in.remaining_bytes());
 

@@ -53,15 +53,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     KeySnapshot key;
     QSet<char16_t> used;
     for (int j = 0; j < KeyGrid::kSide; ++j) {
-        key.setX(j, QString(legendOf(in.ConsumeIntegral<uint8_t>(), used)));
+        key.setColumn(j, QString(legendOf(in.ConsumeIntegral<uint8_t>(), used)));
     }
     for (int j = 0; j < KeyGrid::kSide; ++j) {
-        key.setY(j, QString(legendOf(in.ConsumeIntegral<uint8_t>(), used)));
+        key.setRow(j, QString(legendOf(in.ConsumeIntegral<uint8_t>(), used)));
     }
     QSet<char16_t> inCells;
     for (int n = 0; n < KeyGrid::kCells; ++n) {
         const QChar ch = charOf(in.ConsumeIntegral<uint8_t>());
-        key.setA(n, QString(ch));
+        key.setCell(n, QString(ch));
         inCells.insert(ch.unicode());
     }
     QString plaintext;
@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
     }
 
-    const QString ciphertext = encipher(plaintext, key, random).ciphertext;
+    const QString ciphertext = encipher(plaintext, key, random);
     if (decipher(ciphertext, key) != expected) {
         __builtin_trap();
     }

@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Decoder decoder(key);
     WyRandom a(size);
     WyRandom b(size);
-    const QString cipher = encipher(wholeText, key, a).ciphertext;
+    const QString cipher = encipher(wholeText, key, a);
     Encoder encoder(key, b);
     QString plainPieces;
     QString cipherPieces;

@@ -1,6 +1,19 @@
 # Shared by the end-to-end scripts (sourced): finding the program's windows on an X display and
 # checking their arrangement on outer rectangles (client area plus _NET_FRAME_EXTENTS).
 
+# Starts an Xvfb of the given screen size on a display it chooses itself, so that parallel runs
+# never share one, and waits until it answers. Sets DISPLAY and xvfb_pid.
+start_xvfb() { # log file, screen (WxHxD)
+    local number_file
+    number_file=$(mktemp)
+    setsid Xvfb -displayfd 3 -screen 0 "$2" -nolisten tcp 3>"$number_file" >"$1" 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 100); do [ -s "$number_file" ] && break; sleep 0.1; done
+    DISPLAY=":$(head -n 1 "$number_file")"
+    rm -f "$number_file"
+    export DISPLAY
+}
+
 window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1; }
 
 # The client area of a window on the screen: x y width height.

@@ -98,11 +98,8 @@ run_starts() { # desktop name, environment assignments for the program...
 }
 
 x_desktop() { # name
-    local display=":$(((RANDOM % 400) + 100))"
-    export DISPLAY=$display
-    setsid Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >"$work/xvfb-$1.log" 2>&1 &
-    pids+=($!)
-    for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+    start_xvfb "$work/xvfb-$1.log" 1600x1000x24
+    pids+=("$xvfb_pid")
     case $1 in
         mutter) setsid dbus-run-session -- mutter --x11 --replace >"$work/wm-$1.log" 2>&1 & ;;
         kwin) KWIN_COMPOSE=N setsid dbus-run-session -- kwin_x11 --replace >"$work/wm-$1.log" 2>&1 & ;;

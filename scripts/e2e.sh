@@ -10,7 +10,6 @@ program="$PWD/build/quillmoor"
 [ -x "$program" ] || { echo "build the program first (./test.sh)"; exit 1; }
 
 work=$(mktemp -d)
-display=":$(( (RANDOM % 400) + 100 ))"
 cleanup() {
     [ -n "${app:-}" ] && kill "$app" 2>/dev/null || true
     [ -n "${wm:-}" ] && kill "$wm" 2>/dev/null || true
@@ -18,10 +17,8 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-export DISPLAY=$display
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+start_xvfb "$work/xvfb.log" 1280x1024x24
+xvfb=$xvfb_pid
 openbox >"$work/openbox.log" 2>&1 &
 wm=$!
 sleep 0.5

@@ -15,13 +15,14 @@ private slots:
     void generatorStaysInRangeAndDrawsFloor();
     void discardMatchesRepeatedNext_data();
     void discardMatchesRepeatedNext();
-    void reseedWithSameTimeStillDiffers();
+    void mixKeepsTheSequenceGoing();
+    void generatorsSetUpTogetherDiffer();
     void ansiRoundTripsEveryByte();
     void ansiRefusesWhatItCannotHold();
     void textLineIsAnsiWithCrLf();
     void textLineReportsFailure();
-    void transmute_data();
-    void transmute();
+    void positionOfCell_data();
+    void positionOfCell();
     void defaultKeyHasItsProperties();
 };
 
@@ -68,22 +69,58 @@ void TestBase::discardMatchesRepeatedNext()
     }
 }
 
-void TestBase::reseedWithSameTimeStillDiffers()
+void TestBase::mixKeepsTheSequenceGoing()
 {
     WyRandom a(1);
-    a.reseed(3600.25);
+    a.mix(0);
     const double first = a.next();
     WyRandom b(1);
-    b.reseed(3600.25);
-    b.reseed(3600.25);
+    b.mix(0);
+    b.mix(0);
     QVERIFY(b.next() != first);
 
-    // Reseeding mixes into the state rather than restarting it: two generators at different
-    // places in their sequences stay different after the same reseed.
+    // Mixing goes into the state rather than restarting it: two generators at different places
+    // in their sequences stay different after the same value is mixed in.
     WyRandom c(1);
     c.next();
-    c.reseed(3600.25);
+    c.mix(0);
     QVERIFY(c.next() != first);
+}
+
+namespace {
+
+QList<double> firstDraws(Random &random)
+{
+    QList<double> draws;
+    for (int i = 0; i < 4; ++i) {
+        draws << random.next();
+    }
+    return draws;
+}
+
+} // namespace
+
+// Set up back to back, within one tick of any clock: nothing they draw may follow from the time.
+void TestBase::generatorsSetUpTogetherDiffer()
+{
+    WyRandom seededA(systemSeed());
+    WyRandom seededB(systemSeed());
+    QVERIFY(firstDraws(seededA) != firstDraws(seededB));
+
+    SystemRandom secureA;
+    SystemRandom secureB;
+    const QList<double> secure = firstDraws(secureA);
+    QVERIFY(secure != firstDraws(secureB));
+    for (double r : secure) {
+        QVERIFY(r >= 0.0 && r < 1.0);
+    }
+
+    // A reseed brings fresh entropy: two generators at the same place part at their reseeds.
+    WyRandom sameA(5);
+    WyRandom sameB(5);
+    sameA.reseed();
+    sameB.reseed();
+    QVERIFY(firstDraws(sameA) != firstDraws(sameB));
 }
 
 void TestBase::ansiRoundTripsEveryByte()
@@ -108,7 +145,9 @@ void TestBase::ansiRefusesWhatItCannotHold()
     QVERIFY(!Ansi::canEncode(QString::fromUtf8("\xF0\x9F\x98\x80"))); // a surrogate pair
     QCOMPARE(Ansi::encode(QStringLiteral("a\u03a9b")), QByteArray("a?b"));
     // One character beyond 16 bits is one '?', not one per half.
-    QCOMPARE(Ansi::encode(QString::fromUtf8("a\xF0\x9F\x98\x80" "b")), QByteArray("a?b"));
+    QCOMPARE(Ansi::encode(QString::fromUtf8("a\xF0\x9F\x98\x80"
+                                            "b")),
+             QByteArray("a?b"));
 }
 
 void TestBase::textLineIsAnsiWithCrLf()
@@ -133,7 +172,7 @@ void TestBase::textLineReportsFailure()
     QVERIFY(!writeTextLine(missing, QStringLiteral("x")).isEmpty());
 }
 
-void TestBase::transmute_data()
+void TestBase::positionOfCell_data()
 {
     QTest::addColumn<int>("number");
     QTest::addColumn<int>("row");
@@ -145,16 +184,14 @@ void TestBase::transmute_data()
     QTest::newRow("120") << 120 << 10 << 10;
 }
 
-void TestBase::transmute()
+void TestBase::positionOfCell()
 {
     QFETCH(int, number);
     QFETCH(int, row);
     QFETCH(int, column);
-    int x = -1;
-    int y = -1;
-    Transmute(number, x, y);
-    QCOMPARE(y, row);
-    QCOMPARE(x, column);
+    static_assert(positionOf(23).row == 2 && positionOf(23).column == 1);
+    QCOMPARE(positionOf(number).row, row);
+    QCOMPARE(positionOf(number).column, column);
 }
 
 void TestBase::defaultKeyHasItsProperties()
@@ -190,10 +227,10 @@ void TestBase::defaultKeyHasItsProperties()
 
     QSet<QString> legend;
     for (int i = 0; i < KeyGrid::kSide; ++i) {
-        QVERIFY(k.x(i).size() == 1 && k.x(i).at(0).isUpper());
-        QVERIFY(k.y(i).size() == 1 && (k.y(i).at(0).isDigit() || k.y(i).at(0).isPunct()));
-        legend.insert(k.x(i));
-        legend.insert(k.y(i));
+        QVERIFY(k.column(i).size() == 1 && k.column(i).at(0).isUpper());
+        QVERIFY(k.row(i).size() == 1 && (k.row(i).at(0).isDigit() || k.row(i).at(0).isPunct()));
+        legend.insert(k.column(i));
+        legend.insert(k.row(i));
     }
     QCOMPARE(legend.size(), 22);
 }

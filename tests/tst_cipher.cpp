@@ -15,8 +15,8 @@ KeySnapshot emptyKey()
     const QString columns = QStringLiteral("ABCDEFGHIJK");
     const QString rows = QStringLiteral("0123456789#");
     for (int i = 0; i < KeyGrid::kSide; ++i) {
-        k.setX(i, columns.mid(i, 1));
-        k.setY(i, rows.mid(i, 1));
+        k.setColumn(i, columns.mid(i, 1));
+        k.setRow(i, rows.mid(i, 1));
     }
     return k;
 }
@@ -26,22 +26,18 @@ KeySnapshot numberedKey()
 {
     KeySnapshot k = emptyKey();
     for (int n = 0; n < KeyGrid::kCells; ++n) {
-        k.setA(n, QString::number(n) + QLatin1Char(','));
+        k.setCell(n, QString::number(n) + QLatin1Char(','));
     }
     return k;
 }
 
 // Enciphers `text` with the fast cipher and the step-by-step one, each from a generator seeded
-// with `seed`: they must give the same ciphertext and last visited cell, and leave their
-// generators at the same place.
+// with `seed`: they must give the same ciphertext and leave their generators at the same place.
 void compareWithLiteral(const QString &text, const KeySnapshot &k, quint64 seed)
 {
     WyRandom fast(seed);
     WyRandom literal(seed);
-    const EncipherResult a = encipher(text, k, fast);
-    const EncipherResult b = literalEncipher(text, k, literal);
-    QCOMPARE(a.ciphertext, b.ciphertext);
-    QCOMPARE(a.lastVisitedCell, b.lastVisitedCell);
+    QCOMPARE(encipher(text, k, fast), literalEncipher(text, k, literal));
     QCOMPARE(fast.next(), literal.next());
 }
 
@@ -72,9 +68,9 @@ private slots:
 void TestCipher::encipherFollowsTheDraws()
 {
     KeySnapshot k = emptyKey();
-    k.setA(0, QStringLiteral("h"));  // column A, row 0
-    k.setA(12, QStringLiteral("i")); // column B, row 1
-    k.setA(30, QStringLiteral("i")); // column I, row 2
+    k.setCell(0, QStringLiteral("h"));  // column A, row 0
+    k.setCell(12, QStringLiteral("i")); // column B, row 1
+    k.setCell(30, QStringLiteral("i")); // column I, row 2
 
     ScriptedRandom r;
     // h: cell 0 at once: row first, with a space, then a stop.
@@ -85,16 +81,14 @@ void TestCipher::encipherFollowsTheDraws()
     r.filler(34).then(2, 2).then(1, 2).then(3, 3);
     r.filler(180);
     // All four orders of the code table.
-    const EncipherResult result = encipher(QStringLiteral("hi"), k, r);
-    QCOMPARE(result.ciphertext, QStringLiteral("0A 2I "));
+    QCOMPARE(encipher(QStringLiteral("hi"), k, r), QStringLiteral("0A 2I "));
     QCOMPARE(r.remaining(), size_t(0));
     QCOMPARE(r.overrun(), 0);
-    QCOMPARE(result.lastVisitedCell, 120);
     QCOMPARE(r.reseeds(), 0);
 
     ScriptedRandom r2;
     r2.filler(24).then(1, 2).then(1, 2).then(1, 3);
-    QCOMPARE(encipher(QStringLiteral("i"), k, r2).ciphertext, QStringLiteral("B1 "));
+    QCOMPARE(encipher(QStringLiteral("i"), k, r2), QStringLiteral("B1 "));
     QCOMPARE(r2.remaining(), size_t(0));
 }
 
@@ -103,9 +97,9 @@ void TestCipher::homophoneTakenOnStopOrLast()
     // A character in cells 5, 50 and 100: a stop draw of 1 takes the cell met; otherwise the
     // scan runs on and the last matching cell's code stands.
     KeySnapshot k = emptyKey();
-    k.setA(5, QStringLiteral("e"));   // F0
-    k.setA(50, QStringLiteral("e"));  // G4
-    k.setA(100, QStringLiteral("e")); // B9
+    k.setCell(5, QStringLiteral("e"));   // F0
+    k.setCell(50, QStringLiteral("e"));  // G4
+    k.setCell(100, QStringLiteral("e")); // B9
     struct Case {
         int stopAt5, stopAt50, stopAt100;
         QString code;
@@ -129,7 +123,7 @@ void TestCipher::homophoneTakenOnStopOrLast()
                 }
             }
         }
-        QCOMPARE(encipher(QStringLiteral("e"), k, r).ciphertext, c.code);
+        QCOMPARE(encipher(QStringLiteral("e"), k, r), c.code);
         QCOMPARE(int(r.consumed()), c.draws);
         QCOMPARE(r.remaining(), size_t(0));
     }
@@ -150,35 +144,35 @@ void TestCipher::unmatchedCharacterRepeatsTheCurrentCode()
     QFETCH(QString, plain);
     QFETCH(QString, cipher);
     KeySnapshot k = emptyKey();
-    k.setA(0, QStringLiteral("a"));
+    k.setCell(0, QStringLiteral("a"));
     // Every draw is 1: column first, a space, and a stop at the first match.
     ScriptedRandom r(std::vector<double>(2000, 0.0));
-    QCOMPARE(encipher(plain, k, r).ciphertext, cipher);
+    QCOMPARE(encipher(plain, k, r), cipher);
 }
 
 void TestCipher::onlyExactSingleCharacterCellsMatch()
 {
     KeySnapshot k = emptyKey();
-    k.setA(0, QStringLiteral("A"));  // not a lower-case a
-    k.setA(1, QStringLiteral("aa")); // longer texts never match
-    k.setA(2, QString());            // nor do empty cells
-    k.setA(3, QStringLiteral("a"));
-    k.setA(4, QStringLiteral(" "));
-    k.setA(5, QStringLiteral("\n"));
+    k.setCell(0, QStringLiteral("A"));  // not a lower-case a
+    k.setCell(1, QStringLiteral("aa")); // longer texts never match
+    k.setCell(2, QString());            // nor do empty cells
+    k.setCell(3, QStringLiteral("a"));
+    k.setCell(4, QStringLiteral(" "));
+    k.setCell(5, QStringLiteral("\n"));
     ScriptedRandom r(std::vector<double>(2000, 0.0));
-    QCOMPARE(encipher(QStringLiteral("a \n"), k, r).ciphertext, QStringLiteral("D0 E0 F0 "));
+    QCOMPARE(encipher(QStringLiteral("a \n"), k, r), QStringLiteral("D0 E0 F0 "));
 }
 
 void TestCipher::emptyLegendShortensCodes()
 {
     KeySnapshot k = emptyKey();
-    k.setA(0, QStringLiteral("a"));
-    k.setX(0, QString());
+    k.setCell(0, QStringLiteral("a"));
+    k.setColumn(0, QString());
     ScriptedRandom r(std::vector<double>(10, 0.0));
-    QCOMPARE(encipher(QStringLiteral("a"), k, r).ciphertext, QStringLiteral("0 "));
-    k.setY(0, QString());
+    QCOMPARE(encipher(QStringLiteral("a"), k, r), QStringLiteral("0 "));
+    k.setRow(0, QString());
     ScriptedRandom r2(std::vector<double>(10, 0.0));
-    QCOMPARE(encipher(QStringLiteral("a"), k, r2).ciphertext, QStringLiteral(" "));
+    QCOMPARE(encipher(QStringLiteral("a"), k, r2), QStringLiteral(" "));
 }
 
 void TestCipher::drawsPerCharacter()
@@ -225,11 +219,11 @@ void TestCipher::decipher()
 void TestCipher::decipherScansLegendsLastMatchWins()
 {
     KeySnapshot k = numberedKey();
-    k.setX(4, QStringLiteral("Q"));
-    k.setY(7, QStringLiteral("Q"));  // Q stands in both legends
-    k.setX(5, QStringLiteral("C"));  // C at columns 2 and 5: the last one wins
-    k.setX(6, QStringLiteral("GG")); // a two-character legend never matches
-    k.setA(3, QString());            // an empty cell yields nothing
+    k.setColumn(4, QStringLiteral("Q"));
+    k.setRow(7, QStringLiteral("Q"));     // Q stands in both legends
+    k.setColumn(5, QStringLiteral("C"));  // C at columns 2 and 5: the last one wins
+    k.setColumn(6, QStringLiteral("GG")); // a two-character legend never matches
+    k.setCell(3, QString());              // an empty cell yields nothing
     QCOMPARE(::decipher(QStringLiteral("QB"), k), QStringLiteral("78,"));
     QCOMPARE(::decipher(QStringLiteral("BQ"), k), QStringLiteral("81,"));
     QCOMPARE(::decipher(QStringLiteral("C1"), k), QStringLiteral("16,"));
@@ -279,7 +273,7 @@ void TestCipher::roundTripOverRandomKeys()
                 expected += last;
             }
         }
-        const QString cipher = encipher(plain, k, rng).ciphertext;
+        const QString cipher = encipher(plain, k, rng);
         QCOMPARE(::decipher(cipher, k), expected);
     }
 }
@@ -299,11 +293,11 @@ void TestCipher::agreesWithTheLiteralCipher()
     for (int round = 0; round < 200; ++round) {
         KeySnapshot k;
         for (int n = 0; n < KeyGrid::kCells; ++n) {
-            k.setA(n, entry());
+            k.setCell(n, entry());
         }
         for (int i = 0; i < KeyGrid::kSide; ++i) {
-            k.setX(i, entry());
-            k.setY(i, entry());
+            k.setColumn(i, entry());
+            k.setRow(i, entry());
         }
         QString text;
         for (int i = rng.draw(40, 0); i > 0; --i) {
@@ -341,20 +335,20 @@ void TestCipher::agreesWithTheLiteralCipherHoweverOftenCharactersRepeat()
         for (int n = 0; n < KeyGrid::kCells;) {
             const QChar ch(char16_t(0x41 + used.size()));
             for (int copies = 1 + rng.draw(most, 0); copies > 0 && n < KeyGrid::kCells; --copies) {
-                k.setA(n++, ch);
+                k.setCell(n++, ch);
             }
             used += ch;
         }
         // Shuffle, so that the copies of a character lie anywhere in the grid.
         for (int n = KeyGrid::kCells - 1; n > 0; --n) {
             const int m = rng.draw(n + 1, 0);
-            const QString a = k.a(n);
-            k.setA(n, k.a(m));
-            k.setA(m, a);
+            const QString a = k.cell(n);
+            k.setCell(n, k.cell(m));
+            k.setCell(m, a);
         }
         for (int i = 0; i < KeyGrid::kSide; ++i) {
-            k.setX(i, QString(QChar(0x61 + i)));
-            k.setY(i, QString(QChar(0x30 + i)));
+            k.setColumn(i, QString(QChar(0x61 + i)));
+            k.setRow(i, QString(QChar(0x30 + i)));
         }
         used += QStringLiteral("\n~");
         QString text;
@@ -378,7 +372,7 @@ void TestCipher::longTextsHaveNoCounterLimit()
     }
     plain.truncate(1000000);
     WyRandom rng(5);
-    const QString cipher = encipher(plain, k, rng).ciphertext;
+    const QString cipher = encipher(plain, k, rng);
     QVERIFY(cipher.size() >= 2000000);
     QCOMPARE(::decipher(cipher, k), plain);
 }

@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 struct Run {
@@ -23,27 +25,58 @@ struct Run {
     QByteArray err;
 };
 
-Run cli(const QStringList &arguments, const QByteArray &input = QByteArray())
+// A run under a frozen clock sees this instant, whenever it runs.
+constexpr char kFrozenInstant[] = "2001-02-03 04:05:06";
+
+enum class Clock { Running, Frozen };
+
+QProcessEnvironment environment(Clock clock)
 {
-    QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     // No display of any kind: the program needs none.
     for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
         env.remove(QString::fromLatin1(name));
     }
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(QUILLMOOR_CLI), arguments);
+    if (clock == Clock::Frozen) {
+        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(QUILLMOOR_FAKETIME));
+        env.insert(QStringLiteral("FAKETIME"), QString::fromLatin1(kFrozenInstant));
+        // A sanitized build wants its runtime loaded first; the preloaded clock comes before it.
+        env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS")) +
+                                                       QStringLiteral(":verify_asan_link_order=0"));
+    }
+    return env;
+}
+
+Run run(const QString &program, const QStringList &arguments, const QByteArray &input, Clock clock)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment(clock));
+    // The umask most desktops give: new files readable by everyone unless the program says no.
+    process.setChildProcessModifier([] { ::umask(022); });
+    process.start(program, arguments);
     if (!process.waitForStarted()) {
         return {};
     }
     process.write(input);
     process.closeWriteChannel();
     process.waitForFinished(60000);
-    Run run;
-    run.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
+    Run result;
+    result.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    return result;
+}
+
+Run cli(const QStringList &arguments, const QByteArray &input = QByteArray(),
+        Clock clock = Clock::Running)
+{
+    return run(QStringLiteral(QUILLMOOR_CLI), arguments, input, clock);
+}
+
+int modeOf(const QString &path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
 }
 
 QByteArray readAll(const QString &path)
@@ -72,12 +105,12 @@ KeySnapshot readKey(const QString &path)
 bool sameKey(const KeyGrid &a, const KeyGrid &b)
 {
     for (int n = 0; n < KeyGrid::kCells; ++n) {
-        if (a.a(n) != b.a(n)) {
+        if (a.cell(n) != b.cell(n)) {
             return false;
         }
     }
     for (int i = 0; i < KeyGrid::kSide; ++i) {
-        if (a.x(i) != b.x(i) || a.y(i) != b.y(i)) {
+        if (a.column(i) != b.column(i) || a.row(i) != b.row(i)) {
             return false;
         }
     }
@@ -91,12 +124,12 @@ KeySnapshot randomKey(WyRandom &rng)
         QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFG0123456789 .,!?\u00e9\u20ac");
     KeySnapshot key;
     for (int n = 0; n < KeyGrid::kCells; ++n) {
-        key.setA(n, pool.mid(rng.draw(int(pool.size()), 0), 1));
+        key.setCell(n, pool.mid(rng.draw(int(pool.size()), 0), 1));
     }
     const QString legends = QStringLiteral("QWERTYUIOPASDFGHJKLZXCVBNM0123456789");
     for (int i = 0; i < KeyGrid::kSide; ++i) {
-        key.setX(i, legends.mid(rng.draw(int(legends.size()), 0), 1));
-        key.setY(i, legends.mid(rng.draw(int(legends.size()), 0), 1));
+        key.setColumn(i, legends.mid(rng.draw(int(legends.size()), 0), 1));
+        key.setRow(i, legends.mid(rng.draw(int(legends.size()), 0), 1));
     }
     return key;
 }
@@ -118,7 +151,7 @@ QString randomText(WyRandom &rng, int length)
 QString enciphered(const QString &text, const KeyGrid &key, quint64 seed)
 {
     WyRandom random(seed);
-    return encipher(text, key, random).ciphertext;
+    return encipher(text, key, random);
 }
 
 } // namespace
@@ -145,6 +178,8 @@ private slots:
     void analyzeCountsTheSymbols();
     void solveRecoversTheTextAndItsKey();
     void balancedKeysComeFromTheSeedOrTheSystem();
+    void frozenClockRevealsNothing();
+    void keyFilesAreForTheirOwner();
     void closedPipeEndsQuietly();
     void helpAndVersion();
 
@@ -255,7 +290,7 @@ void TestCli::linesAreTextsOfTheirOwn()
     KeySnapshot key = defaultKey();
     for (int n = 0; n < KeyGrid::kCells; ++n) {
         if (key.cells[static_cast<size_t>(n)] == QLatin1String("b")) {
-            key.setA(n, QStringLiteral("#"));
+            key.setCell(n, QStringLiteral("#"));
         }
     }
     const QString keyFile = writeKey(QStringLiteral("nob.crk"), key);
@@ -462,8 +497,8 @@ void TestCli::existingFilesAreKept()
 void TestCli::checkListsRepetitionsInTheErrorWindowsWords()
 {
     KeySnapshot key = defaultKey();
-    key.setX(2, QStringLiteral("Q"));
-    key.setX(6, QStringLiteral("Q"));
+    key.setColumn(2, QStringLiteral("Q"));
+    key.setColumn(6, QStringLiteral("Q"));
     const Run run = cli({QStringLiteral("check"), writeKey(QStringLiteral("dup.crk"), key)});
     QCOMPARE(run.code, 1);
     QCOMPARE(run.out, QByteArray("( 1) X- 3 (Q) duplicate of X- 7 (Q)\n"
@@ -481,10 +516,10 @@ void TestCli::diagnoseListsWhatIsMissing()
         const QString cell = key.cells[static_cast<size_t>(n)];
         if (cell == QLatin1String("n") || cell == QLatin1String("o") ||
             cell == QLatin1String("7") || cell == QLatin1String(" ")) {
-            key.setA(n, QStringLiteral("%"));
+            key.setCell(n, QStringLiteral("%"));
         }
     }
-    key.setA(5, QStringLiteral(" "));
+    key.setCell(5, QStringLiteral(" "));
     const Run run = cli({QStringLiteral("diagnose"), writeKey(QStringLiteral("d.crk"), key)});
     QCOMPARE(run.code, 1);
     QCOMPARE(run.out, QByteArray("Lowercase:   on\n"
@@ -511,14 +546,14 @@ void TestCli::showAndImportRoundTrip()
     // Texts that quoting must carry: quotes, commas, spaces at either end, empty entries, line
     // breaks, a backslash, the longest text a record holds.
     KeySnapshot key = readKey(QStringLiteral(QUILLMOOR_TEST_DATA) + QStringLiteral("/valid.crk"));
-    key.setA(10, QStringLiteral("\""));
-    key.setA(11, QStringLiteral(","));
-    key.setA(12, QStringLiteral(" "));
-    key.setA(13, QStringLiteral(" a, \"b\" "));
-    key.setA(14, QStringLiteral("\r\n"));
-    key.setA(15, QStringLiteral("\\"));
-    key.setX(3, QString());
-    key.setY(10, QStringLiteral("\u00ff"));
+    key.setCell(10, QStringLiteral("\""));
+    key.setCell(11, QStringLiteral(","));
+    key.setCell(12, QStringLiteral(" "));
+    key.setCell(13, QStringLiteral(" a, \"b\" "));
+    key.setCell(14, QStringLiteral("\r\n"));
+    key.setCell(15, QStringLiteral("\\"));
+    key.setColumn(3, QString());
+    key.setRow(10, QStringLiteral("\u00ff"));
     const QString source = writeKey(QStringLiteral("source.crk"), key);
     const Run shown = cli({QStringLiteral("show"), QStringLiteral("--format"), format, source});
     QCOMPARE(shown.code, 0);
@@ -577,7 +612,7 @@ void TestCli::keygenFollowsTheClasses()
     const KeySnapshot verified = readKey(a);
     QSet<QString> legends;
     for (int i = 0; i < KeyGrid::kSide; ++i) {
-        legends << verified.x(i) << verified.y(i);
+        legends << verified.column(i) << verified.row(i);
     }
     QCOMPARE(legends.size(), 22);
     // The window's default classes: no special characters; a check of the key finds nothing.
@@ -714,6 +749,63 @@ void TestCli::balancedKeysComeFromTheSeedOrTheSystem()
                   QStringLiteral("-o"), path(QStringLiteral("d.crk"))})
                  .code,
              2);
+}
+
+// Runs at one instant by the clock still draw different keys and ciphertexts; only a seed
+// repeats them.
+void TestCli::frozenClockRevealsNothing()
+{
+    // The clock really stands still for these runs.
+    const Run date =
+        run(QStringLiteral("date"), {QStringLiteral("+%F %T")}, QByteArray(), Clock::Frozen);
+    QCOMPARE(date.out.trimmed(), QByteArray(kFrozenInstant));
+
+    const QStringList keygen{QStringLiteral("keygen"), QStringLiteral("-o")};
+    const QString a = path(QStringLiteral("a.crk"));
+    const QString b = path(QStringLiteral("b.crk"));
+    QCOMPARE(cli(keygen + QStringList{a}, {}, Clock::Frozen).code, 0);
+    QCOMPARE(cli(keygen + QStringList{b}, {}, Clock::Frozen).code, 0);
+    QCOMPARE(readAll(a).size(), KeyFile::kFileSize);
+    QVERIFY(!sameKey(readKey(a), readKey(b)));
+
+    const QByteArray text(200, 'e');
+    const Run first = cli({QStringLiteral("encipher")}, text, Clock::Frozen);
+    const Run second = cli({QStringLiteral("encipher")}, text, Clock::Frozen);
+    QCOMPARE(first.code, 0);
+    QVERIFY(first.out != second.out);
+
+    const QStringList seeded{QStringLiteral("--seed"), QStringLiteral("12")};
+    const QString c = path(QStringLiteral("c.crk"));
+    const QString d = path(QStringLiteral("d.crk"));
+    QCOMPARE(cli(keygen + QStringList{c} + seeded, {}, Clock::Frozen).code, 0);
+    QCOMPARE(cli(keygen + QStringList{d} + seeded).code, 0);
+    QCOMPARE(readAll(c), readAll(d));
+    QCOMPARE(cli(QStringList{QStringLiteral("encipher")} + seeded, text, Clock::Frozen).out,
+             cli(QStringList{QStringLiteral("encipher")} + seeded, text).out);
+}
+
+void TestCli::keyFilesAreForTheirOwner()
+{
+    const QString made = path(QStringLiteral("made.crk"));
+    QCOMPARE(cli({QStringLiteral("keygen"), QStringLiteral("-o"), made}).code, 0);
+    QCOMPARE(modeOf(made), 0600);
+
+    const QByteArray json =
+        cli({QStringLiteral("show"), QStringLiteral("--format"), QStringLiteral("json"), made}).out;
+    const QString imported = path(QStringLiteral("imported.crk"));
+    QCOMPARE(
+        cli({QStringLiteral("import"), QStringLiteral("-"), QStringLiteral("-o"), imported}, json)
+            .code,
+        0);
+    QCOMPARE(modeOf(imported), 0600);
+
+    // A key file the user shared with a group stays shared when it is replaced.
+    QCOMPARE(::chmod(QFile::encodeName(made).constData(), 0640), 0);
+    QCOMPARE(
+        cli({QStringLiteral("keygen"), QStringLiteral("--force"), QStringLiteral("-o"), made}).code,
+        0);
+    QCOMPARE(modeOf(made), 0640);
+    QVERIFY(!sameKey(readKey(made), readKey(imported)));
 }
 
 void TestCli::closedPipeEndsQuietly()

@@ -69,7 +69,7 @@ void TestDefaultKey::loadsOnceShortlyAfterStart()
     QVERIFY(QFile::copy(fixture("valid.crk"), defaultPath()));
     Program p;
     QVERIFY(p.main->keyCommands().defaultKeyTimer()->isActive());
-    QTRY_COMPARE(p.key().a(0), QStringLiteral("\u00e9"));
+    QTRY_COMPARE(p.key().cell(0), QStringLiteral("\u00e9"));
     QVERIFY(!p.main->keyCommands().defaultKeyTimer()->isActive());
     QVERIFY(p.main->keyCommands().pendingDefaultKeyPath().isEmpty());
     QVERIFY(p.main->keyCommands().dialogFileName().isEmpty());
@@ -80,7 +80,7 @@ void TestDefaultKey::loadsOnceShortlyAfterStart()
     p.item("Keym")->trigger();
     p.item("Keym")->trigger();
     QTest::qWait(300);
-    QCOMPARE(p.key().a(0), QString());
+    QCOMPARE(p.key().cell(0), QString());
     // The next Load asks for a file.
     p.item("Load")->trigger();
     QCOMPARE(p.dialogs.requests.size(), size_t(1));
@@ -116,13 +116,13 @@ void TestDefaultKey::hiddenKeyWindowEndsTheLoadBeforeTheRefresh()
     QVERIFY(QFile::copy(fixture("valid.crk"), defaultPath()));
     Program p;
     p.item("Keym")->trigger();
-    const QString pair = p.key().x(0) + p.key().y(0);
+    const QString pair = p.key().column(0) + p.key().row(0);
     QTest::keyClicks(p.cipher(), pair);
-    QCOMPARE(p.plain()->text(), defaultKey().a(0));
-    QTRY_COMPARE(p.key().a(0), QStringLiteral("\u00e9"));
+    QCOMPARE(p.plain()->text(), defaultKey().cell(0));
+    QTRY_COMPARE(p.key().cell(0), QStringLiteral("\u00e9"));
     QVERIFY(p.main->keyCommands().pendingDefaultKeyPath().isEmpty());
     // No refresh ran: the plaintext still shows what the old key gave.
-    QCOMPARE(p.plain()->text(), defaultKey().a(0));
+    QCOMPARE(p.plain()->text(), defaultKey().cell(0));
 }
 
 void TestDefaultKey::configurationFolderAfterTheProgramsFolder_data()
@@ -140,15 +140,15 @@ void TestDefaultKey::configurationFolderAfterTheProgramsFolder()
     // A second key, told apart from the fixture by its first cell.
     KeySnapshot own;
     QVERIFY(KeyFileReader().read(fixture("valid.crk"), own));
-    own.setA(0, QStringLiteral("from the configuration folder"));
+    own.setCell(0, QStringLiteral("from the configuration folder"));
     QVERIFY(KeyFileWriter().write(configPath(), own));
     if (beside) {
         QVERIFY(QFile::copy(fixture("valid.crk"), defaultPath()));
     }
     Program p;
     QTRY_VERIFY(!p.main->keyCommands().defaultKeyTimer()->isActive());
-    QCOMPARE(p.key().a(0), expected);
-    QCOMPARE(p.key().a(1), QStringLiteral("\u20acuro"));
+    QCOMPARE(p.key().cell(0), expected);
+    QCOMPARE(p.key().cell(1), QStringLiteral("\u20acuro"));
     QVERIFY(p.main->keyCommands().pendingDefaultKeyPath().isEmpty());
     QVERIFY(p.messages.shown.isEmpty());
     p.item("Load")->trigger();

@@ -43,9 +43,9 @@ void TestDiagnostic::emptyKeyListsEverythingInCheckOrder()
     const DiagnosticResult result = runDiagnostic(KeySnapshot(), DiagnosticRows());
     QCOMPARE(result.lower, QStringLiteral("abcdefghijklmonpqrstuvwxyz"));
     QCOMPARE(result.upper, QStringLiteral("ABCDEFGHIJKLMONPQRSTUVWXYZ"));
-    QCOMPARE(result.punct, QStringLiteral("!;:',.?()\""));
-    QCOMPARE(result.numm, QStringLiteral("1234567890"));
-    QCOMPARE(result.numspaces, QStringLiteral("0"));
+    QCOMPARE(result.punctuation, QStringLiteral("!;:',.?()\""));
+    QCOMPARE(result.digits, QStringLiteral("1234567890"));
+    QCOMPARE(result.spaceCount, QStringLiteral("0"));
 }
 
 void TestDiagnostic::missingCharacters_data()
@@ -101,9 +101,9 @@ void TestDiagnostic::missingCharacters()
     const DiagnosticResult result = runDiagnostic(key, DiagnosticRows());
     QTEST(result.lower, "lower");
     QTEST(result.upper, "upper");
-    QTEST(result.punct, "punct");
-    QTEST(result.numm, "numm");
-    QTEST(result.numspaces, "numspaces");
+    QTEST(result.punctuation, "punct");
+    QTEST(result.digits, "numm");
+    QTEST(result.spaceCount, "numspaces");
 }
 
 void TestDiagnostic::untickedRowsStayEmpty()
@@ -118,17 +118,17 @@ void TestDiagnostic::untickedRowsStayEmpty()
     const DiagnosticResult some = runDiagnostic(key, rows);
     QCOMPARE(some.lower, QString());
     QCOMPARE(some.upper, QStringLiteral("ABCDEFGHIJKLMONPQRSTUVWXYZ"));
-    QCOMPARE(some.numspaces, QString()); // empty, not "0"
-    QCOMPARE(some.punct, QStringLiteral("!;:',.?()\""));
-    QCOMPARE(some.numm, QString());
+    QCOMPARE(some.spaceCount, QString()); // empty, not "0"
+    QCOMPARE(some.punctuation, QStringLiteral("!;:',.?()\""));
+    QCOMPARE(some.digits, QString());
 
     rows.upper = false;
     rows.punctuation = false;
     rows.spaceCount = true;
     const DiagnosticResult countOnly = runDiagnostic(key, rows);
     QCOMPARE(countOnly.upper, QString());
-    QCOMPARE(countOnly.punct, QString());
-    QCOMPARE(countOnly.numspaces, QStringLiteral("1"));
+    QCOMPARE(countOnly.punctuation, QString());
+    QCOMPARE(countOnly.spaceCount, QStringLiteral("1"));
 }
 
 QTEST_GUILESS_MAIN(TestDiagnostic)

@@ -24,12 +24,12 @@ QString fixture(const char *name)
 // An unusual key: every kind of entry a key file must carry.
 void putUnusualKey(KeyGrid &k)
 {
-    k.setA(0, QStringLiteral("\u00e9"));
-    k.setA(1, QString());
-    k.setA(2, QStringLiteral("\u20ac") + QString(124, QLatin1Char('x')) + QStringLiteral("!"));
-    k.setA(120, QStringLiteral("Z"));
+    k.setCell(0, QStringLiteral("\u00e9"));
+    k.setCell(1, QString());
+    k.setCell(2, QStringLiteral("\u20ac") + QString(124, QLatin1Char('x')) + QStringLiteral("!"));
+    k.setCell(120, QStringLiteral("Z"));
     for (int r = 0; r < KeyGrid::kSide; ++r) {
-        k.setY(r, QString(QChar(u'a' + r)));
+        k.setRow(r, QString(QChar(u'a' + r)));
     }
 }
 
@@ -196,14 +196,14 @@ void TestKeyCommands::cancelledDialogsChangeNothing()
 void TestKeyCommands::loadRefreshesAndFocusesTheBar()
 {
     Program p;
-    const QString pair = p.key().x(0) + p.key().y(0);
+    const QString pair = p.key().column(0) + p.key().row(0);
     QTest::keyClicks(p.cipher(), pair);
-    QCOMPARE(p.plain()->text(), defaultKey().a(0));
+    QCOMPARE(p.plain()->text(), defaultKey().cell(0));
     // The valid fixture holds "\u00e9" in its first cell.
     p.item("Keym")->trigger(); // hidden: the focus step is skipped, the rest goes on
     p.dialogs.answers << fixture("valid.crk");
     p.item("Load")->trigger();
-    QCOMPARE(p.key().a(0), QStringLiteral("\u00e9"));
+    QCOMPARE(p.key().cell(0), QStringLiteral("\u00e9"));
     QCOMPARE(p.plain()->text(), decipher(pair, p.key()));
     QTRY_COMPARE(QApplication::activeWindow(), p.main.get());
 }
@@ -217,11 +217,11 @@ void TestKeyCommands::newEmptiesKeyAndPanes()
     QCOMPARE(p.plain()->text(), QString());
     QCOMPARE(p.cipher()->text(), QString());
     for (int n = 0; n < KeyGrid::kCells; ++n) {
-        QCOMPARE(p.key().a(n), QString());
+        QCOMPARE(p.key().cell(n), QString());
     }
     for (int i = 0; i < KeyGrid::kSide; ++i) {
-        QCOMPARE(p.key().x(i), QString());
-        QCOMPARE(p.key().y(i), QString());
+        QCOMPARE(p.key().column(i), QString());
+        QCOMPARE(p.key().row(i), QString());
     }
     // Reset Windows ran.
     QVERIFY(p.windows().input().isVisible());

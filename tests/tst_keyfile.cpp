@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 QString dataPath(const char *name)
@@ -45,19 +47,19 @@ KeySnapshot sampleKey()
 {
     KeySnapshot key;
     for (int n = 0; n < KeyGrid::kCells; ++n) {
-        key.setA(n, QStringLiteral("a%1").arg(n));
+        key.setCell(n, QStringLiteral("a%1").arg(n));
     }
     for (int c = 0; c < KeyGrid::kSide; ++c) {
-        key.setX(c, QString(QChar(u'A' + c)));
-        key.setY(c, QStringLiteral("y%1").arg(c));
+        key.setColumn(c, QString(QChar(u'A' + c)));
+        key.setRow(c, QStringLiteral("y%1").arg(c));
     }
-    key.setA(0, QStringLiteral("é"));
-    key.setA(1, bytesText(0x80, 0xbf));
-    key.setA(2, bytesText(0xc0, 0xff));
-    key.setA(3, bytesText(0x01, 0x7e));
-    key.setA(60, QString());
-    key.setA(120, QStringLiteral("€") + QString(124, u'z') + QStringLiteral("é"));
-    key.setY(10, QString(126, u'\u00ff'));
+    key.setCell(0, QStringLiteral("é"));
+    key.setCell(1, bytesText(0x80, 0xbf));
+    key.setCell(2, bytesText(0xc0, 0xff));
+    key.setCell(3, bytesText(0x01, 0x7e));
+    key.setCell(60, QString());
+    key.setCell(120, QStringLiteral("€") + QString(124, u'z') + QStringLiteral("é"));
+    key.setRow(10, QString(126, u'\u00ff'));
     return key;
 }
 
@@ -65,18 +67,18 @@ KeySnapshot sampleKey()
 KeySnapshot fixtureKey()
 {
     KeySnapshot key;
-    key.setA(0, QStringLiteral("é"));
-    key.setA(1, QStringLiteral("€uro"));
-    key.setA(2, QString());
+    key.setCell(0, QStringLiteral("é"));
+    key.setCell(1, QStringLiteral("€uro"));
+    key.setCell(2, QString());
     for (int n = 3; n < 120; ++n) {
-        key.setA(n, QString::number(n));
+        key.setCell(n, QString::number(n));
     }
-    key.setA(120, QStringLiteral("€") + QString(124, u'x') + QStringLiteral("é"));
+    key.setCell(120, QStringLiteral("€") + QString(124, u'x') + QStringLiteral("é"));
     for (int i = 0; i < KeyGrid::kSide; ++i) {
-        key.setX(i, QString(QChar(u'A' + i)));
-        key.setY(i, QString(QChar(u'L' + i)));
+        key.setColumn(i, QString(QChar(u'A' + i)));
+        key.setRow(i, QString(QChar(u'L' + i)));
     }
-    key.setY(10, QStringLiteral("ÿ"));
+    key.setRow(10, QStringLiteral("ÿ"));
     return key;
 }
 
@@ -85,11 +87,11 @@ KeySnapshot untouchedKey()
 {
     KeySnapshot key;
     for (int n = 0; n < KeyGrid::kCells; ++n) {
-        key.setA(n, QStringLiteral("old"));
+        key.setCell(n, QStringLiteral("old"));
     }
     for (int i = 0; i < KeyGrid::kSide; ++i) {
-        key.setX(i, QStringLiteral("oldx"));
-        key.setY(i, QStringLiteral("oldy"));
+        key.setColumn(i, QStringLiteral("oldx"));
+        key.setRow(i, QStringLiteral("oldy"));
     }
     return key;
 }
@@ -98,11 +100,12 @@ KeySnapshot untouchedKey()
 void compareKeys(const KeyGrid &actual, const KeyGrid &expected)
 {
     for (int n = 0; n < KeyGrid::kCells; ++n) {
-        QVERIFY2(actual.a(n) == expected.a(n), qPrintable(QStringLiteral("a(%1)").arg(n)));
+        QVERIFY2(actual.cell(n) == expected.cell(n), qPrintable(QStringLiteral("a(%1)").arg(n)));
     }
     for (int i = 0; i < KeyGrid::kSide; ++i) {
-        QVERIFY2(actual.x(i) == expected.x(i), qPrintable(QStringLiteral("x(%1)").arg(i)));
-        QVERIFY2(actual.y(i) == expected.y(i), qPrintable(QStringLiteral("y(%1)").arg(i)));
+        QVERIFY2(actual.column(i) == expected.column(i),
+                 qPrintable(QStringLiteral("x(%1)").arg(i)));
+        QVERIFY2(actual.row(i) == expected.row(i), qPrintable(QStringLiteral("y(%1)").arg(i)));
     }
 }
 
@@ -121,6 +124,8 @@ private slots:
     void fileMayEndAfterLastText_data();
     void fileMayEndAfterLastText();
     void savingOverLongerFileKeepsItsTail();
+    void keyFilesAreForTheirOwner_data();
+    void keyFilesAreForTheirOwner();
     void unreadableTailIsNotDropped();
     void refusesEntryTooLongForRecord();
     void writingIntoMissingFolderFails();
@@ -163,9 +168,9 @@ void TestKeyFile::writtenFileLayout()
 
     // Every record: its length, its text, and zeros up to the next record.
     for (int record = 0; record < 143; ++record) {
-        const QString entry = record < 121   ? key.a(record)
-                              : record < 132 ? key.x(record - 121)
-                                             : key.y(record - 132);
+        const QString entry = record < 121   ? key.cell(record)
+                              : record < 132 ? key.column(record - 121)
+                                             : key.row(record - 132);
         const QByteArray text = Ansi::encode(entry);
         const QByteArray chunk = bytes.mid(record * 128, 128);
         const QString where = QStringLiteral("record %1").arg(record + 1);
@@ -276,6 +281,55 @@ void TestKeyFile::savingOverLongerFileKeepsItsTail()
     compareKeys(loaded, sampleKey());
 }
 
+namespace {
+
+int modeOf(const QString &path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+}
+
+} // namespace
+
+void TestKeyFile::keyFilesAreForTheirOwner_data()
+{
+    QTest::addColumn<int>("mask");
+    QTest::addColumn<int>("existing"); // the mode of the file saved over, or -1 for none
+    QTest::addColumn<int>("expected");
+    QTest::newRow("new, umask 022") << 022 << -1 << 0600;
+    QTest::newRow("new, umask 0") << 0 << -1 << 0600;
+    QTest::newRow("new, umask 077") << 077 << -1 << 0600;
+    QTest::newRow("replaced 0640 stays 0640") << 022 << 0640 << 0640;
+    QTest::newRow("replaced 0644 stays 0644") << 077 << 0644 << 0644;
+}
+
+void TestKeyFile::keyFilesAreForTheirOwner()
+{
+    QFETCH(int, mask);
+    QFETCH(int, existing);
+    QFETCH(int, expected);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("key.crk"));
+    if (existing >= 0) {
+        QVERIFY(writeBytes(path, QByteArray(143 * 128, '\0')));
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(existing)), 0);
+    }
+
+    const mode_t before = ::umask(mode_t(mask));
+    KeyFileWriter writer;
+    const bool written = writer.write(path, sampleKey());
+    // Whatever the writer does to create the file, the process keeps its own umask.
+    const mode_t after = ::umask(before);
+    QVERIFY2(written, qPrintable(writer.errorString()));
+    QCOMPARE(int(after), mask);
+    QCOMPARE(modeOf(path), expected);
+    KeySnapshot loaded;
+    KeyFileReader reader;
+    QVERIFY2(reader.read(path, loaded), qPrintable(reader.errorString()));
+    compareKeys(loaded, sampleKey());
+}
+
 void TestKeyFile::unreadableTailIsNotDropped()
 {
     QTemporaryDir dir;
@@ -304,7 +358,7 @@ void TestKeyFile::refusesEntryTooLongForRecord()
     QVERIFY(writeBytes(path, old));
 
     KeySnapshot key = sampleKey();
-    key.setX(4, QString(127, u'q'));
+    key.setColumn(4, QString(127, u'q'));
     KeyFileWriter writer;
     QVERIFY(!writer.write(path, key));
     QVERIFY2(writer.errorString().contains(QStringLiteral("127")),

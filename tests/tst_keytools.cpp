@@ -1,5 +1,6 @@
 #include "ProgramFixture.h"
 
+#include "cipher/Panes.h"
 #include "tools/DiagWindow.h"
 #include "tools/RandomKeyWindow.h"
 
@@ -25,7 +26,7 @@ QString allCells(const KeyGrid &k)
 {
     QString cells;
     for (int n = 0; n < KeyGrid::kCells; ++n) {
-        cells += k.a(n);
+        cells += k.cell(n);
     }
     return cells;
 }
@@ -62,6 +63,7 @@ private slots:
     void everyClassTickedWarnsPerCell();
     void warningBoxDoesNotReenterTheFill();
     void randomLegend();
+    void keysAndCipherDrawFromTheirOwnGenerators();
     void closingEndsTheFillAndForgetsTheTicks();
     void diagnosticWindow();
 };
@@ -163,8 +165,8 @@ void TestKeyTools::immediateFill()
     tickOnly(r, ticked);
     r.startFill();
     for (int n = 0; n < KeyGrid::kCells; ++n) {
-        QCOMPARE(p.key().a(n).size(), 1);
-        QVERIFY2(allowed.contains(p.key().a(n)), qPrintable(p.key().a(n)));
+        QCOMPARE(p.key().cell(n).size(), 1);
+        QVERIFY2(allowed.contains(p.key().cell(n)), qPrintable(p.key().cell(n)));
     }
     // The plaintext pane is re-set even without the verify step.
     QCOMPARE(p.plain()->caret(), 0);
@@ -183,8 +185,8 @@ void TestKeyTools::showProcessDrawsOneCellPerTick()
     r.fillTimer()->stop(); // the test ticks by hand
     QCOMPARE(r.nextCell(), 0);
     r.fillNextCell();
-    QVERIFY(QStringLiteral("0123456789").contains(p.key().a(0)));
-    QCOMPARE(p.key().a(1), defaultKey().a(1));
+    QVERIFY(QStringLiteral("0123456789").contains(p.key().cell(0)));
+    QCOMPARE(p.key().cell(1), defaultKey().cell(1));
     QVERIFY(!r.findChild<QPushButton *>("Command2")->isHidden());
     for (int tick = 1; tick < 121; ++tick) {
         r.fillNextCell();
@@ -192,7 +194,7 @@ void TestKeyTools::showProcessDrawsOneCellPerTick()
     QCOMPARE(r.nextCell(), 121);
     QVERIFY(!r.fillTimer()->isActive());
     QVERIFY(r.findChild<QPushButton *>("Command2")->isHidden());
-    QVERIFY(QStringLiteral("0123456789").contains(p.key().a(120)));
+    QVERIFY(QStringLiteral("0123456789").contains(p.key().cell(120)));
     // Without the verify step the plaintext pane is left as it was.
     QCOMPARE(p.plain()->caret(), 5);
 
@@ -219,9 +221,9 @@ void TestKeyTools::cancelStopsTheFill()
     QVERIFY(r.findChild<QPushButton *>("Command2")->isHidden());
     QCOMPARE(r.nextCell(), 38);
     for (int n = 38; n < KeyGrid::kCells; ++n) {
-        QCOMPARE(p.key().a(n), defaultKey().a(n));
+        QCOMPARE(p.key().cell(n), defaultKey().cell(n));
     }
-    QCOMPARE(p.key().x(0), defaultKey().x(0)); // no verify step, so no new legend
+    QCOMPARE(p.key().column(0), defaultKey().column(0)); // no verify step, so no new legend
     r.startFill();
     QCOMPARE(r.nextCell(), 0);
 }
@@ -244,7 +246,7 @@ void TestKeyTools::warningBoxDoesNotReenterTheFill()
     WyRandom random(3);
     RecordingMessages unused;
     ScriptedDialogs dialogs;
-    MainBar main(random, slow, dialogs);
+    MainBar main(random, random, slow, dialogs);
     main.setExitHandler([] {});
     window = &main.windows().randomFill();
     tickOnly(*window, {"lowerc", "upperc", "numbers", "space", "punct", "spec", "proc"});
@@ -263,10 +265,10 @@ void TestKeyTools::randomLegend()
 {
     Program p;
     RandomKeyWindow &r = p.windows().randomFill();
-    r.startFill(); // the design ticks: verify and random legend on
+    r.startFill(); // the ticks a new window starts with: verify and random legend on
     QSet<QString> legend;
     for (int i = 0; i < KeyGrid::kSide; ++i) {
-        for (const QString &ch : {p.key().x(i), p.key().y(i)}) {
+        for (const QString &ch : {p.key().column(i), p.key().row(i)}) {
             QCOMPARE(ch.size(), 1);
             QVERIFY(ch.at(0).isLetterOrNumber() && ch.at(0).unicode() < 128);
             legend.insert(ch);
@@ -280,6 +282,33 @@ void TestKeyTools::randomLegend()
     QCOMPARE(KeySnapshot(p.key()).columns, before.columns);
     QCOMPARE(KeySnapshot(p.key()).rows, before.rows);
     QVERIFY(KeySnapshot(p.key()).cells != before.cells);
+}
+
+// The key tools draw from the key generator only, the encoder from the cipher's only.
+void TestKeyTools::keysAndCipherDrawFromTheirOwnGenerators()
+{
+    WyRandom cipherRandom(7);
+    WyRandom keyRandom(8);
+    RecordingMessages messages;
+    ScriptedDialogs dialogs;
+    MainBar main(cipherRandom, keyRandom, messages, dialogs);
+    main.setExitHandler([] {});
+    Windows &w = main.windows();
+    const KeySnapshot before(w.key());
+
+    quint64 cipherState = cipherRandom.state();
+    quint64 keyState = keyRandom.state();
+    w.randomFill().startFill();
+    QVERIFY(allCells(w.key()) != allCells(before));
+    QVERIFY(keyRandom.state() != keyState);
+    QCOMPARE(cipherRandom.state(), cipherState);
+
+    keyState = keyRandom.state();
+    QTest::keyClicks(w.input().pane(), QStringLiteral("abc"));
+    w.panes().encipherPlaintext();
+    QVERIFY(!w.output().pane()->text().isEmpty());
+    QVERIFY(cipherRandom.state() != cipherState);
+    QCOMPARE(keyRandom.state(), keyState);
 }
 
 void TestKeyTools::closingEndsTheFillAndForgetsTheTicks()
@@ -302,7 +331,7 @@ void TestKeyTools::closingEndsTheFillAndForgetsTheTicks()
     const KeySnapshot after(p.key());
     QTest::qWait(60);
     QCOMPARE(KeySnapshot(p.key()).cells, after.cells);
-    // A new window shows the design ticks again.
+    // A new window starts with its first ticks again.
     p.item("randomkey")->trigger();
     QVERIFY(!p.windows().randomFill().findChild<QCheckBox *>("proc")->isChecked());
 }
@@ -325,9 +354,9 @@ void TestKeyTools::diagnosticWindow()
     QCOMPARE(result("punct"), QString());
     QCOMPARE(result("numspaces"), QStringLiteral("3"));
 
-    p.key().setA(6, QStringLiteral("N")); // n gone, and the capital is not n
-    p.key().setA(4, QStringLiteral("xx"));
-    p.key().setA(53, QString()); // the only 0
+    p.key().setCell(6, QStringLiteral("N")); // n gone, and the capital is not n
+    p.key().setCell(4, QStringLiteral("xx"));
+    p.key().setCell(53, QString()); // the only 0
     d->findChild<QCheckBox *>("spacecount")->setChecked(false);
     d->diagnose();
     QCOMPARE(result("lower"), QStringLiteral("n"));

@@ -70,11 +70,11 @@ void TestKeyWindow::boxesAndDefaultKey()
         QCOMPARE(box->palette().color(QPalette::Text), b.text);
     }
     for (int n = 0; n < KeyGrid::kCells; ++n) {
-        QCOMPARE(k.a(n), defaultKey().a(n));
+        QCOMPARE(k.cell(n), defaultKey().cell(n));
     }
     for (int i = 0; i < KeyGrid::kSide; ++i) {
-        QCOMPARE(k.x(i), defaultKey().x(i));
-        QCOMPARE(k.y(i), defaultKey().y(i));
+        QCOMPARE(k.column(i), defaultKey().column(i));
+        QCOMPARE(k.row(i), defaultKey().row(i));
     }
 }
 
@@ -157,7 +157,7 @@ void TestKeyWindow::typingRunsThroughTheCells()
         box->setCursorPosition(1);
     }
     QTest::keyClick(box, Qt::Key(key));
-    QCOMPARE(k.a(cell), after);
+    QCOMPARE(k.cell(cell), after);
     auto *nextBox = k.findChild<KeyBox *>(next);
     QCOMPARE(k.focusWidget(), nextBox);
     QCOMPARE(nextBox->selectionStart(), 0);
@@ -170,44 +170,44 @@ void TestKeyWindow::boxesRefuseWhatTheCodePageCannotHold()
     KeyBox *box = p.key().cellBox(3);
     box->selectAll();
     typeText(box, QStringLiteral("\u03a9"));
-    QCOMPARE(p.key().a(3), QStringLiteral("a"));
+    QCOMPARE(p.key().cell(3), QStringLiteral("a"));
     box->selectAll();
     typeText(box, QStringLiteral("\u20ac"));
-    QCOMPARE(p.key().a(3), QStringLiteral("\u20ac"));
+    QCOMPARE(p.key().cell(3), QStringLiteral("\u20ac"));
 
     QGuiApplication::clipboard()->setText(QStringLiteral("\u03a9"));
     box->selectAll();
     box->paste();
-    QCOMPARE(p.key().a(3), QStringLiteral("\u20ac"));
+    QCOMPARE(p.key().cell(3), QStringLiteral("\u20ac"));
     QGuiApplication::clipboard()->setText(QStringLiteral("xy"));
     box->selectAll();
     box->paste();
-    QCOMPARE(p.key().a(3), QStringLiteral("\u20ac"));
+    QCOMPARE(p.key().cell(3), QStringLiteral("\u20ac"));
 
     // A longer text that a key file put there stays whole, and can be shortened, but a typed
     // character is refused as long as it would leave more than one.
-    p.key().setA(4, QStringLiteral("long entry"));
-    QCOMPARE(p.key().a(4), QStringLiteral("long entry"));
+    p.key().setCell(4, QStringLiteral("long entry"));
+    QCOMPARE(p.key().cell(4), QStringLiteral("long entry"));
     KeyBox *longBox = p.key().cellBox(4);
     longBox->setCursorPosition(10);
     QTest::keyClick(longBox, Qt::Key_Backspace);
-    QCOMPARE(p.key().a(4), QStringLiteral("long entr"));
+    QCOMPARE(p.key().cell(4), QStringLiteral("long entr"));
     longBox->setSelection(1, 8);
     QTest::keyClicks(longBox, QStringLiteral("z"));
-    QCOMPARE(p.key().a(4), QStringLiteral("long entr"));
+    QCOMPARE(p.key().cell(4), QStringLiteral("long entr"));
 }
 
 void TestKeyWindow::cellChangeReDeciphersOnCiphertextSide()
 {
     Program p;
     const KeySnapshot &k = defaultKey();
-    QTest::keyClicks(p.cipher(), k.x(1) + k.y(0) + k.x(2) + k.y(0));
+    QTest::keyClicks(p.cipher(), k.column(1) + k.row(0) + k.column(2) + k.row(0));
     QCOMPARE(p.plain()->text(), QStringLiteral("et"));
     KeyBox *box = p.key().cellBox(1);
     box->selectAll();
     QTest::keyClick(box, Qt::Key_X);
     QCOMPARE(p.plain()->text(), QStringLiteral("xt"));
-    QVERIFY(p.outputSide()->isChecked());
+    QVERIFY(p.side() == Side::Ciphertext);
 }
 
 void TestKeyWindow::closingOnlyHides()
@@ -216,13 +216,13 @@ void TestKeyWindow::closingOnlyHides()
     KeyWindow &k = p.key();
     QVERIFY(k.isVisible());
     QVERIFY(p.item("Keym")->isChecked());
-    k.setA(0, QStringLiteral("Q"));
+    k.setCell(0, QStringLiteral("Q"));
     QVERIFY(!k.close());
     QVERIFY(!k.isVisible());
     QVERIFY(!p.item("Keym")->isChecked());
     // The hidden grid is still the key.
     QCOMPARE(&p.key(), &k);
-    QCOMPARE(decipher(k.x(0) + k.y(0), k), QStringLiteral("Q"));
+    QCOMPARE(decipher(k.column(0) + k.row(0), k), QStringLiteral("Q"));
 }
 
 namespace {
@@ -244,7 +244,7 @@ void TestKeyWindow::legendRepetitionIsReported()
     Program p;
     KeyWindow &k = p.key();
     QVERIFY(!errorWindow());
-    k.setX(6, QStringLiteral("Q"));
+    k.setColumn(6, QStringLiteral("Q"));
     k.columnBox(2)->setFocus();
     k.columnBox(2)->selectAll();
     QTest::keyClicks(k.columnBox(2), QStringLiteral("Q"));
@@ -271,9 +271,9 @@ void TestKeyWindow::keyboardTypesAKeyInOneRun()
     last->selectAll();
     press(Qt::Key_Q, QStringLiteral("q"), Qt::NoModifier);
     release(Qt::Key_Q, QStringLiteral("q"), Qt::NoModifier);
-    QCOMPARE(k.a(120), QStringLiteral("q"));
+    QCOMPARE(k.cell(120), QStringLiteral("q"));
     QCOMPARE(k.focusWidget(), k.columnBox(0));
-    QCOMPARE(k.columnBox(0)->selectedText(), k.x(0));
+    QCOMPARE(k.columnBox(0)->selectedText(), k.column(0));
 
     // Capitals into the column legend: Shift goes down in one box and comes up in the next.
     const QString capitals = QStringLiteral("BDEFHIJKLNQ"); // none of them in either legend yet
@@ -285,7 +285,7 @@ void TestKeyWindow::keyboardTypesAKeyInOneRun()
         release(Qt::Key_Shift, QString(), Qt::NoModifier);
     }
     for (int c = 0; c < KeyGrid::kSide; ++c) {
-        QCOMPARE(k.x(c), capitals.mid(c, 1));
+        QCOMPARE(k.column(c), capitals.mid(c, 1));
     }
     QCOMPARE(k.focusWidget(), k.rowBox(0));
 }
@@ -311,8 +311,8 @@ void TestKeyWindow::legendsRunOnWithoutRepetition()
     Program p;
     KeyWindow &k = p.key();
     // With the ciphertext side active, a legend edit re-deciphers at once.
-    QTest::keyClicks(p.cipher(), k.x(3) + k.y(0));
-    QCOMPARE(p.plain()->text(), k.a(3));
+    QTest::keyClicks(p.cipher(), k.column(3) + k.row(0));
+    QCOMPARE(p.plain()->text(), k.cell(3));
     auto *legend = k.findChild<KeyBox *>(box);
     legend->selectAll();
     QTest::keyClicks(legend, QStringLiteral("Z")); // Z stands in no legend
@@ -340,7 +340,7 @@ void TestKeyWindow::errorWindowLifetime()
     QWidget *shown = errorWindow();
     QVERIFY(shown->isVisible());
     // A check without repetition empties the report but leaves the window shown.
-    k.setX(0, QStringLiteral("A"));
+    k.setColumn(0, QStringLiteral("A"));
     QTest::keyClick(k.columnBox(0), Qt::Key_Right);
     QVERIFY(shown->isVisible());
     QCOMPARE(reportText(), QString());

@@ -14,8 +14,8 @@ KeySnapshot legends(const QString &columns, const QString &rows)
     Q_ASSERT(xs.size() == KeyGrid::kSide && ys.size() == KeyGrid::kSide);
     KeySnapshot key;
     for (int i = 0; i < KeyGrid::kSide; ++i) {
-        key.setX(i, xs.at(i));
-        key.setY(i, ys.at(i));
+        key.setColumn(i, xs.at(i));
+        key.setRow(i, ys.at(i));
     }
     return key;
 }

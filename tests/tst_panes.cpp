@@ -60,7 +60,7 @@ void TestPanes::typingEnciphersOncePaused()
 {
     Program p;
     QTest::keyClicks(p.plain(), QStringLiteral("hello"));
-    QVERIFY(p.inputSide()->isChecked());
+    QVERIFY(p.side() == Side::Plaintext);
     QTimer *timer = p.windows().input().typingTimer();
     QVERIFY(timer->isActive());
     QCOMPARE(timer->interval(), 30);
@@ -139,8 +139,7 @@ void TestPanes::ciphertextKeyPressLeavesTimerButWinsTheSide()
     QTimer *timer = p.windows().input().typingTimer();
     QVERIFY(timer->isActive());
     QTest::keyClick(p.cipher(), Qt::Key_Right);
-    QVERIFY(p.outputSide()->isChecked());
-    QVERIFY(!p.inputSide()->isChecked());
+    QVERIFY(p.side() == Side::Ciphertext);
     QVERIFY(timer->isActive());
     QTRY_VERIFY(!timer->isActive());
     // The firing found the plaintext side inactive: nothing was enciphered.
@@ -153,9 +152,9 @@ void TestPanes::typingInCiphertextDeciphersAtOnce()
     const KeySnapshot &k = defaultKey();
     // Cells 27, 28 and 29 hold A, B and C: columns 5 to 7 of row 2.
     const auto pair = [&k](int n) {
-        return k.x(n % 11) + k.y(n / 11);
+        return k.column(n % 11) + k.row(n / 11);
     };
-    QTest::keyClicks(p.cipher(), pair(27) + QLatin1Char(' ') + k.y(2) + k.x(6));
+    QTest::keyClicks(p.cipher(), pair(27) + QLatin1Char(' ') + k.row(2) + k.column(6));
     QCOMPARE(p.plain()->text(), QStringLiteral("AB"));
     QCOMPARE(p.plain()->caret(), 0);
     p.item("alllower")->trigger();
@@ -186,7 +185,7 @@ void TestPanes::caseItemTransitions()
     Program p;
     p.cipher()->setText(QStringLiteral("C0"));
     for (const QString &name : clicks) {
-        p.main->action(name)->trigger();
+        p.item(name)->trigger();
     }
     QCOMPARE(p.item("allcap")->isChecked(), upper);
     QCOMPARE(p.item("alllower")->isChecked(), lower);
@@ -200,7 +199,7 @@ void TestPanes::caseItemOnCiphertextSide()
     const KeySnapshot &k = defaultKey();
     QString pairs;
     for (int n : {1, 2, 3}) { // e t a
-        pairs += k.x(n) + k.y(0);
+        pairs += k.column(n) + k.row(0);
     }
     QTest::keyClicks(p.cipher(), pairs);
     QCOMPARE(p.plain()->text(), QStringLiteral("eta"));
@@ -289,7 +288,7 @@ void TestPanes::unwritableOutputFileIsReportedOnce()
     QVERIFY(QDir(dir.dir.path()).mkdir(QStringLiteral("decode.txt")));
     Program p;
     p.item("outtt")->trigger();
-    p.outputSide()->setChecked(true);
+    p.windows().panes().setSide(Side::Ciphertext);
     p.cipher()->setText(QStringLiteral("C0"));
     QCOMPARE(p.messages.shown.size(), 1);
     QVERIFY(p.messages.shown.first().contains(QStringLiteral("\"decode.txt\"")));

@@ -3,6 +3,7 @@
 #include "key/KeyGrid.h"
 #include "tools/RandomFill.h"
 
+#include <QDateTime>
 #include <QSet>
 #include <QTest>
 
@@ -28,7 +29,7 @@ FillChoices allTicked()
     return c;
 }
 
-// Scripts one successful frag draw of an upper-case letter or a space, for settings in which
+// Scripts one successful fillCell draw of an upper-case letter or a space, for settings in which
 // both of those classes are ticked.
 void scriptCell(ScriptedRandom &random, QChar ch)
 {
@@ -39,7 +40,7 @@ void scriptCell(ScriptedRandom &random, QChar ch)
     }
 }
 
-// Scripts one qt attempt drawing the letter or digit `ch`.
+// Scripts one drawLegendCharacter attempt drawing the letter or digit `ch`.
 void scriptLegend(ScriptedRandom &random, QChar ch)
 {
     const char16_t c = ch.unicode();
@@ -110,24 +111,25 @@ class TestRandomFill : public QObject
 {
     Q_OBJECT
 private slots:
-    void fragDrawsEachClass_data();
-    void fragDrawsEachClass();
-    void fragRedrawsUntickedClassesAndRareSpaces_data();
-    void fragRedrawsUntickedClassesAndRareSpaces();
-    void fragWarnsOncePerCallWhenAllSixTicked();
-    void fragWithNoClassLeavesCell();
-    void qtDrawsAndStores_data();
-    void qtDrawsAndStores();
-    void qtRetriesOnAnyLegendCharacterWithFreshReseed();
-    void veriDuplicatePass_data();
-    void veriDuplicatePass();
-    void veriLegendEmptiesBothLegendsFirst();
-    void veriLegendIsPairwiseDifferent();
-    void veriEndsWithNoClassTicked();
-    void veriEndsWhenClassesAreClearedDuringThePass();
+    void fillCellDrawsEachClass_data();
+    void fillCellDrawsEachClass();
+    void fillCellRedrawsUntickedClassesAndRareSpaces_data();
+    void fillCellRedrawsUntickedClassesAndRareSpaces();
+    void fillCellWarnsOncePerCallWhenAllSixTicked();
+    void fillCellWithNoClassLeavesCell();
+    void drawLegendCharacterDrawsAndStores_data();
+    void drawLegendCharacterDrawsAndStores();
+    void drawLegendCharacterRetriesOnAnyLegendCharacterWithFreshReseed();
+    void redrawRepeatsDuplicatePass_data();
+    void redrawRepeatsDuplicatePass();
+    void redrawRepeatsLegendEmptiesBothLegendsFirst();
+    void redrawRepeatsLegendIsPairwiseDifferent();
+    void redrawRepeatsEndsWithNoClassTicked();
+    void redrawRepeatsEndsWhenClassesAreClearedDuringThePass();
+    void keysDrawnAtOneInstantDiffer();
 };
 
-void TestRandomFill::fragDrawsEachClass_data()
+void TestRandomFill::fillCellDrawsEachClass_data()
 {
     QTest::addColumn<int>("charClass");
     QTest::addColumn<int>("k");
@@ -150,7 +152,7 @@ void TestRandomFill::fragDrawsEachClass_data()
     }
 }
 
-void TestRandomFill::fragDrawsEachClass()
+void TestRandomFill::fillCellDrawsEachClass()
 {
     QFETCH(int, charClass);
     QFETCH(int, k);
@@ -170,18 +172,18 @@ void TestRandomFill::fragDrawsEachClass()
     ScriptedRandom random;
     random.then(charClass, 6).then(k, n);
     RecordingMessages messages;
-    frag(17, key, only, random, messages);
+    fillCell(17, key, only, random, messages);
 
-    QCOMPARE(key.a(17), expected);
-    QCOMPARE(key.a(16), QString());
-    QCOMPARE(key.a(18), QString());
+    QCOMPARE(key.cell(17), expected);
+    QCOMPARE(key.cell(16), QString());
+    QCOMPARE(key.cell(18), QString());
     QCOMPARE(random.remaining(), size_t(0));
     QCOMPARE(random.overrun(), 0);
     QCOMPARE(random.reseeds(), 1);
     QVERIFY(messages.shown.isEmpty());
 }
 
-void TestRandomFill::fragRedrawsUntickedClassesAndRareSpaces_data()
+void TestRandomFill::fillCellRedrawsUntickedClassesAndRareSpaces_data()
 {
     // Each attempt is (class, value draw); an unticked class costs only its class draw.
     QTest::addColumn<QList<int>>("script"); // pairs of (k, n) for draw(n, 1)
@@ -196,7 +198,7 @@ void TestRandomFill::fragRedrawsUntickedClassesAndRareSpaces_data()
         << QList<int>{4, 6, 44, 45, 6, 6, 4, 6, 1, 45} << QStringLiteral(" ");
 }
 
-void TestRandomFill::fragRedrawsUntickedClassesAndRareSpaces()
+void TestRandomFill::fillCellRedrawsUntickedClassesAndRareSpaces()
 {
     QFETCH(QList<int>, script);
     QFETCH(QString, expected);
@@ -207,34 +209,34 @@ void TestRandomFill::fragRedrawsUntickedClassesAndRareSpaces()
     }
     KeySnapshot key;
     RecordingMessages messages;
-    frag(0, key, FillChoices(), random, messages);
+    fillCell(0, key, FillChoices(), random, messages);
 
-    QCOMPARE(key.a(0), expected);
+    QCOMPARE(key.cell(0), expected);
     QCOMPARE(random.remaining(), size_t(0));
     QCOMPARE(random.overrun(), 0);
     QCOMPARE(random.reseeds(), 1); // once per call, not per attempt
     QVERIFY(messages.shown.isEmpty());
 }
 
-void TestRandomFill::fragWarnsOncePerCallWhenAllSixTicked()
+void TestRandomFill::fillCellWarnsOncePerCallWhenAllSixTicked()
 {
     KeySnapshot key;
     ScriptedRandom random;
     random.then(1, 6).then(2, 26).then(4, 6).then(7, 45).then(6, 6).then(3, 64);
     RecordingMessages messages;
 
-    frag(0, key, allTicked(), random, messages);
+    fillCell(0, key, allTicked(), random, messages);
     QCOMPARE(messages.shown, QStringList{kWarning});
-    frag(120, key, allTicked(), random, messages);
+    fillCell(120, key, allTicked(), random, messages);
     QCOMPARE(messages.shown, (QStringList{kWarning, kWarning}));
 
-    QCOMPARE(key.a(0), QStringLiteral("b"));
-    QCOMPARE(key.a(120), QString(QChar(0x00C1)));
+    QCOMPARE(key.cell(0), QStringLiteral("b"));
+    QCOMPARE(key.cell(120), QString(QChar(0x00C1)));
     QCOMPARE(random.remaining(), size_t(0));
     QCOMPARE(random.reseeds(), 2);
 }
 
-void TestRandomFill::fragWithNoClassLeavesCell()
+void TestRandomFill::fillCellWithNoClassLeavesCell()
 {
     KeySnapshot key;
     key.cells[40] = QStringLiteral("k");
@@ -244,42 +246,38 @@ void TestRandomFill::fragWithNoClassLeavesCell()
     random.filler(4);
     RecordingMessages messages;
 
-    frag(40, key, none, random, messages);
+    fillCell(40, key, none, random, messages);
 
-    QCOMPARE(key.a(40), QStringLiteral("k"));
+    QCOMPARE(key.cell(40), QStringLiteral("k"));
     QVERIFY(messages.shown.isEmpty());
     QCOMPARE(random.consumed(), size_t(0));
     QCOMPARE(random.reseeds(), 0);
 }
 
-void TestRandomFill::qtDrawsAndStores_data()
+void TestRandomFill::drawLegendCharacterDrawsAndStores_data()
 {
-    QTest::addColumn<int>("xy");
+    QTest::addColumn<Legend>("legend");
     QTest::addColumn<QString>("drawn");
     QTest::addColumn<QString>("column"); // x(6) afterwards
     QTest::addColumn<QString>("row");    // y(6) afterwards
 
     QTest::newRow("x lower first")
-        << 1 << QStringLiteral("a") << QStringLiteral("a") << QStringLiteral("r");
-    QTest::newRow("x lower last") << 1 << QStringLiteral("z") << QStringLiteral("z")
+        << Legend::Column << QStringLiteral("a") << QStringLiteral("a") << QStringLiteral("r");
+    QTest::newRow("x lower last") << Legend::Column << QStringLiteral("z") << QStringLiteral("z")
                                   << QStringLiteral("r");
     QTest::newRow("y upper first")
-        << 2 << QStringLiteral("A") << QStringLiteral("c") << QStringLiteral("A");
-    QTest::newRow("y upper last") << 2 << QStringLiteral("Z") << QStringLiteral("c")
+        << Legend::Row << QStringLiteral("A") << QStringLiteral("c") << QStringLiteral("A");
+    QTest::newRow("y upper last") << Legend::Row << QStringLiteral("Z") << QStringLiteral("c")
                                   << QStringLiteral("Z");
     QTest::newRow("x digit first")
-        << 1 << QStringLiteral("0") << QStringLiteral("0") << QStringLiteral("r");
-    QTest::newRow("y digit last") << 2 << QStringLiteral("9") << QStringLiteral("c")
+        << Legend::Column << QStringLiteral("0") << QStringLiteral("0") << QStringLiteral("r");
+    QTest::newRow("y digit last") << Legend::Row << QStringLiteral("9") << QStringLiteral("c")
                                   << QStringLiteral("9");
-    QTest::newRow("xy 0 stores nothing")
-        << 0 << QStringLiteral("m") << QStringLiteral("c") << QStringLiteral("r");
-    QTest::newRow("xy 3 stores nothing")
-        << 3 << QStringLiteral("M") << QStringLiteral("c") << QStringLiteral("r");
 }
 
-void TestRandomFill::qtDrawsAndStores()
+void TestRandomFill::drawLegendCharacterDrawsAndStores()
 {
-    QFETCH(int, xy);
+    QFETCH(Legend, legend);
     QFETCH(QString, drawn);
 
     KeySnapshot key;
@@ -289,14 +287,14 @@ void TestRandomFill::qtDrawsAndStores()
     ScriptedRandom random;
     scriptLegend(random, drawn.at(0));
 
-    qt(6, xy, key, random);
+    drawLegendCharacter(legend, 6, key, random);
 
-    QTEST(key.x(6), "column");
-    QTEST(key.y(6), "row");
+    QTEST(key.column(6), "column");
+    QTEST(key.row(6), "row");
     for (int m = 0; m < KeyGrid::kSide; ++m) {
         if (m != 6) {
-            QCOMPARE(key.x(m), QString());
-            QCOMPARE(key.y(m), QString());
+            QCOMPARE(key.column(m), QString());
+            QCOMPARE(key.row(m), QString());
         }
     }
     QCOMPARE(random.remaining(), size_t(0));
@@ -304,7 +302,7 @@ void TestRandomFill::qtDrawsAndStores()
     QCOMPARE(random.reseeds(), 1);
 }
 
-void TestRandomFill::qtRetriesOnAnyLegendCharacterWithFreshReseed()
+void TestRandomFill::drawLegendCharacterRetriesOnAnyLegendCharacterWithFreshReseed()
 {
     KeySnapshot key;
     key.columns[10] = QStringLiteral("q");
@@ -313,21 +311,21 @@ void TestRandomFill::qtRetriesOnAnyLegendCharacterWithFreshReseed()
     ScriptedRandom random;
     scriptLegends(random, QStringLiteral("q4Qw")); // the last column, first and last row, then free
 
-    qt(3, 1, key, random);
+    drawLegendCharacter(Legend::Column, 3, key, random);
 
-    QCOMPARE(key.x(3), QStringLiteral("w"));
-    QCOMPARE(key.x(10), QStringLiteral("q"));
-    QCOMPARE(key.y(0), QStringLiteral("Q"));
-    QCOMPARE(key.y(10), QStringLiteral("4"));
+    QCOMPARE(key.column(3), QStringLiteral("w"));
+    QCOMPARE(key.column(10), QStringLiteral("q"));
+    QCOMPARE(key.row(0), QStringLiteral("Q"));
+    QCOMPARE(key.row(10), QStringLiteral("4"));
     QCOMPARE(random.remaining(), size_t(0));
     QCOMPARE(random.overrun(), 0);
     QCOMPARE(random.reseeds(), 4);
 }
 
-void TestRandomFill::veriDuplicatePass_data()
+void TestRandomFill::redrawRepeatsDuplicatePass_data()
 {
     QTest::addColumn<Cells>("planted");
-    QTest::addColumn<QString>("draws"); // what each frag call draws, in order
+    QTest::addColumn<QString>("draws"); // what each fillCell call draws, in order
     QTest::addColumn<Cells>("changed"); // cells that end up differing from `planted`
 
     const QString sp = QStringLiteral(" ");
@@ -352,7 +350,7 @@ void TestRandomFill::veriDuplicatePass_data()
         << Cells{{0, "Z"}, {120, "Z"}} << QStringLiteral("Y") << Cells{{120, "Y"}};
 }
 
-void TestRandomFill::veriDuplicatePass()
+void TestRandomFill::redrawRepeatsDuplicatePass()
 {
     QFETCH(Cells, planted);
     QFETCH(QString, draws);
@@ -375,14 +373,14 @@ void TestRandomFill::veriDuplicatePass()
     }
     RecordingMessages messages;
 
-    veri(key, settings, random, messages);
+    redrawRepeats(key, settings, random, messages);
 
     for (int n = 0; n < KeyGrid::kCells; ++n) {
-        QCOMPARE(key.a(n), expected.a(n));
+        QCOMPARE(key.cell(n), expected.cell(n));
     }
     for (int m = 0; m < KeyGrid::kSide; ++m) {
-        QCOMPARE(key.x(m), expected.x(m));
-        QCOMPARE(key.y(m), expected.y(m));
+        QCOMPARE(key.column(m), expected.column(m));
+        QCOMPARE(key.row(m), expected.row(m));
     }
     QCOMPARE(random.remaining(), size_t(0));
     QCOMPARE(random.overrun(), 0);
@@ -390,7 +388,7 @@ void TestRandomFill::veriDuplicatePass()
     QVERIFY(messages.shown.isEmpty());
 }
 
-void TestRandomFill::veriLegendEmptiesBothLegendsFirst()
+void TestRandomFill::redrawRepeatsLegendEmptiesBothLegendsFirst()
 {
     KeySnapshot key = distinctKey();
     for (int m = 0; m < KeyGrid::kSide; ++m) {
@@ -405,13 +403,13 @@ void TestRandomFill::veriLegendEmptiesBothLegendsFirst()
     scriptLegends(random, QStringLiteral("A0abcdefghijk"));
     RecordingMessages messages;
 
-    veri(key, settings, random, messages);
+    redrawRepeats(key, settings, random, messages);
 
     QString columns;
     QString rows;
     for (int m = 0; m < KeyGrid::kSide; ++m) {
-        columns += key.x(m);
-        rows += key.y(m);
+        columns += key.column(m);
+        rows += key.row(m);
     }
     QCOMPARE(columns, QStringLiteral("0lABCDEFGHI"));
     QCOMPARE(rows, QStringLiteral("abcdefghijk"));
@@ -419,31 +417,31 @@ void TestRandomFill::veriLegendEmptiesBothLegendsFirst()
     QCOMPARE(random.overrun(), 0);
     QCOMPARE(random.reseeds(), 24);
     for (int n = 0; n < KeyGrid::kCells; ++n) {
-        QCOMPARE(key.a(n), distinctKey().a(n));
+        QCOMPARE(key.cell(n), distinctKey().cell(n));
     }
 }
 
-void TestRandomFill::veriLegendIsPairwiseDifferent()
+void TestRandomFill::redrawRepeatsLegendIsPairwiseDifferent()
 {
     WyRandom random(2024);
     RecordingMessages messages;
     for (int run = 0; run < 20; ++run) {
         KeySnapshot key = distinctKey();
-        veri(key, FillChoices(), random, messages);
+        redrawRepeats(key, FillChoices(), random, messages);
 
         QSet<QString> seen;
         for (int m = 0; m < KeyGrid::kSide; ++m) {
-            QVERIFY2(isLetterOrDigit(key.x(m)), qPrintable(key.x(m)));
-            QVERIFY2(isLetterOrDigit(key.y(m)), qPrintable(key.y(m)));
-            seen.insert(key.x(m));
-            seen.insert(key.y(m));
+            QVERIFY2(isLetterOrDigit(key.column(m)), qPrintable(key.column(m)));
+            QVERIFY2(isLetterOrDigit(key.row(m)), qPrintable(key.row(m)));
+            seen.insert(key.column(m));
+            seen.insert(key.row(m));
         }
         QCOMPARE(seen.size(), 22);
     }
     QVERIFY(messages.shown.isEmpty());
 }
 
-void TestRandomFill::veriEndsWithNoClassTicked()
+void TestRandomFill::redrawRepeatsEndsWithNoClassTicked()
 {
     KeySnapshot key = distinctKey();
     key.cells[5] = QStringLiteral("Q");
@@ -455,20 +453,20 @@ void TestRandomFill::veriEndsWithNoClassTicked()
     scriptLegends(random, QStringLiteral("abcdefghijkABCDEFGHIJK"));
     RecordingMessages messages;
 
-    veri(key, settings, random, messages);
+    redrawRepeats(key, settings, random, messages);
 
     for (int n = 0; n < KeyGrid::kCells; ++n) {
-        QCOMPARE(key.a(n), before.a(n));
+        QCOMPARE(key.cell(n), before.cell(n));
     }
     // The legends still follow.
-    QCOMPARE(key.x(0), QStringLiteral("a"));
-    QCOMPARE(key.y(10), QStringLiteral("K"));
+    QCOMPARE(key.column(0), QStringLiteral("a"));
+    QCOMPARE(key.row(10), QStringLiteral("K"));
     QCOMPARE(random.remaining(), size_t(0));
     QCOMPARE(random.overrun(), 0);
     QVERIFY(messages.shown.isEmpty());
 }
 
-void TestRandomFill::veriEndsWhenClassesAreClearedDuringThePass()
+void TestRandomFill::redrawRepeatsEndsWhenClassesAreClearedDuringThePass()
 {
     KeySnapshot key = distinctKey();
     key.cells[5] = QStringLiteral("Q");
@@ -478,20 +476,44 @@ void TestRandomFill::veriEndsWhenClassesAreClearedDuringThePass()
     FillChoices settings = allTicked();
     ClearingMessages messages(settings);
     ScriptedRandom random;
-    random.then(2, 6); // the class draw frag makes before it sees the cleared boxes
+    random.then(2, 6); // the class draw fillCell makes before it sees the cleared boxes
     scriptLegends(random, QStringLiteral("0123456789abcdefghijkl"));
 
-    veri(key, settings, random, messages);
+    redrawRepeats(key, settings, random, messages);
 
     QCOMPARE(messages.shown, QStringList{kWarning});
     for (int n = 0; n < KeyGrid::kCells; ++n) {
-        QCOMPARE(key.a(n), before.a(n));
+        QCOMPARE(key.cell(n), before.cell(n));
     }
-    QCOMPARE(key.x(0), QStringLiteral("0"));
-    QCOMPARE(key.y(10), QStringLiteral("l"));
+    QCOMPARE(key.column(0), QStringLiteral("0"));
+    QCOMPARE(key.row(10), QStringLiteral("l"));
     QCOMPARE(random.remaining(), size_t(0));
     QCOMPARE(random.overrun(), 0);
 }
 
+// The key tools' generator, as the program and quillmoor-cli use it: two whole fills (cells,
+// verify doubler, legends) within one instant by the clock give two different keys. CTest also
+// runs this under a frozen clock (tst_randomfill_frozen_clock).
+void TestRandomFill::keysDrawnAtOneInstantDiffer()
+{
+    const qint64 start = QDateTime::currentMSecsSinceEpoch();
+    RecordingMessages messages;
+    KeySnapshot keys[2];
+    for (KeySnapshot &key : keys) {
+        SystemRandom random;
+        for (int n = 0; n < KeyGrid::kCells; ++n) {
+            fillCell(n, key, FillChoices(), random, messages);
+        }
+        redrawRepeats(key, FillChoices(), random, messages);
+    }
+    if (qEnvironmentVariableIsSet("FAKETIME")) {
+        QCOMPARE(QDateTime::currentMSecsSinceEpoch(), start); // the clock really stood still
+    }
+    QVERIFY(keys[0].cells != keys[1].cells);
+    QVERIFY(keys[0].columns != keys[1].columns || keys[0].rows != keys[1].rows);
+    QVERIFY(messages.shown.isEmpty());
+}
+
 QTEST_GUILESS_MAIN(TestRandomFill)
+
 #include "tst_randomfill.moc"

@@ -105,7 +105,7 @@ void TestShell::windowTable()
         !(window->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
     QCOMPARE(window->minimumSize(), window->maximumSize());
     QCOMPARE(window->testAttribute(Qt::WA_DeleteOnClose), destroyedOnClose);
-    // Start-up sizes the Input and Output windows; the rest keep their design size.
+    // Start-up sizes the Input and Output windows; the rest keep the size they are created with.
     if (name != "go" && name != "output") {
         QCOMPARE(window->size(), client);
     }
@@ -139,7 +139,7 @@ void TestShell::startUpArrangement()
     COMPARE_TWIPS(left(m), screenWidth() / 2 - (width(r) / 2 + 4710 + frameW));
     COMPARE_TWIPS(top(m), screenHeight() / 2 - (height(k) + height(m) + height(d)) / 2);
     COMPARE_TWIPS(width(m), width(i) + width(k));
-    // Output keeps the Input window's design size; Input plus Output are as tall as Key.
+    // Output takes the size the Input window is created with; Input plus Output are as tall as Key.
     COMPARE_TWIPS(width(o), 5580 + frameW);
     COMPARE_TWIPS(height(o), 1305 + frameH);
     COMPARE_TWIPS(height(i) + height(o), height(k));
@@ -169,15 +169,6 @@ void TestShell::mainBarFrame()
     QVERIFY(m->windowFlags() & Qt::WindowCloseButtonHint);
     QVERIFY(!(m->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
     QCOMPARE(m->minimumSize(), m->maximumSize());
-    // The option buttons hold state only: no row of them shows below the menu, even where the
-    // window manager grants the bar more height than it asked for.
-    for (int extra : {0, 60}) {
-        m->setFixedHeight(m->height() + extra);
-        for (const QWidget *option : QList<const QWidget *>{m->inputOption(), m->outputOption()}) {
-            QVERIFY(option->isVisible());
-            QVERIFY(option->visibleRegion().isEmpty());
-        }
-    }
 }
 
 void TestShell::windowsFollowTheGrantedBarHeight()
@@ -308,7 +299,7 @@ void TestShell::viewToggles()
     QWidget *w = topLevel(window);
     const QPoint home = w->pos();
     w->move(5, 5);
-    QAction *a = p.main->action(item);
+    QAction *a = p.item(item);
     a->trigger();
     QVERIFY(!w->isVisible());
     QVERIFY(!a->isChecked());
@@ -447,7 +438,7 @@ void TestShell::aboutWindow()
     // Not modal: the other windows stay usable.
     QVERIFY(!a->isModal());
     QTest::keyClicks(p.cipher(), QStringLiteral("C0"));
-    QCOMPARE(p.plain()->text(), p.key().a(0));
+    QCOMPARE(p.plain()->text(), p.key().cell(0));
     // Its close box destroys it; About makes a fresh one, and the program goes on.
     a->close();
     QVERIFY(!topLevel("aboutd"));

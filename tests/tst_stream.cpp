@@ -25,11 +25,11 @@ KeySnapshot awkwardKey(WyRandom &rng)
                            : pool.mid(rng.draw(int(pool.size()), 0), 1);
     };
     for (int n = 0; n < KeyGrid::kCells; ++n) {
-        k.setA(n, n % 20 == 3 ? QStringLiteral("q") : entry());
+        k.setCell(n, n % 20 == 3 ? QStringLiteral("q") : entry());
     }
     for (int i = 0; i < KeyGrid::kSide; ++i) {
-        k.setX(i, entry());
-        k.setY(i, entry());
+        k.setColumn(i, entry());
+        k.setRow(i, entry());
     }
     return k;
 }
@@ -107,8 +107,8 @@ void TestStream::piecesEncipherAsTheWholeText()
         WyRandom whole(round);
         WyRandom literal(round);
         WyRandom pieces(round);
-        const EncipherResult expected = literalEncipher(text, key, literal);
-        QCOMPARE(encipher(text, key, whole).ciphertext, expected.ciphertext);
+        const QString expected = literalEncipher(text, key, literal);
+        QCOMPARE(encipher(text, key, whole), expected);
 
         Encoder encoder(key, pieces);
         QString out;
@@ -116,8 +116,7 @@ void TestStream::piecesEncipherAsTheWholeText()
         for (size_t i = 1; i < cuts.size(); ++i) {
             encoder.encipher(QStringView(text).mid(cuts[i - 1], cuts[i] - cuts[i - 1]), out);
         }
-        QCOMPARE(out, expected.ciphertext);
-        QCOMPARE(encoder.lastVisitedCell(), expected.lastVisitedCell);
+        QCOMPARE(out, expected);
         // The generator was left where the whole run leaves it.
         QCOMPARE(pieces.next(), literal.next());
     }
@@ -143,8 +142,7 @@ void TestStream::piecesDecipherAsTheWholeText()
     }
     // Long enough for whole 64-unit windows, one unit at a time and all at once.
     const QString cipher =
-        encipher(QString(3000, QLatin1Char('e')) + QStringLiteral("the end"), defaultKey(), rng)
-            .ciphertext;
+        encipher(QString(3000, QLatin1Char('e')) + QStringLiteral("the end"), defaultKey(), rng);
     Decoder decoder(defaultKey());
     QString out;
     for (QChar ch : cipher) {
@@ -160,7 +158,7 @@ void TestStream::aNewTextForgetsTheCodeAndThePair()
     KeySnapshot key = defaultKey();
     for (int n = 0; n < KeyGrid::kCells; ++n) {
         if (key.cells[static_cast<size_t>(n)] == QLatin1String("b")) {
-            key.setA(n, QStringLiteral("#"));
+            key.setCell(n, QStringLiteral("#"));
         }
     }
     WyRandom a(3);

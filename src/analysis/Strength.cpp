@@ -21,28 +21,29 @@ namespace {
 
 QString classCharacters(const FillSettings &settings)
 {
+    const FillChoices ticked = settings.choices();
     QString chars;
     auto range = [&](int from, int to) {
         for (int c = from; c <= to; ++c) {
             chars += QChar(char16_t(c));
         }
     };
-    if (settings.lowerc()) {
+    if (ticked.lowerCase) {
         range('a', 'z');
     }
-    if (settings.upperc()) {
+    if (ticked.upperCase) {
         range('A', 'Z');
     }
-    if (settings.numbers()) {
+    if (ticked.digits) {
         range('0', '9');
     }
-    if (settings.space()) {
+    if (ticked.spaces) {
         chars += QLatin1Char(' ');
     }
-    if (settings.punct()) {
+    if (ticked.punctuation) {
         chars += QStringLiteral("!\"'(),.:;?");
     }
-    if (settings.spec()) {
+    if (ticked.special) {
         // Windows-1252 191 to 254 are Latin-1 there, so the code is the character.
         range(191, 254);
     }
@@ -138,7 +139,7 @@ double expectedSymbols(const KeyGrid &key, const EnglishModel &model, int length
     // The cells of each letter in scan order; the encoder stops at each match with 1/3.
     std::map<int, int> cellsOf;
     for (int n = 0; n < KeyGrid::kCells; ++n) {
-        const QString text = key.a(n);
+        const QString text = key.cell(n);
         if (text.size() == 1 && EnglishModel::codeOf(text[0]) >= 0) {
             ++cellsOf[EnglishModel::codeOf(text[0])];
         }
@@ -173,7 +174,7 @@ StrengthResult rateKey(const KeyGrid &key, const EnglishModel &model, const QStr
     int cells = 0;
     QString letters;
     for (int n = 0; n < KeyGrid::kCells; ++n) {
-        const QString text = key.a(n);
+        const QString text = key.cell(n);
         if (text.size() == 1 && EnglishModel::codeOf(text[0]) >= 0) {
             ++cells;
             if (!letters.contains(text[0])) {
@@ -236,7 +237,7 @@ StrengthResult rateKey(const KeyGrid &key, const EnglishModel &model, const QStr
                 const QString plain =
                     piece.mid(pick.bounded(int(piece.size()) - length + 1), length);
                 WyRandom draws(seed);
-                const PairText pairs = readPairs(encipher(plain, key, draws).ciphertext);
+                const PairText pairs = readPairs(encipher(plain, key, draws));
                 bool success = false;
                 if (pairs.pairCount() >= kMinimumPairs) {
                     SolverOptions solver;

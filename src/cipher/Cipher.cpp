@@ -57,8 +57,7 @@ public:
         // Writes text `i` at `dst`, which must have room for kSlotUnits units past its length,
         // and returns the end of what was written. With SlotsOnly the caller knows every text
         // fits its slot, and the check is left out.
-        template <bool SlotsOnly>
-        char16_t *write(int i, char16_t *dst) const
+        template <bool SlotsOnly> char16_t *write(int i, char16_t *dst) const
         {
             const Entry &e = m_entries[i];
             if (SlotsOnly || e.length <= kSlotUnits) {
@@ -147,13 +146,11 @@ struct Encoder::Tables {
             }
         }
         // The four codes each cell can give: column first or row first, with or without the
-        // space. The legends are found through Transmute as the scan does.
+        // space.
         for (int n = 0; n < KeyGrid::kCells; ++n) {
-            int x = 0;
-            int y = 0;
-            Transmute(n, x, y);
-            const QString &col = snap.columns[static_cast<size_t>(x)];
-            const QString &row = snap.rows[static_cast<size_t>(y)];
+            const CellPosition at = positionOf(n);
+            const QString &col = snap.columns[static_cast<size_t>(at.column)];
+            const QString &row = snap.rows[static_cast<size_t>(at.row)];
             codes.add(col + row + QLatin1Char(' '));
             codes.add(row + col + QLatin1Char(' '));
             codes.add(col + row);
@@ -194,9 +191,9 @@ struct Encoder::Tables {
                 const bool real = l < plan.count;
                 const int lane = plan.firstLane + l;
                 // The stop draw comes two after the order draw.
-                stops.push_back(StopLane{
-                    real ? lanes[static_cast<size_t>(lane)].toOrder + stepsOf(2) : 0,
-                    real ? kStopBelow : 0, lane});
+                stops.push_back(
+                    StopLane{real ? lanes[static_cast<size_t>(lane)].toOrder + stepsOf(2) : 0,
+                             real ? kStopBelow : 0, lane});
             }
         }
     }
@@ -239,8 +236,7 @@ namespace {
 // order draw and a space draw; cells between matches are only skipped over, which leaves the
 // generator exactly where the full scan would.
 template <class Generator>
-void scanCharacter(char16_t ch, const qint8 *head, const qint8 *next, Generator &gen, int &code,
-                   int &lastVisited)
+void scanCharacter(char16_t ch, const qint8 *head, const qint8 *next, Generator &gen, int &code)
 {
     int visited = 0; // cells 0..visited-1 have been visited
     bool stopped = false;
@@ -259,9 +255,7 @@ void scanCharacter(char16_t ch, const qint8 *head, const qint8 *next, Generator 
     }
     if (!stopped) {
         gen.skip(2 * (KeyGrid::kCells - visited));
-        visited = KeyGrid::kCells;
     }
-    lastVisited = visited - 1;
 }
 
 // When `mixed` is below `stopBelow` (a stop draw), the counter after the character becomes
@@ -319,29 +313,15 @@ Q_ALWAYS_INLINE int codeOf(const Encoder::Tables::Lane &lane, quint64 before)
     return lane.cell * kCodesPerCell + rowFirst + 2 * noSpace;
 }
 
-// The last cell the scan of one character visits: the first cell whose stop draw ends it, or
-// the last cell of the grid.
-int lastVisitedBy(const Encoder::Tables::Plan &plan, const Encoder::Tables::StopLane *row,
-                  const Encoder::Tables::Lane *lanes, quint64 before)
-{
-    for (int l = 0; l < plan.count; ++l) {
-        if (WyRandom::output(before + row[l].toStop) < kStopBelow) {
-            return lanes[row[l].lane].cell;
-        }
-    }
-    return KeyGrid::kCells - 1;
-}
-
 template <bool SlotsOnly, class Step>
 char16_t *encipherUnits(const char16_t *text, qsizetype size, char16_t *dst,
-                        const Encoder::Tables &t, int &currentCode, int &lastVisitedCell, Step step)
+                        const Encoder::Tables &t, int &currentCode, Step step)
 {
     // Locals throughout, as in the decoder: the output is written through memcpy.
     const TextTable::View codes = t.codes.view();
     int code = currentCode;
-    int lastVisited = lastVisitedCell;
     for (qsizetype i = 0; i < size; ++i) {
-        step(text[i], code, lastVisited);
+        step(text[i], code);
         // The current code is not cleared between characters: a character that stands in no
         // cell repeats the code of the last one that did, and nothing before the first match.
         if (code >= 0) {
@@ -349,7 +329,6 @@ char16_t *encipherUnits(const char16_t *text, qsizetype size, char16_t *dst,
         }
     }
     currentCode = code;
-    lastVisitedCell = lastVisited;
     return dst;
 }
 
@@ -359,9 +338,8 @@ char16_t *encipherUnits(const char16_t *text, qsizetype size, char16_t *dst,
 // allows. The second makes the codes from what the first kept: nothing in it waits on the
 // chain. `Width` is the plans' fixed width, or 0 for plans of any width.
 template <bool SlotsOnly, int Width>
-char16_t *encipherOwn(const char16_t *text, qsizetype size, char16_t *dst,
-                      const Encoder::Tables &t, WyRandom &random, int &currentCode,
-                      int &lastVisited)
+char16_t *encipherOwn(const char16_t *text, qsizetype size, char16_t *dst, const Encoder::Tables &t,
+                      WyRandom &random, int &currentCode)
 {
     quint64 state = random.state(); // a local the compiler can keep in a register
     int code = currentCode;
@@ -397,11 +375,6 @@ char16_t *encipherOwn(const char16_t *text, qsizetype size, char16_t *dst,
                 dst = codes.write<SlotsOnly>(code, dst);
             }
         }
-        // The last visited cell matters only after the last character.
-        if (from + n == size) {
-            const unsigned p = planOf[block[n - 1]];
-            lastVisited = lastVisitedBy(plans[p], stopRow(p), lanes, befores[n - 1]);
-        }
     }
     random.setState(state);
     currentCode = code;
@@ -410,7 +383,7 @@ char16_t *encipherOwn(const char16_t *text, qsizetype size, char16_t *dst,
 
 template <bool SlotsOnly>
 char16_t *encipherPiece(const char16_t *text, qsizetype size, char16_t *dst,
-                        const Encoder::Tables &t, Random &random, int &code, int &lastVisited)
+                        const Encoder::Tables &t, Random &random, int &code)
 {
     // The program's own generator is drawn from directly; any other (a test's scripted one)
     // through its virtual interface.
@@ -419,21 +392,21 @@ char16_t *encipherPiece(const char16_t *text, qsizetype size, char16_t *dst,
         const qint8 *const next = t.next.data();
         AnyGenerator gen{random};
         return encipherUnits<SlotsOnly>(
-            text, size, dst, t, code, lastVisited,
-            [&](char16_t ch, int &c, int &v) { scanCharacter(ch, head, next, gen, c, v); });
+            text, size, dst, t, code,
+            [&](char16_t ch, int &c) { scanCharacter(ch, head, next, gen, c); });
     }
     auto &own = static_cast<WyRandom &>(random);
     switch (t.fixedWidth) {
     case 1:
-        return encipherOwn<SlotsOnly, 1>(text, size, dst, t, own, code, lastVisited);
+        return encipherOwn<SlotsOnly, 1>(text, size, dst, t, own, code);
     case 2:
-        return encipherOwn<SlotsOnly, 2>(text, size, dst, t, own, code, lastVisited);
+        return encipherOwn<SlotsOnly, 2>(text, size, dst, t, own, code);
     case 3:
-        return encipherOwn<SlotsOnly, 3>(text, size, dst, t, own, code, lastVisited);
+        return encipherOwn<SlotsOnly, 3>(text, size, dst, t, own, code);
     case 4:
-        return encipherOwn<SlotsOnly, 4>(text, size, dst, t, own, code, lastVisited);
+        return encipherOwn<SlotsOnly, 4>(text, size, dst, t, own, code);
     default:
-        return encipherOwn<SlotsOnly, 0>(text, size, dst, t, own, code, lastVisited);
+        return encipherOwn<SlotsOnly, 0>(text, size, dst, t, own, code);
     }
 }
 
@@ -459,10 +432,8 @@ void Encoder::encipher(QStringView plaintext, QString &out)
     for (qsizetype pos = 0; pos < plaintext.size(); pos += step) {
         const qsizetype size = qMin(step, plaintext.size() - pos);
         char16_t *dst = reserveOutput(out, size * t.codes.maxLength());
-        dst = fitsSlots ? encipherPiece<true>(text + pos, size, dst, t, m_random, m_code,
-                                              m_lastVisitedCell)
-                        : encipherPiece<false>(text + pos, size, dst, t, m_random, m_code,
-                                               m_lastVisitedCell);
+        dst = fitsSlots ? encipherPiece<true>(text + pos, size, dst, t, m_random, m_code)
+                        : encipherPiece<false>(text + pos, size, dst, t, m_random, m_code);
         finishOutput(out, dst);
     }
 }
@@ -637,12 +608,11 @@ void Decoder::decipher(QStringView ciphertext, QString &out)
     }
 }
 
-EncipherResult encipher(const QString &plaintext, const KeyGrid &key, Random &random)
+QString encipher(const QString &plaintext, const KeyGrid &key, Random &random)
 {
     Encoder encoder(key, random);
-    EncipherResult result;
-    encoder.encipher(plaintext, result.ciphertext);
-    result.lastVisitedCell = encoder.lastVisitedCell();
+    QString result;
+    encoder.encipher(plaintext, result);
     return result;
 }
 

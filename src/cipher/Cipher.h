@@ -9,13 +9,6 @@
 
 class Random;
 
-struct EncipherResult {
-    QString ciphertext;
-    // The last cell the scan visited (Transmute's x and y are left there); -1 when nothing was
-    // scanned.
-    int lastVisitedCell = -1;
-};
-
 // The encoder, fed a text piece by piece. Pieces fed one after another encipher exactly as their
 // concatenation would in one run: the generator and the code repeated for a character that stands
 // in no cell carry over. The key is copied once, when the encoder is made.
@@ -31,8 +24,6 @@ public:
     void encipher(QStringView plaintext, QString &out);
     // Begins a new text: there is no earlier code to repeat. The generator goes on.
     void startText();
-    // The last cell visited so far; -1 when nothing was scanned.
-    int lastVisitedCell() const { return m_lastVisitedCell; }
 
     struct Tables; // the key's lookup tables, private to the engine
 
@@ -40,7 +31,6 @@ private:
     std::unique_ptr<const Tables> m_tables;
     Random &m_random;
     int m_code = -1; // index of the current code in the tables; -1 before the first match
-    int m_lastVisitedCell = -1;
 };
 
 // The decoder, fed a ciphertext piece by piece; a pair split between two pieces is read as one,
@@ -69,7 +59,7 @@ private:
 
 // Enciphers `plaintext` with `key`, drawing from `random` exactly as the encoder does: for every
 // visited cell an order draw and a space draw, and for a matching cell a stop draw.
-EncipherResult encipher(const QString &plaintext, const KeyGrid &key, Random &random);
+QString encipher(const QString &plaintext, const KeyGrid &key, Random &random);
 
 // Deciphers `ciphertext` with `key`: pairs of legend characters, the space as the only separator.
 QString decipher(const QString &ciphertext, const KeyGrid &key);

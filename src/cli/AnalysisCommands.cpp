@@ -12,34 +12,22 @@
 #include "base/ByteText.h"
 
 #include <QCommandLineParser>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRandomGenerator>
 #include <QThread>
 
 #include <algorithm>
-#include <cstdio>
 #include <unistd.h>
 
 namespace Cli {
 
 namespace {
 
-void printOut(const QString &text)
-{
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
-    std::fflush(stdout);
-}
-
 void printStatus(const QString &text)
 {
     // Over the previous status line, which it clears to its end.
-    const QByteArray bytes = "\r" + text.toUtf8() + "\033[K";
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
-    std::fflush(stderr);
+    writeError("\r" + text.toUtf8() + "\033[K");
 }
 
 bool statusShown()
@@ -160,12 +148,11 @@ bool parseSeconds(const QCommandLineParser &parser, const QCommandLineOption &op
 bool parseSearchSeed(const QCommandLineParser &parser, const QCommandLineOption &option,
                      const QString &command, quint64 &seed, int &code)
 {
-    if (!parser.isSet(option)) {
-        seed = QRandomGenerator::system()->generate64();
-        return true;
+    if (const auto failed = parseSeed(parser, option, command, seed)) {
+        code = *failed;
+        return false;
     }
-    code = parseSeed(parser, option, command, seed);
-    return code < 0;
+    return true;
 }
 
 QString number(double value, int decimals)
@@ -227,10 +214,11 @@ int analyzeCommand(const QStringList &arguments)
     parser.addPositionalArgument(QStringLiteral("FILE"),
                                  QStringLiteral("The ciphertext (default: standard input)."),
                                  QStringLiteral("[FILE]"));
-    int code = parseCommand(parser, command, QStringLiteral("[options] [FILE]"), arguments);
-    if (code >= 0) {
-        return code;
+    if (const auto code =
+            parseCommand(parser, command, QStringLiteral("[options] [FILE]"), arguments)) {
+        return *code;
     }
+    int code = Success;
     bool json = false;
     if (!parseFormat(parser, format, command, json, code)) {
         return code;
@@ -322,10 +310,11 @@ int solveCommand(const QStringList &arguments)
     parser.addPositionalArgument(QStringLiteral("FILE"),
                                  QStringLiteral("The ciphertext (default: standard input)."),
                                  QStringLiteral("[FILE]"));
-    int code = parseCommand(parser, command, QStringLiteral("[options] [FILE]"), arguments);
-    if (code >= 0) {
-        return code;
+    if (const auto code =
+            parseCommand(parser, command, QStringLiteral("[options] [FILE]"), arguments)) {
+        return *code;
     }
+    int code = Success;
     SolverOptions options;
     options.threads = QThread::idealThreadCount();
     options.timeLimit = 30;
@@ -339,8 +328,7 @@ int solveCommand(const QStringList &arguments)
         return usageError(command, QStringLiteral("one input file at most"));
     }
     const QString keyPath = parser.value(keyOut);
-    if (!keyPath.isEmpty() && QFileInfo::exists(keyPath) && !parser.isSet(force)) {
-        report(keyPath, QStringLiteral("the file exists; give --force to replace it"));
+    if (!keyPath.isEmpty() && !mayReplace(keyPath, parser.isSet(force))) {
         return Failure;
     }
     PairText pairs;
@@ -412,10 +400,11 @@ int strengthCommand(const QStringList &arguments)
         parser.addOption(option);
     }
     parser.addPositionalArgument(QStringLiteral("KEY.crk"), QStringLiteral("The key file."));
-    int code = parseCommand(parser, command, QStringLiteral("[options] KEY.crk"), arguments);
-    if (code >= 0) {
-        return code;
+    if (const auto code =
+            parseCommand(parser, command, QStringLiteral("[options] KEY.crk"), arguments)) {
+        return *code;
     }
+    int code = Success;
     bool json = false;
     StrengthOptions options;
     options.threads = QThread::idealThreadCount();

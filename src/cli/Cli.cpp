@@ -1,9 +1,11 @@
 #include "cli/Cli.h"
 
+#include "base/Random.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <cerrno>
@@ -20,14 +22,84 @@ bool standardStream(const QString &path)
     return path.isEmpty() || path == QLatin1String("-");
 }
 
-void printLine(FILE *stream, const QString &text)
+// The first reason a write to standard output failed, as errno.
+int g_outputErrno = 0;
+// Standard error did not take a message.
+bool g_errorLost = false;
+
+// Writes all of `bytes` to `fd`; false with errno set when it cannot.
+bool writeAllTo(int fd, const QByteArray &bytes)
 {
-    const QByteArray bytes = text.toLocal8Bit();
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
-    std::fflush(stream);
+    const char *data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, static_cast<size_t>(left));
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        data += n;
+        left -= n;
+    }
+    return true;
 }
 
 } // namespace
+
+bool writeOut(const QByteArray &bytes)
+{
+    // After one failure nothing more is tried: the output is incomplete already.
+    if (g_outputErrno != 0) {
+        return false;
+    }
+    if (!writeAllTo(STDOUT_FILENO, bytes)) {
+        g_outputErrno = errno;
+        return false;
+    }
+    return true;
+}
+
+bool printOut(const QString &text)
+{
+    return writeOut(text.toUtf8());
+}
+
+QString standardOutputError()
+{
+    return g_outputErrno == 0 ? QString() : QString::fromLocal8Bit(std::strerror(g_outputErrno));
+}
+
+bool standardOutputClosed()
+{
+    return g_outputErrno == EPIPE;
+}
+
+void writeError(const QByteArray &bytes)
+{
+    if (!writeAllTo(STDERR_FILENO, bytes)) {
+        g_errorLost = true;
+    }
+}
+
+int finish(int code)
+{
+    if (g_outputErrno != 0 && !standardOutputClosed()) {
+        report(QStringLiteral("standard output"), standardOutputError());
+        return Failure;
+    }
+    return g_errorLost ? Failure : code;
+}
+
+bool mayReplace(const QString &path, bool force)
+{
+    if (!force && QFileInfo::exists(path)) {
+        report(path, QStringLiteral("the file exists; give --force to replace it"));
+        return false;
+    }
+    return true;
+}
 
 void report(const QString &name, const QString &reason)
 {
@@ -39,7 +111,7 @@ void report(const QString &reason)
     // One line, whatever the reason holds.
     QString line = reason;
     line.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    printLine(stderr, QStringLiteral("quillmoor-cli: ") + line + QLatin1Char('\n'));
+    writeError((QStringLiteral("quillmoor-cli: ") + line + QLatin1Char('\n')).toUtf8());
 }
 
 int usageError(const QString &command, const QString &reason)
@@ -48,12 +120,12 @@ int usageError(const QString &command, const QString &reason)
     return Failure;
 }
 
-int parseSeed(const QCommandLineParser &parser, const QCommandLineOption &option,
-              const QString &command, quint64 &seed)
+std::optional<int> parseSeed(const QCommandLineParser &parser, const QCommandLineOption &option,
+                             const QString &command, quint64 &seed)
 {
     if (!parser.isSet(option)) {
-        seed = static_cast<quint64>(QDateTime::currentMSecsSinceEpoch());
-        return -1;
+        seed = systemSeed();
+        return std::nullopt;
     }
     bool ok = false;
     seed = parser.value(option).toULongLong(&ok);
@@ -61,11 +133,11 @@ int parseSeed(const QCommandLineParser &parser, const QCommandLineOption &option
         return usageError(
             command, QStringLiteral("--seed needs a whole number from 0 to 18446744073709551615"));
     }
-    return -1;
+    return std::nullopt;
 }
 
-int parseCommand(QCommandLineParser &parser, const QString &command, const QString &synopsis,
-                 const QStringList &arguments)
+std::optional<int> parseCommand(QCommandLineParser &parser, const QString &command,
+                                const QString &synopsis, const QStringList &arguments)
 {
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Shows this help."));
@@ -80,10 +152,10 @@ int parseCommand(QCommandLineParser &parser, const QString &command, const QStri
         const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'));
         text.replace(0, lineEnd,
                      QStringLiteral("Usage: quillmoor-cli %1 %2").arg(command, synopsis));
-        printLine(stdout, text);
+        printOut(text);
         return Success;
     }
-    return -1;
+    return std::nullopt;
 }
 
 Input::Input(const QString &path) : m_path(path) {}
@@ -141,22 +213,16 @@ bool Output::write(const QByteArray &bytes)
         }
         return true;
     }
-    const char *data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(STDOUT_FILENO, data, static_cast<size_t>(left));
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            m_brokenPipe = errno == EPIPE;
-            m_error = QString::fromLocal8Bit(std::strerror(errno));
-            return false;
-        }
-        data += n;
-        left -= n;
+    if (!writeOut(bytes)) {
+        m_error = standardOutputError();
+        return false;
     }
     return true;
+}
+
+bool Output::brokenPipe() const
+{
+    return !m_file && standardOutputClosed();
 }
 
 bool Output::commit()

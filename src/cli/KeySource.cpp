@@ -20,7 +20,7 @@ constexpr int kSide = KeyGrid::kSide;
 
 QString cellText(const KeyGrid &key, int row, int column)
 {
-    return key.a(column + row * kSide);
+    return key.cell(column + row * kSide);
 }
 
 QString visible(const QString &text)
@@ -171,13 +171,11 @@ bool loadKey(const QString &path, KeySnapshot &key)
 
 bool saveKey(const QString &path, const KeyGrid &key, bool force)
 {
-    const QFileInfo info(path);
-    if (info.isDir()) {
+    if (QFileInfo(path).isDir()) {
         report(path, QStringLiteral("is a folder"));
         return false;
     }
-    if (info.exists() && !force) {
-        report(path, QStringLiteral("the file exists; give --force to replace it"));
+    if (!mayReplace(path, force)) {
         return false;
     }
     KeyFileWriter writer;
@@ -194,11 +192,11 @@ QString keyAsTable(const KeyGrid &key)
     std::vector<QStringList> lines(kSide + 1);
     lines[0] << QString();
     for (int c = 0; c < kSide; ++c) {
-        lines[0] << visible(key.x(c));
+        lines[0] << visible(key.column(c));
     }
     for (int r = 0; r < kSide; ++r) {
         QStringList &line = lines[static_cast<size_t>(r + 1)];
-        line << visible(key.y(r));
+        line << visible(key.row(r));
         for (int c = 0; c < kSide; ++c) {
             line << visible(cellText(key, r, c));
         }
@@ -233,8 +231,8 @@ QByteArray keyAsJson(const KeyGrid &key)
     QJsonArray rows;
     QJsonArray cells;
     for (int i = 0; i < kSide; ++i) {
-        columns.append(key.x(i));
-        rows.append(key.y(i));
+        columns.append(key.column(i));
+        rows.append(key.row(i));
         QJsonArray row;
         for (int c = 0; c < kSide; ++c) {
             row.append(cellText(key, i, c));
@@ -252,11 +250,11 @@ QString keyAsCsv(const KeyGrid &key)
 {
     QStringList header{QString()};
     for (int c = 0; c < kSide; ++c) {
-        header << csvField(key.x(c));
+        header << csvField(key.column(c));
     }
     QString out = header.join(QLatin1Char(',')) + QStringLiteral("\r\n");
     for (int r = 0; r < kSide; ++r) {
-        QStringList line{csvField(key.y(r))};
+        QStringList line{csvField(key.row(r))};
         for (int c = 0; c < kSide; ++c) {
             line << csvField(cellText(key, r, c));
         }
@@ -265,8 +263,9 @@ QString keyAsCsv(const KeyGrid &key)
     return out;
 }
 
-bool keyFromJson(const QByteArray &json, KeySnapshot &key, QString &error)
+bool KeyText::fromJson(const QByteArray &json, KeySnapshot &key)
 {
+    QString &error = m_errorString;
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
     if (doc.isNull()) {
@@ -300,19 +299,21 @@ bool keyFromJson(const QByteArray &json, KeySnapshot &key, QString &error)
             return false;
         }
         for (int c = 0; c < kSide; ++c) {
-            read.setA(c + r * kSide, row.at(c));
+            read.setCell(c + r * kSide, row.at(c));
         }
     }
     for (int i = 0; i < kSide; ++i) {
-        read.setX(i, columns.at(i));
-        read.setY(i, rows.at(i));
+        read.setColumn(i, columns.at(i));
+        read.setRow(i, rows.at(i));
     }
+    error.clear();
     key = read;
     return true;
 }
 
-bool keyFromCsv(const QString &csv, KeySnapshot &key, QString &error)
+bool KeyText::fromCsv(const QString &csv, KeySnapshot &key)
 {
+    QString &error = m_errorString;
     std::vector<QStringList> records;
     if (!parseCsv(csv, records, error)) {
         return false;
@@ -339,15 +340,16 @@ bool keyFromCsv(const QString &csv, KeySnapshot &key, QString &error)
     }
     KeySnapshot read;
     for (int c = 0; c < kSide; ++c) {
-        read.setX(c, records[0].at(c + 1));
+        read.setColumn(c, records[0].at(c + 1));
     }
     for (int r = 0; r < kSide; ++r) {
         const QStringList &line = records[static_cast<size_t>(r + 1)];
-        read.setY(r, line.at(0));
+        read.setRow(r, line.at(0));
         for (int c = 0; c < kSide; ++c) {
-            read.setA(c + r * kSide, line.at(c + 1));
+            read.setCell(c + r * kSide, line.at(c + 1));
         }
     }
+    error.clear();
     key = read;
     return true;
 }

@@ -26,8 +26,17 @@ QByteArray keyAsJson(const KeyGrid &key);
 // one line per row, its legend first. Fields are quoted as RFC 4180 says.
 QString keyAsCsv(const KeyGrid &key);
 
-// Read the two forms back. False with the reason in `error`; `key` changes only on success.
-bool keyFromJson(const QByteArray &json, KeySnapshot &key, QString &error);
-bool keyFromCsv(const QString &csv, KeySnapshot &key, QString &error);
+// Reads the two forms back, as the key file reader reads a key file: false with the reason in
+// errorString(); `key` changes only on success.
+class KeyText
+{
+public:
+    bool fromJson(const QByteArray &json, KeySnapshot &key);
+    bool fromCsv(const QString &csv, KeySnapshot &key);
+    QString errorString() const { return m_errorString; }
+
+private:
+    QString m_errorString;
+};
 
 } // namespace Cli

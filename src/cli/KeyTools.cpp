@@ -18,17 +18,11 @@
 #include <QRandomGenerator>
 #include <QSet>
 
-#include <cstdio>
+#include <optional>
 
 namespace Cli {
 
 namespace {
-
-void printOut(const QString &text)
-{
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
-}
 
 // The window's message boxes, as warnings on standard error; a message that repeats (the
 // all-classes warning comes once per cell) is written once.
@@ -47,28 +41,28 @@ private:
     QSet<QString> m_shown;
 };
 
-// With a seed given, the key tools' reseeds leave the time of day out, so one seed always gives
-// one key; they still move the generator on as a reseed does.
+// With a seed given, the key tools' reseeds leave the system's entropy out, so one seed always
+// gives one key; they still move the generator on as a reseed does.
 class SeededRandom : public Random
 {
 public:
     explicit SeededRandom(quint64 seed) : m_random(seed) {}
     double next() override { return m_random.next(); }
     void discard(qint64 count) override { m_random.discard(count); }
-    void reseed(double) override { m_random.reseed(0.0); }
+    void reseed() override { m_random.mix(0); }
 
 private:
     WyRandom m_random;
 };
 
 // Parses a command that takes one key file (check, diagnose, show); gives its path. Returns the
-// exit code to end with, or -1 to go on.
-int parseKeyCommand(QCommandLineParser &parser, const QString &command,
-                    const QStringList &arguments, QString &path)
+// exit code to end with, or nothing to go on.
+std::optional<int> parseKeyCommand(QCommandLineParser &parser, const QString &command,
+                                   const QStringList &arguments, QString &path)
 {
     parser.addPositionalArgument(QStringLiteral("KEY.crk"), QStringLiteral("The key file."));
-    const int code = parseCommand(parser, command, QStringLiteral("[options] KEY.crk"), arguments);
-    if (code >= 0) {
+    if (const auto code =
+            parseCommand(parser, command, QStringLiteral("[options] KEY.crk"), arguments)) {
         return code;
     }
     const QStringList files = parser.positionalArguments();
@@ -76,7 +70,7 @@ int parseKeyCommand(QCommandLineParser &parser, const QString &command,
         return usageError(command, QStringLiteral("give one key file"));
     }
     path = files.first();
-    return -1;
+    return std::nullopt;
 }
 
 } // namespace
@@ -117,7 +111,10 @@ int keygenCommand(const QStringList &arguments)
                        "share of English per cell; places and legends random."));
     const QCommandLineOption seed(QStringLiteral("seed"),
                                   QStringLiteral("Seed the random generator with N, so the same "
-                                                 "N gives the same key (default: the clock)."),
+                                                 "N gives the same key. A seeded key is only as "
+                                                 "secret as its seed: for tests and scripts, "
+                                                 "never for a key to keep (default: the "
+                                                 "system's secure generator)."),
                                   QStringLiteral("N"));
     const QCommandLineOption output(QStringList{QStringLiteral("o"), QStringLiteral("output")},
                                     QStringLiteral("The key file to write (required)."),
@@ -128,10 +125,9 @@ int keygenCommand(const QStringList &arguments)
                                              noVerify, balanced, seed, output, force}) {
         parser.addOption(option);
     }
-    const int parsed =
-        parseCommand(parser, command, QStringLiteral("[options] -o KEY.crk"), arguments);
-    if (parsed >= 0) {
-        return parsed;
+    if (const auto code =
+            parseCommand(parser, command, QStringLiteral("[options] -o KEY.crk"), arguments)) {
+        return *code;
     }
     if (!parser.positionalArguments().isEmpty()) {
         return usageError(
@@ -145,8 +141,8 @@ int keygenCommand(const QStringList &arguments)
         return usageError(command, QStringLiteral("--verify and --no-verify cannot be combined"));
     }
     quint64 seedValue = 0;
-    if (const int code = parseSeed(parser, seed, command, seedValue); code >= 0) {
-        return code;
+    if (const auto code = parseSeed(parser, seed, command, seedValue)) {
+        return *code;
     }
 
     FillChoices choices;
@@ -163,8 +159,7 @@ int keygenCommand(const QStringList &arguments)
     choices.randomLegend = true;
 
     const QString path = parser.value(output);
-    if (QFileInfo::exists(path) && !parser.isSet(force)) {
-        report(path, QStringLiteral("the file exists; give --force to replace it"));
+    if (!mayReplace(path, parser.isSet(force))) {
         return Failure;
     }
     if (parser.isSet(balanced)) {
@@ -183,15 +178,15 @@ int keygenCommand(const QStringList &arguments)
     if (parser.isSet(seed)) {
         random = std::make_unique<SeededRandom>(seedValue);
     } else {
-        random = std::make_unique<WyRandom>(seedValue);
+        random = std::make_unique<SystemRandom>();
     }
     WarningMessages messages;
     KeySnapshot key = defaultKey();
     for (int cell = 0; cell < KeyGrid::kCells; ++cell) {
-        frag(cell, key, choices, *random, messages);
+        fillCell(cell, key, choices, *random, messages);
     }
     if (!parser.isSet(noVerify)) {
-        veri(key, choices, *random, messages);
+        redrawRepeats(key, choices, *random, messages);
     }
     return saveKey(path, key, parser.isSet(force)) ? Success : Failure;
 }
@@ -205,8 +200,8 @@ int checkCommand(const QStringList &arguments)
                        "repetition in the error window's words, one box to a line. Exits with "
                        "1 when any legend character repeats."));
     QString path;
-    if (const int code = parseKeyCommand(parser, command, arguments, path); code >= 0) {
-        return code;
+    if (const auto code = parseKeyCommand(parser, command, arguments, path)) {
+        return *code;
     }
     KeySnapshot key;
     if (!loadKey(path, key)) {
@@ -237,8 +232,8 @@ int diagnoseCommand(const QStringList &arguments)
                        "no cell holds, and the number of cells that hold a space. Exits with 1 "
                        "when any character is missing."));
     QString path;
-    if (const int code = parseKeyCommand(parser, command, arguments, path); code >= 0) {
-        return code;
+    if (const auto code = parseKeyCommand(parser, command, arguments, path)) {
+        return *code;
     }
     KeySnapshot key;
     if (!loadKey(path, key)) {
@@ -249,9 +244,9 @@ int diagnoseCommand(const QStringList &arguments)
     const QString rows[][2] = {
         {QStringLiteral("Lowercase"), result.lower},
         {QStringLiteral("Uppercase"), result.upper},
-        {QStringLiteral("Punctuation"), result.punct},
-        {QStringLiteral("Numbers"), result.numm},
-        {QStringLiteral("Space Count"), result.numspaces},
+        {QStringLiteral("Punctuation"), result.punctuation},
+        {QStringLiteral("Numbers"), result.digits},
+        {QStringLiteral("Space Count"), result.spaceCount},
     };
     QString out;
     for (const auto &row : rows) {
@@ -263,7 +258,7 @@ int diagnoseCommand(const QStringList &arguments)
     }
     printOut(out);
     const bool missing = !result.lower.isEmpty() || !result.upper.isEmpty() ||
-                         !result.punct.isEmpty() || !result.numm.isEmpty();
+                         !result.punctuation.isEmpty() || !result.digits.isEmpty();
     return missing ? Findings : Success;
 }
 
@@ -280,8 +275,8 @@ int showCommand(const QStringList &arguments)
                                     QStringLiteral("FORMAT"), QStringLiteral("text"));
     parser.addOption(format);
     QString path;
-    if (const int code = parseKeyCommand(parser, command, arguments, path); code >= 0) {
-        return code;
+    if (const auto code = parseKeyCommand(parser, command, arguments, path)) {
+        return *code;
     }
     const QString name = parser.value(format);
     if (name != QLatin1String("text") && name != QLatin1String("json") &&
@@ -294,8 +289,7 @@ int showCommand(const QStringList &arguments)
         return Failure;
     }
     if (name == QLatin1String("json")) {
-        const QByteArray json = keyAsJson(key);
-        std::fwrite(json.constData(), 1, static_cast<size_t>(json.size()), stdout);
+        writeOut(keyAsJson(key));
     } else if (name == QLatin1String("csv")) {
         printOut(keyAsCsv(key));
     } else {
@@ -320,10 +314,9 @@ int importCommand(const QStringList &arguments)
     parser.addOption(force);
     parser.addPositionalArgument(QStringLiteral("FILE"),
                                  QStringLiteral("The json or csv file (- for standard input)."));
-    const int parsed =
-        parseCommand(parser, command, QStringLiteral("[options] FILE -o KEY.crk"), arguments);
-    if (parsed >= 0) {
-        return parsed;
+    if (const auto code =
+            parseCommand(parser, command, QStringLiteral("[options] FILE -o KEY.crk"), arguments)) {
+        return *code;
     }
     const QStringList files = parser.positionalArguments();
     if (files.size() != 1) {
@@ -333,8 +326,7 @@ int importCommand(const QStringList &arguments)
         return usageError(command, QStringLiteral("name the key file to write with -o"));
     }
     const QString path = parser.value(output);
-    if (QFileInfo::exists(path) && !parser.isSet(force)) {
-        report(path, QStringLiteral("the file exists; give --force to replace it"));
+    if (!mayReplace(path, parser.isSet(force))) {
         return Failure;
     }
 
@@ -366,10 +358,10 @@ int importCommand(const QStringList &arguments)
     const bool json = suffix == QLatin1String("json") ||
                       (suffix != QLatin1String("csv") && bytes.trimmed().startsWith('{'));
     KeySnapshot key;
-    QString error;
+    KeyText reader;
     if (json) {
-        if (!keyFromJson(bytes, key, error)) {
-            report(input.name(), error);
+        if (!reader.fromJson(bytes, key)) {
+            report(input.name(), reader.errorString());
             return Failure;
         }
     } else {
@@ -385,8 +377,8 @@ int importCommand(const QStringList &arguments)
         if (text.startsWith(QChar(0xFEFF))) {
             text.remove(0, 1);
         }
-        if (!keyFromCsv(text, key, error)) {
-            report(input.name(), error);
+        if (!reader.fromCsv(text, key)) {
+            report(input.name(), reader.errorString());
             return Failure;
         }
     }

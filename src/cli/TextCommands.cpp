@@ -128,7 +128,8 @@ int textCommand(bool encipher, const QStringList &arguments)
     const QCommandLineOption seedOption(
         QStringLiteral("seed"),
         QStringLiteral("Seed the random generator with N, so the same input gives the same "
-                       "ciphertext (default: the clock)."),
+                       "ciphertext; for tests and scripts, since anyone who knows or guesses N "
+                       "can repeat the run (default: the system's entropy)."),
         QStringLiteral("N"));
     const QCommandLineOption upperOption(QStringLiteral("upper"),
                                          QStringLiteral("Force the plaintext to upper case."));
@@ -155,9 +156,9 @@ int textCommand(bool encipher, const QStringList &arguments)
     parser.addPositionalArgument(QStringLiteral("FILE"),
                                  QStringLiteral("The text to read (default: standard input)."),
                                  QStringLiteral("[FILE]"));
-    const int parsed = parseCommand(parser, command, QStringLiteral("[options] [FILE]"), arguments);
-    if (parsed >= 0) {
-        return parsed;
+    if (const auto code =
+            parseCommand(parser, command, QStringLiteral("[options] [FILE]"), arguments)) {
+        return *code;
     }
 
     TextOptions options;
@@ -180,8 +181,8 @@ int textCommand(bool encipher, const QStringList &arguments)
     // Only encipher draws; decipher has no --seed.
     quint64 seed = 0;
     if (encipher) {
-        if (const int code = parseSeed(parser, seedOption, command, seed); code >= 0) {
-            return code;
+        if (const auto code = parseSeed(parser, seedOption, command, seed)) {
+            return *code;
         }
     }
 

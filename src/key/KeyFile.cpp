@@ -6,46 +6,67 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 using namespace KeyFile;
+
+bool KeyFile::openOwnerOnly(QSaveFile &file)
+{
+#ifdef Q_OS_UNIX
+    // The save file creates its temporary file under the umask; setting the permissions only
+    // afterwards would leave a moment in which others could open it and read what follows.
+    // Over an existing file the save file copies that file's permissions itself.
+    const mode_t previous = ::umask(S_IRWXG | S_IRWXO);
+    const bool opened = file.open(QIODevice::WriteOnly);
+    ::umask(previous);
+    return opened;
+#else
+    return file.open(QIODevice::WriteOnly);
+#endif
+}
 
 namespace {
 
-// Record n (1-based) holds a(n - 1), then x(0..10), then y(0..10).
-QString entryOf(const KeyGrid &key, int record)
+// The box a record holds: record n (1-based) holds cell n - 1, then the column legend 0..10,
+// then the row legend 0..10.
+struct RecordBox {
+    QString (KeyGrid::*get)(int) const;
+    void (KeyGrid::*set)(int, const QString &);
+    const char *name;
+    int index;
+};
+
+RecordBox boxOf(int record)
 {
     const int i = record - 1;
     if (i < KeyGrid::kCells) {
-        return key.a(i);
+        return {&KeyGrid::cell, &KeyGrid::setCell, "cell", i};
     }
     if (i < KeyGrid::kCells + KeyGrid::kSide) {
-        return key.x(i - KeyGrid::kCells);
+        return {&KeyGrid::column, &KeyGrid::setColumn, "column legend", i - KeyGrid::kCells};
     }
-    return key.y(i - KeyGrid::kCells - KeyGrid::kSide);
+    return {&KeyGrid::row, &KeyGrid::setRow, "row legend", i - KeyGrid::kCells - KeyGrid::kSide};
+}
+
+QString entryOf(const KeyGrid &key, int record)
+{
+    const RecordBox box = boxOf(record);
+    return (key.*box.get)(box.index);
 }
 
 void setEntry(KeyGrid &key, int record, const QString &text)
 {
-    const int i = record - 1;
-    if (i < KeyGrid::kCells) {
-        key.setA(i, text);
-    } else if (i < KeyGrid::kCells + KeyGrid::kSide) {
-        key.setX(i - KeyGrid::kCells, text);
-    } else {
-        key.setY(i - KeyGrid::kCells - KeyGrid::kSide, text);
-    }
+    const RecordBox box = boxOf(record);
+    (key.*box.set)(box.index, text);
 }
 
 // How the user knows the box of a record: cells and legend positions counted from 1.
 QString boxName(int record)
 {
-    const int i = record - 1;
-    if (i < KeyGrid::kCells) {
-        return QStringLiteral("cell %1").arg(i + 1);
-    }
-    if (i < KeyGrid::kCells + KeyGrid::kSide) {
-        return QStringLiteral("column legend %1").arg(i - KeyGrid::kCells + 1);
-    }
-    return QStringLiteral("row legend %1").arg(i - KeyGrid::kCells - KeyGrid::kSide + 1);
+    const RecordBox box = boxOf(record);
+    return QLatin1String(box.name) + QLatin1Char(' ') + QString::number(box.index + 1);
 }
 
 } // namespace
@@ -171,7 +192,7 @@ bool KeyFileWriter::write(const QString &path, const KeyGrid &key)
     }
 
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!openOwnerOnly(file)) {
         m_errorString = QStringLiteral("Cannot write the key file: %1.").arg(file.errorString());
         return false;
     }

@@ -8,13 +8,13 @@ KeySnapshot::KeySnapshot(const KeyGrid &grid)
 void copyKey(const KeyGrid &from, KeyGrid &to)
 {
     for (int n = 0; n < KeyGrid::kCells; ++n) {
-        to.setA(n, from.a(n));
+        to.setCell(n, from.cell(n));
     }
     for (int c = 0; c < KeyGrid::kSide; ++c) {
-        to.setX(c, from.x(c));
+        to.setColumn(c, from.column(c));
     }
     for (int r = 0; r < KeyGrid::kSide; ++r) {
-        to.setY(r, from.y(r));
+        to.setRow(r, from.row(r));
     }
 }
 

@@ -4,7 +4,7 @@
 
 #include <array>
 
-// The cipher key: 121 cells a(0..120), the column legend x(0..10) and the row legend y(0..10).
+// The cipher key: 121 cells, the column legend (11 boxes) and the row legend (11 boxes).
 // The Key window implements it over its boxes; there is no second copy of the key.
 class KeyGrid
 {
@@ -14,23 +14,23 @@ public:
 
     virtual ~KeyGrid() = default;
 
-    virtual QString a(int n) const = 0;
-    virtual QString x(int c) const = 0;
-    virtual QString y(int r) const = 0;
-    virtual void setA(int n, const QString &text) = 0;
-    virtual void setX(int c, const QString &text) = 0;
-    virtual void setY(int r, const QString &text) = 0;
+    virtual QString cell(int n) const = 0;
+    virtual QString column(int c) const = 0;
+    virtual QString row(int r) const = 0;
+    virtual void setCell(int n, const QString &text) = 0;
+    virtual void setColumn(int c, const QString &text) = 0;
+    virtual void setRow(int r, const QString &text) = 0;
 };
 
-// Sets `y` to the row and `x` to the column of cell `number`.
-inline void Transmute(int number, int &x, int &y)
+// Where a cell lies: cell n is in row n / 11 and column n % 11, counted from 0.
+struct CellPosition {
+    int row;
+    int column;
+};
+
+constexpr CellPosition positionOf(int cell)
 {
-    int r = 1;
-    while (KeyGrid::kSide * r <= number) {
-        ++r;
-    }
-    y = r - 1;
-    x = number - KeyGrid::kSide * (r - 1);
+    return {cell / KeyGrid::kSide, cell % KeyGrid::kSide};
 }
 
 // A plain copy of a grid: a test double, and the snapshot a run takes when nothing can change
@@ -41,12 +41,12 @@ public:
     KeySnapshot() = default;
     explicit KeySnapshot(const KeyGrid &grid);
 
-    QString a(int n) const override { return cells[static_cast<size_t>(n)]; }
-    QString x(int c) const override { return columns[static_cast<size_t>(c)]; }
-    QString y(int r) const override { return rows[static_cast<size_t>(r)]; }
-    void setA(int n, const QString &text) override { cells[static_cast<size_t>(n)] = text; }
-    void setX(int c, const QString &text) override { columns[static_cast<size_t>(c)] = text; }
-    void setY(int r, const QString &text) override { rows[static_cast<size_t>(r)] = text; }
+    QString cell(int n) const override { return cells[static_cast<size_t>(n)]; }
+    QString column(int c) const override { return columns[static_cast<size_t>(c)]; }
+    QString row(int r) const override { return rows[static_cast<size_t>(r)]; }
+    void setCell(int n, const QString &text) override { cells[static_cast<size_t>(n)] = text; }
+    void setColumn(int c, const QString &text) override { columns[static_cast<size_t>(c)] = text; }
+    void setRow(int r, const QString &text) override { rows[static_cast<size_t>(r)] = text; }
 
     std::array<QString, kCells> cells;
     std::array<QString, kSide> columns;

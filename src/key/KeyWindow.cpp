@@ -141,7 +141,7 @@ KeyWindow::KeyWindow() : QWidget(nullptr, WindowStyle::toolWindowFlags())
 
     copyKey(defaultKey(), *this);
 
-    // Load steps; the registry arms the default-key timer once the window exists.
+    // Each box is named in its tip; the registry arms the default-key timer once the window exists.
     for (int c = 0; c < kSide; ++c) {
         m_y[static_cast<size_t>(c)]->setToolTip(QStringLiteral("y%1").arg(c + 1));
         m_x[static_cast<size_t>(c)]->setToolTip(QStringLiteral("x%1").arg(c + 1));

@@ -48,18 +48,18 @@ class KeyWindow : public QWidget, public KeyGrid
 public:
     KeyWindow();
 
-    QString a(int n) const override { return m_a[static_cast<size_t>(n)]->text(); }
-    QString x(int c) const override { return m_x[static_cast<size_t>(c)]->text(); }
-    QString y(int r) const override { return m_y[static_cast<size_t>(r)]->text(); }
-    void setA(int n, const QString &text) override
+    QString cell(int n) const override { return m_a[static_cast<size_t>(n)]->text(); }
+    QString column(int c) const override { return m_x[static_cast<size_t>(c)]->text(); }
+    QString row(int r) const override { return m_y[static_cast<size_t>(r)]->text(); }
+    void setCell(int n, const QString &text) override
     {
         m_a[static_cast<size_t>(n)]->setKeyText(text);
     }
-    void setX(int c, const QString &text) override
+    void setColumn(int c, const QString &text) override
     {
         m_x[static_cast<size_t>(c)]->setKeyText(text);
     }
-    void setY(int r, const QString &text) override
+    void setRow(int r, const QString &text) override
     {
         m_y[static_cast<size_t>(r)]->setKeyText(text);
     }

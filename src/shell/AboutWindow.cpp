@@ -4,9 +4,9 @@
 #include "base/Twips.h"
 #include "base/WindowStyle.h"
 #include "shell/Icon.h"
-#include "shell/ShellExec.h"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -58,7 +58,7 @@ AboutWindow::AboutWindow() : QWidget(nullptr, WindowStyle::toolWindowFlags())
     m_websiteLabel->installEventFilter(this);
 }
 
-QString AboutWindow::WebsiteAddress()
+QString AboutWindow::readmeUrl()
 {
     return QUrl::fromLocalFile(readmePath(QCoreApplication::applicationDirPath())).toString();
 }
@@ -72,7 +72,7 @@ bool AboutWindow::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
         if (watched == m_websiteLabel) {
-            shellExecuteOpen(WebsiteAddress());
+            QDesktopServices::openUrl(QUrl(readmeUrl()));
             return true;
         }
     }

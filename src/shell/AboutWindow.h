@@ -12,7 +12,7 @@ public:
     AboutWindow();
 
     // The address the Website label opens: the program's README, beside it or installed.
-    static QString WebsiteAddress();
+    static QString readmeUrl();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -43,13 +43,13 @@ void KeyCommands::newKey()
     m_windows.output().pane()->setText(QString());
     KeyWindow &key = m_windows.key();
     for (int c = 0; c < KeyGrid::kSide; ++c) {
-        key.setX(c, QString());
+        key.setColumn(c, QString());
     }
     for (int r = 0; r < KeyGrid::kSide; ++r) {
-        key.setY(r, QString());
+        key.setRow(r, QString());
     }
     for (int n = 0; n < KeyGrid::kCells; ++n) {
-        key.setA(n, QString());
+        key.setCell(n, QString());
     }
 }
 

@@ -19,11 +19,10 @@
 #include <QCloseEvent>
 #include <QIcon>
 #include <QMenuBar>
-#include <QRadioButton>
 
-MainBar::MainBar(Random &random, Messages &messages, FileDialogs &dialogs)
+MainBar::MainBar(Random &cipherRandom, Random &keyRandom, Messages &messages, FileDialogs &dialogs)
     : m_exit([] { QCoreApplication::exit(0); }), m_keyCommands(m_windows, *this, dialogs, messages),
-      m_windows(*this, *this, random, messages)
+      m_windows(*this, cipherRandom, keyRandom, messages)
 {
     setObjectName(QStringLiteral("main"));
     // Like the tool windows, a caption with a close box only; unlike them, in the taskbar.
@@ -35,34 +34,13 @@ MainBar::MainBar(Random &random, Messages &messages, FileDialogs &dialogs)
     // Black below the menu; the menu keeps the desktop's colours.
     WindowStyle::paintBlack(client);
     setCentralWidget(client);
-    // Both options hold state, not input. They lie just below a strip of the bar that clips
-    // them, so that no row of them shows however tall the window manager makes the bar.
-    auto *options = new QWidget(client);
-    options->setGeometry(0, 0, Twips::toPixels(kDesignWidth), Twips::toPixels(240));
-    m_inputOption = new QRadioButton(QStringLiteral("input"), options);
-    m_inputOption->setObjectName(QStringLiteral("input"));
-    m_inputOption->setGeometry(Twips::toPixels(600), Twips::toPixels(240), Twips::toPixels(855),
-                               Twips::toPixels(195));
-    m_outputOption = new QRadioButton(QStringLiteral("output"), options);
-    m_outputOption->setObjectName(QStringLiteral("outputj"));
-    m_outputOption->setGeometry(Twips::toPixels(1560), Twips::toPixels(240), Twips::toPixels(855),
-                                Twips::toPixels(195));
 
-    // The Key window's load routine arms the default-key timer; the View items follow the
-    // windows the user closes.
+    // Creating the Key window arms the default-key timer.
     connect(&m_windows, &Windows::keyWindowCreated, this,
             [this] { m_keyCommands.armDefaultKeyTimer(); });
-    const auto untick = [this](const char *item) {
-        return [this, item] {
-            action(QString::fromLatin1(item))->setChecked(false);
-        };
-    };
-    connect(&m_windows, &Windows::keyWindowClosed, this, untick("Keym"));
-    connect(&m_windows, &Windows::inputWindowClosed, this, untick("Inputm"));
-    connect(&m_windows, &Windows::outputWindowClosed, this, untick("Outputm"));
-    connect(&m_windows, &Windows::randomFillClosed, this, untick("rndkeygen"));
 
     buildMenu();
+    connectMenu();
     setFixedSize(Twips::toPixels(kDesignWidth), Twips::toPixels(kDesignHeight));
     winId(); // as for the other windows: let the window system report the frame early
     startUp();
@@ -70,102 +48,124 @@ MainBar::MainBar(Random &random, Messages &messages, FileDialogs &dialogs)
 
 MainBar::~MainBar() = default;
 
-QAction *MainBar::action(const QString &name) const
+namespace {
+
+// A submenu of the menu bar or of a menu.
+template <typename Parent>
+QMenu *addMenu(Parent *parent, const QString &name, const QString &caption)
 {
-    return m_actions.value(name);
+    QMenu *menu = parent->addMenu(caption);
+    menu->setObjectName(name);
+    menu->menuAction()->setObjectName(name);
+    return menu;
 }
 
-QAction *MainBar::addItem(QMenu *menu, const QString &name, const QString &caption)
+QAction *addItem(QMenu *menu, const QString &name, const QString &caption)
 {
-    auto *item = menu->addAction(caption);
+    QAction *item = menu->addAction(caption);
     item->setObjectName(name);
-    m_actions.insert(name, item);
     return item;
+}
+
+QAction *checkable(QAction *item, bool checked)
+{
+    item->setCheckable(true);
+    item->setChecked(checked);
+    return item;
+}
+
+} // namespace
+
+const std::array<MainBar::ViewToggle, 3> &MainBar::viewToggles()
+{
+    static const std::array<ViewToggle, 3> toggles{{
+        {&MainBar::m_keyItem, [](Windows &w) -> QWidget & { return w.key(); }, &MainBar::placeKey,
+         &Windows::keyWindowClosed},
+        {&MainBar::m_inputItem, [](Windows &w) -> QWidget & { return w.input(); },
+         &MainBar::placeInput, &Windows::inputWindowClosed},
+        {&MainBar::m_outputItem, [](Windows &w) -> QWidget & { return w.output(); },
+         &MainBar::placeOutput, &Windows::outputWindowClosed},
+    }};
+    return toggles;
 }
 
 void MainBar::buildMenu()
 {
     QMenuBar *bar = menuBar();
-    auto addMenu = [this](auto *parent, const QString &name, const QString &caption) {
-        QMenu *menu = parent->addMenu(caption);
-        menu->setObjectName(name);
-        menu->menuAction()->setObjectName(name);
-        m_actions.insert(name, menu->menuAction());
-        return menu;
-    };
-    auto checkable = [](QAction *item, bool checked) {
-        item->setCheckable(true);
-        item->setChecked(checked);
-        return item;
-    };
+    m_fileMenu = addMenu(bar, QStringLiteral("File"), QStringLiteral("File"));
+    m_new = addItem(m_fileMenu, QStringLiteral("New"), QStringLiteral("New"));
+    m_save = addItem(m_fileMenu, QStringLiteral("Save"), QStringLiteral("Save"));
+    m_load = addItem(m_fileMenu, QStringLiteral("Load"), QStringLiteral("Load"));
+    m_exitItem = addItem(m_fileMenu, QStringLiteral("Exit"), QStringLiteral("Exit"));
 
-    QMenu *file = addMenu(bar, QStringLiteral("File"), QStringLiteral("File"));
-    connect(addItem(file, QStringLiteral("New"), QStringLiteral("New")), &QAction::triggered, this,
-            [this] {
-                m_keyCommands.newKey();
-                resetWindows();
-            });
-    connect(addItem(file, QStringLiteral("Save"), QStringLiteral("Save")), &QAction::triggered,
-            this, [this] { m_keyCommands.saveKey(); });
-    connect(addItem(file, QStringLiteral("Load"), QStringLiteral("Load")), &QAction::triggered,
-            this, [this] { m_keyCommands.loadKey(); });
-    connect(addItem(file, QStringLiteral("Exit"), QStringLiteral("Exit")), &QAction::triggered,
-            this, &MainBar::endProgram);
-
-    QMenu *edit = addMenu(bar, QStringLiteral("Edit"), QStringLiteral("Edit"));
-    // Checked at design; start-up unticks it.
-    m_outputToFile =
-        checkable(addItem(edit, QStringLiteral("outtt"), QStringLiteral("Output To File")), true);
-    addItem(edit, QStringLiteral("randomkey"), QStringLiteral("Random Key Fill"));
-    addItem(edit, QStringLiteral("rundiag"), QStringLiteral("Run Diagnostic On Key"));
-    QMenu *capitalization =
-        addMenu(edit, QStringLiteral("capppp"), QStringLiteral("Capitolization"));
+    m_editMenu = addMenu(bar, QStringLiteral("Edit"), QStringLiteral("Edit"));
+    m_outputToFile = checkable(
+        addItem(m_editMenu, QStringLiteral("outtt"), QStringLiteral("Output To File")), false);
+    m_randomKeyFill =
+        addItem(m_editMenu, QStringLiteral("randomkey"), QStringLiteral("Random Key Fill"));
+    m_runDiagnostic =
+        addItem(m_editMenu, QStringLiteral("rundiag"), QStringLiteral("Run Diagnostic On Key"));
+    m_capitalizationMenu =
+        addMenu(m_editMenu, QStringLiteral("capppp"), QStringLiteral("Capitolization"));
     m_upperCase = checkable(
-        addItem(capitalization, QStringLiteral("allcap"), QStringLiteral("All Upper Case")), false);
+        addItem(m_capitalizationMenu, QStringLiteral("allcap"), QStringLiteral("All Upper Case")),
+        false);
     m_lowerCase = checkable(
-        addItem(capitalization, QStringLiteral("alllower"), QStringLiteral("All Lower Case")),
+        addItem(m_capitalizationMenu, QStringLiteral("alllower"), QStringLiteral("All Lower Case")),
         false);
 
-    QMenu *view = addMenu(bar, QStringLiteral("View"), QStringLiteral("View"));
-    QMenu *windowsMenu = addMenu(view, QStringLiteral("Windows"), QStringLiteral("Windows"));
-    checkable(addItem(windowsMenu, QStringLiteral("Keym"), QStringLiteral("Key")), true);
-    checkable(addItem(windowsMenu, QStringLiteral("Inputm"), QStringLiteral("Input")), true);
-    checkable(addItem(windowsMenu, QStringLiteral("Outputm"), QStringLiteral("Output")), true);
-    checkable(addItem(windowsMenu, QStringLiteral("rndkeygen"), QStringLiteral("Random Key Gen")),
-              false);
-    QAction *resetItem = addItem(view, QStringLiteral("Reseter"), QStringLiteral("Reset Windows"));
-    resetItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
-    resetItem->setShortcutContext(Qt::WindowShortcut);
+    m_viewMenu = addMenu(bar, QStringLiteral("View"), QStringLiteral("View"));
+    m_windowsMenu = addMenu(m_viewMenu, QStringLiteral("Windows"), QStringLiteral("Windows"));
+    m_keyItem =
+        checkable(addItem(m_windowsMenu, QStringLiteral("Keym"), QStringLiteral("Key")), true);
+    m_inputItem =
+        checkable(addItem(m_windowsMenu, QStringLiteral("Inputm"), QStringLiteral("Input")), true);
+    m_outputItem = checkable(
+        addItem(m_windowsMenu, QStringLiteral("Outputm"), QStringLiteral("Output")), true);
+    m_randomKeyGen = checkable(
+        addItem(m_windowsMenu, QStringLiteral("rndkeygen"), QStringLiteral("Random Key Gen")),
+        false);
+    m_resetItem = addItem(m_viewMenu, QStringLiteral("Reseter"), QStringLiteral("Reset Windows"));
+    m_resetItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    m_resetItem->setShortcutContext(Qt::WindowShortcut);
 
-    QMenu *aboutMenu = addMenu(bar, QStringLiteral("Aboutblah"), QStringLiteral("About"));
-    connect(addItem(aboutMenu, QStringLiteral("About"), QStringLiteral("About")),
-            &QAction::triggered, this, &MainBar::showAbout);
+    m_aboutMenu = addMenu(bar, QStringLiteral("Aboutblah"), QStringLiteral("About"));
+    m_aboutItem = addItem(m_aboutMenu, QStringLiteral("About"), QStringLiteral("About"));
+}
 
-    connect(resetItem, &QAction::triggered, this, &MainBar::resetWindows);
-    connect(action(QStringLiteral("Keym")), &QAction::triggered, this, [this] {
-        toggleWindow(action(QStringLiteral("Keym")), &m_windows.key(), &MainBar::placeKey);
+void MainBar::connectMenu()
+{
+    connect(m_new, &QAction::triggered, this, [this] {
+        m_keyCommands.newKey();
+        resetWindows();
     });
-    connect(action(QStringLiteral("Inputm")), &QAction::triggered, this, [this] {
-        toggleWindow(action(QStringLiteral("Inputm")), &m_windows.input(), &MainBar::placeInput);
-    });
-    connect(action(QStringLiteral("Outputm")), &QAction::triggered, this, [this] {
-        toggleWindow(action(QStringLiteral("Outputm")), &m_windows.output(), &MainBar::placeOutput);
-    });
-    QAction *randomFillItem = action(QStringLiteral("rndkeygen"));
-    connect(randomFillItem, &QAction::triggered, this, [this, randomFillItem] {
-        if (randomFillItem->isChecked()) {
-            m_windows.randomFill().show();
-            Geometry::settle({&m_windows.randomFill()}, [this] { placeRandomFill(); });
+    connect(m_save, &QAction::triggered, this, [this] { m_keyCommands.saveKey(); });
+    connect(m_load, &QAction::triggered, this, [this] { m_keyCommands.loadKey(); });
+    connect(m_exitItem, &QAction::triggered, this, &MainBar::endProgram);
+
+    connect(m_resetItem, &QAction::triggered, this, &MainBar::resetWindows);
+    // The View items follow the windows the user closes.
+    for (const ViewToggle &toggle : viewToggles()) {
+        QAction *item = this->*toggle.item;
+        connect(item, &QAction::triggered, this, [this, item, toggle] {
+            toggleWindow(item, &toggle.window(m_windows), toggle.place);
+        });
+        connect(&m_windows, toggle.closed, item, [item] { item->setChecked(false); });
+    }
+    connect(&m_windows, &Windows::randomFillClosed, m_randomKeyGen,
+            [this] { m_randomKeyGen->setChecked(false); });
+    connect(m_randomKeyGen, &QAction::triggered, this, [this] {
+        if (m_randomKeyGen->isChecked()) {
+            showRandomFill();
         } else {
             m_windows.randomFill().hide();
         }
     });
-    connect(action(QStringLiteral("randomkey")), &QAction::triggered, this, [this, randomFillItem] {
-        m_windows.randomFill().show();
-        Geometry::settle({&m_windows.randomFill()}, [this] { placeRandomFill(); });
-        randomFillItem->setChecked(true);
+    connect(m_randomKeyFill, &QAction::triggered, this, [this] {
+        showRandomFill();
+        m_randomKeyGen->setChecked(true);
     });
-    connect(action(QStringLiteral("rundiag")), &QAction::triggered, this, [this] {
+    connect(m_runDiagnostic, &QAction::triggered, this, [this] {
         QWidget *d = &m_windows.diagnostic();
         d->show();
         Geometry::settle({d}, [this, d] {
@@ -174,6 +174,15 @@ void MainBar::buildMenu()
         });
     });
 
+    // The pane routines hold the marks as values; a failed output file turns its item off.
+    connect(m_outputToFile, &QAction::toggled, this,
+            [this](bool on) { m_windows.panes().setOutputToFile(on); });
+    connect(&m_windows, &Windows::outputToFileStopped, m_outputToFile,
+            [this] { m_outputToFile->setChecked(false); });
+    connect(m_upperCase, &QAction::toggled, this,
+            [this](bool on) { m_windows.panes().setUpperCase(on); });
+    connect(m_lowerCase, &QAction::toggled, this,
+            [this](bool on) { m_windows.panes().setLowerCase(on); });
     // A checkable item has toggled its own mark by the time it reports the click; the other
     // item is unticked first.
     connect(m_upperCase, &QAction::triggered, this, [this] {
@@ -184,46 +193,8 @@ void MainBar::buildMenu()
         m_upperCase->setChecked(false);
         m_windows.panes().applyCaseForcing();
     });
-}
 
-bool MainBar::upperCase() const
-{
-    return m_upperCase->isChecked();
-}
-
-bool MainBar::lowerCase() const
-{
-    return m_lowerCase->isChecked();
-}
-
-bool MainBar::outputToFile() const
-{
-    return m_outputToFile->isChecked();
-}
-
-void MainBar::stopOutputToFile()
-{
-    m_outputToFile->setChecked(false);
-}
-
-bool MainBar::plaintextSideActive() const
-{
-    return m_inputOption->isChecked();
-}
-
-bool MainBar::ciphertextSideActive() const
-{
-    return m_outputOption->isChecked();
-}
-
-void MainBar::activatePlaintextSide()
-{
-    m_inputOption->setChecked(true);
-}
-
-void MainBar::activateCiphertextSide()
-{
-    m_outputOption->setChecked(true);
+    connect(m_aboutItem, &QAction::triggered, this, &MainBar::showAbout);
 }
 
 void MainBar::startUp()
@@ -234,7 +205,6 @@ void MainBar::startUp()
     m_windows.key().show();
     activateWindow();
     raise();
-    m_outputToFile->setChecked(false);
     // On X11 the frames come from the window manager only once the windows are mapped, at its
     // own pace; the arrangement is made again from what it really did until nothing moves.
     Geometry::settle({this, &m_windows.key(), &m_windows.input(), &m_windows.output()},
@@ -251,9 +221,9 @@ double MainBar::barHeight() const
 
 void MainBar::arrange()
 {
-    // Every round works from the design sizes and the frames as they are now, so that it gives
-    // the same result however often it runs. The windows come into being as the steps first
-    // read them: Random Key Fill, Key, Key Diagnostic, Input and Output.
+    // Every round works from the sizes the windows are created with and the frames as they are now,
+    // so that it gives the same result however often it runs. The windows come into being as the
+    // steps first read them: Random Key Fill, Key, Key Diagnostic, Input and Output.
     Geometry::setHeight(this, barHeight());
     const double designWidth = kDesignWidth + Geometry::frameWidth(this);
     Geometry::setLeft(this, Geometry::screenWidth() / 2 -
@@ -269,7 +239,7 @@ void MainBar::arrange()
     const double inputHeight = InputWindow::kDesignHeight + Geometry::frameHeight(i);
     Geometry::setWidth(i, inputWidth);
     Geometry::setWidth(this, inputWidth + Geometry::width(k));
-    // The Output window's load routine gives it the Input window's design size.
+    // The Output window takes the size the Input window is created with.
     OutputWindow *o = &m_windows.output();
     Geometry::setWidth(o, inputWidth);
     Geometry::setHeight(o, inputHeight);
@@ -318,6 +288,12 @@ void MainBar::placeDiag()
     Geometry::setLeft(d, Geometry::left(k));
 }
 
+void MainBar::showRandomFill()
+{
+    m_windows.randomFill().show();
+    Geometry::settle({&m_windows.randomFill()}, [this] { placeRandomFill(); });
+}
+
 void MainBar::toggleWindow(QAction *item, QWidget *window, void (MainBar::*place)())
 {
     // The item has toggled its own mark already: it now says whether the window is to be shown.
@@ -341,9 +317,9 @@ void MainBar::resetWindows()
     k->show();
     i->show();
     o->show();
-    action(QStringLiteral("Keym"))->setChecked(true);
-    action(QStringLiteral("Outputm"))->setChecked(true);
-    action(QStringLiteral("Inputm"))->setChecked(true);
+    for (const ViewToggle &toggle : viewToggles()) {
+        (this->*toggle.item)->setChecked(true);
+    }
     placeRandomFill();
     placeDiag();
     activateWindow();

@@ -1,39 +1,32 @@
 #pragma once
 
-#include "cipher/PaneState.h"
 #include "shell/KeyCommands.h"
 #include "shell/Windows.h"
 
-#include <QHash>
 #include <QMainWindow>
 
+#include <array>
 #include <functional>
 
 class FileDialogs;
 class QAction;
-class QRadioButton;
 
-// The main bar `main`: the menu, and the two hidden option buttons that say which pane is
-// active. It owns the window registry and the key commands, and it is the pane routines' state:
-// the check marks and the options, read at the moment of use.
-class MainBar : public QMainWindow, public PaneState
+// The main bar `main`: the menu. It owns the window registry and the key commands, and it tells
+// the pane routines when a case item or Output To File changes its mark.
+class MainBar : public QMainWindow
 {
     Q_OBJECT
 public:
-    // The client size at design, in twips.
+    // The client size the window is created with, in twips.
     static constexpr double kDesignWidth = 4710;
     static constexpr double kDesignHeight = 705;
 
-    MainBar(Random &random, Messages &messages, FileDialogs &dialogs);
+    // The encoder draws from `cipherRandom`, the key tools from `keyRandom`.
+    MainBar(Random &cipherRandom, Random &keyRandom, Messages &messages, FileDialogs &dialogs);
     ~MainBar() override;
 
     Windows &windows() { return m_windows; }
     KeyCommands &keyCommands() { return m_keyCommands; }
-
-    // The menu item or submenu action with this object name.
-    QAction *action(const QString &name) const;
-    QRadioButton *inputOption() const { return m_inputOption; }
-    QRadioButton *outputOption() const { return m_outputOption; }
 
     // How the program ends; tests replace it.
     void setExitHandler(std::function<void()> handler) { m_exit = std::move(handler); }
@@ -43,24 +36,26 @@ public:
     // About > About.
     void showAbout();
 
-    bool upperCase() const override;
-    bool lowerCase() const override;
-    bool outputToFile() const override;
-    void stopOutputToFile() override;
-    bool plaintextSideActive() const override;
-    bool ciphertextSideActive() const override;
-    void activatePlaintextSide() override;
-    void activateCiphertextSide() override;
-
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // A window the View > Windows menu shows and hides: its item, the window and where the
+    // item puts it.
+    struct ViewToggle {
+        QAction *MainBar::*item;
+        QWidget &(*window)(Windows &);
+        void (MainBar::*place)();
+        // The registry's signal that the user closed the window.
+        void (Windows::*closed)();
+    };
+    static const std::array<ViewToggle, 3> &viewToggles();
+
     void buildMenu();
-    QAction *addItem(QMenu *menu, const QString &name, const QString &caption);
+    void connectMenu();
     void startUp();
-    // The placing and sizing steps of start-up, from the design sizes and the frames as they
-    // are now.
+    // The placing and sizing steps of start-up, from the sizes the windows are created with and the
+    // frames as they are now.
     void arrange();
     double barHeight() const;
     void endProgram();
@@ -71,14 +66,33 @@ private:
     void placeOutput();
     void placeRandomFill();
     void placeDiag();
+    // Random Key Fill shown and placed beside the Input window.
+    void showRandomFill();
     void toggleWindow(QAction *item, QWidget *window, void (MainBar::*place)());
 
-    QHash<QString, QAction *> m_actions;
+    // The menus and their items; the object names are what the tests and the accessibility
+    // tree find.
+    QMenu *m_fileMenu = nullptr;
+    QMenu *m_editMenu = nullptr;
+    QMenu *m_capitalizationMenu = nullptr;
+    QMenu *m_viewMenu = nullptr;
+    QMenu *m_windowsMenu = nullptr;
+    QMenu *m_aboutMenu = nullptr;
+    QAction *m_new = nullptr;
+    QAction *m_save = nullptr;
+    QAction *m_load = nullptr;
+    QAction *m_exitItem = nullptr;
     QAction *m_outputToFile = nullptr;
+    QAction *m_randomKeyFill = nullptr;
+    QAction *m_runDiagnostic = nullptr;
     QAction *m_upperCase = nullptr;
     QAction *m_lowerCase = nullptr;
-    QRadioButton *m_inputOption = nullptr;
-    QRadioButton *m_outputOption = nullptr;
+    QAction *m_keyItem = nullptr;
+    QAction *m_inputItem = nullptr;
+    QAction *m_outputItem = nullptr;
+    QAction *m_randomKeyGen = nullptr;
+    QAction *m_resetItem = nullptr;
+    QAction *m_aboutItem = nullptr;
     std::function<void()> m_exit;
     KeyCommands m_keyCommands;
     // Last member: its windows go first when the main bar is destroyed.

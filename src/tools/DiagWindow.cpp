@@ -49,17 +49,17 @@ DiagWindow::DiagWindow(std::function<const KeyGrid &()> key)
     auto *frame = new QGroupBox(QStringLiteral("Check For Missing "), this);
     frame->setObjectName(QStringLiteral("Frame1"));
     frame->setGeometry(Twips::toRect(0, 0, 4335, 2055));
-    m_lowerc = checkBox(frame, "lowerc", QStringLiteral("Lowercase"), 240, 1095);
-    m_lower = resultBox(frame, "lower", 1320, 240, 2775);
-    m_upperc = checkBox(frame, "upperc", QStringLiteral("Uppercase"), 600, 1095);
-    m_upper = resultBox(frame, "upper", 1320, 600, 2775);
-    m_spacecount = checkBox(frame, "spacecount", QStringLiteral("Space Count"), 1680, 1335);
-    m_numspaces = resultBox(frame, "numspaces", 1560, 1680, 375);
+    m_lowerCase = checkBox(frame, "lowerc", QStringLiteral("Lowercase"), 240, 1095);
+    m_lowerResult = resultBox(frame, "lower", 1320, 240, 2775);
+    m_upperCase = checkBox(frame, "upperc", QStringLiteral("Uppercase"), 600, 1095);
+    m_upperResult = resultBox(frame, "upper", 1320, 600, 2775);
+    m_spaceCount = checkBox(frame, "spacecount", QStringLiteral("Space Count"), 1680, 1335);
+    m_spaceCountResult = resultBox(frame, "numspaces", 1560, 1680, 375);
     // These two rows stand on the window, over the frame.
     m_punctuation = checkBox(this, "punctuation", QStringLiteral("Punctuation"), 960, 1215);
-    m_punct = resultBox(this, "punct", 1320, 960, 2775);
-    m_numc = checkBox(this, "numc", QStringLiteral("Numbers"), 1320, 1215);
-    m_numm = resultBox(this, "numm", 1320, 1320, 2775);
+    m_punctuationResult = resultBox(this, "punct", 1320, 960, 2775);
+    m_digits = checkBox(this, "numc", QStringLiteral("Numbers"), 1320, 1215);
+    m_digitsResult = resultBox(this, "numm", 1320, 1320, 2775);
 
     auto *goButton = new QPushButton(QStringLiteral("Go"), this);
     goButton->setObjectName(QStringLiteral("Command1"));
@@ -69,21 +69,21 @@ DiagWindow::DiagWindow(std::function<const KeyGrid &()> key)
 
 void DiagWindow::diagnose()
 {
-    m_lower->setText(QString());
-    m_upper->setText(QString());
-    m_numspaces->setText(QString());
-    m_punct->setText(QString());
-    m_numm->setText(QString());
+    m_lowerResult->setText(QString());
+    m_upperResult->setText(QString());
+    m_spaceCountResult->setText(QString());
+    m_punctuationResult->setText(QString());
+    m_digitsResult->setText(QString());
     DiagnosticRows rows;
-    rows.lower = m_lowerc->isChecked();
-    rows.upper = m_upperc->isChecked();
-    rows.spaceCount = m_spacecount->isChecked();
+    rows.lower = m_lowerCase->isChecked();
+    rows.upper = m_upperCase->isChecked();
+    rows.spaceCount = m_spaceCount->isChecked();
     rows.punctuation = m_punctuation->isChecked();
-    rows.numbers = m_numc->isChecked();
+    rows.numbers = m_digits->isChecked();
     const DiagnosticResult result = runDiagnostic(m_key(), rows);
-    m_lower->setText(result.lower);
-    m_upper->setText(result.upper);
-    m_numspaces->setText(result.numspaces);
-    m_punct->setText(result.punct);
-    m_numm->setText(result.numm);
+    m_lowerResult->setText(result.lower);
+    m_upperResult->setText(result.upper);
+    m_spaceCountResult->setText(result.spaceCount);
+    m_punctuationResult->setText(result.punctuation);
+    m_digitsResult->setText(result.digits);
 }

@@ -21,14 +21,14 @@ public:
 
 private:
     std::function<const KeyGrid &()> m_key;
-    QCheckBox *m_lowerc;
-    QCheckBox *m_upperc;
+    QCheckBox *m_lowerCase;
+    QCheckBox *m_upperCase;
     QCheckBox *m_punctuation;
-    QCheckBox *m_numc;
-    QCheckBox *m_spacecount;
-    QLineEdit *m_lower;
-    QLineEdit *m_upper;
-    QLineEdit *m_punct;
-    QLineEdit *m_numm;
-    QLineEdit *m_numspaces;
+    QCheckBox *m_digits;
+    QCheckBox *m_spaceCount;
+    QLineEdit *m_lowerResult;
+    QLineEdit *m_upperResult;
+    QLineEdit *m_punctuationResult;
+    QLineEdit *m_digitsResult;
+    QLineEdit *m_spaceCountResult;
 };

@@ -11,7 +11,7 @@ const QString kDigits = QStringLiteral("1234567890");
 bool anyCellHolds(const KeyGrid &key, const QString &character)
 {
     for (int n = 0; n < KeyGrid::kCells; ++n) {
-        if (key.a(n) == character) {
+        if (key.cell(n) == character) {
             return true;
         }
     }
@@ -34,7 +34,7 @@ int spaceCells(const KeyGrid &key)
 {
     int count = 0;
     for (int n = 0; n < KeyGrid::kCells; ++n) {
-        if (key.a(n) == QLatin1String(" ")) {
+        if (key.cell(n) == QLatin1String(" ")) {
             ++count;
         }
     }
@@ -53,13 +53,13 @@ DiagnosticResult runDiagnostic(const KeyGrid &key, const DiagnosticRows &rows)
         result.upper = missing(key, kUpper);
     }
     if (rows.spaceCount) {
-        result.numspaces = QString::number(spaceCells(key));
+        result.spaceCount = QString::number(spaceCells(key));
     }
     if (rows.punctuation) {
-        result.punct = missing(key, kPunctuation);
+        result.punctuation = missing(key, kPunctuation);
     }
     if (rows.numbers) {
-        result.numm = missing(key, kDigits);
+        result.digits = missing(key, kDigits);
     }
     return result;
 }

@@ -17,9 +17,9 @@ struct DiagnosticRows {
 struct DiagnosticResult {
     QString lower;
     QString upper;
-    QString numspaces;
-    QString punct;
-    QString numm;
+    QString spaceCount;
+    QString punctuation;
+    QString digits;
 };
 
 // Lists, per ticked row, the characters of its check string that no cell holds, in check-string

@@ -11,19 +11,20 @@ enum CharClass { Lower = 1, Upper, Digit, Space, Punctuation, Special };
 
 bool classTicked(const FillSettings &settings, int charClass)
 {
+    const FillChoices ticks = settings.choices();
     switch (charClass) {
     case Lower:
-        return settings.lowerc();
+        return ticks.lowerCase;
     case Upper:
-        return settings.upperc();
+        return ticks.upperCase;
     case Digit:
-        return settings.numbers();
+        return ticks.digits;
     case Space:
-        return settings.space();
+        return ticks.spaces;
     case Punctuation:
-        return settings.punct();
+        return ticks.punctuation;
     case Special:
-        return settings.spec();
+        return ticks.special;
     }
     return false;
 }
@@ -40,17 +41,18 @@ QString fromCode(int code)
 
 bool anyClassTicked(const FillSettings &settings)
 {
-    return settings.lowerc() || settings.upperc() || settings.numbers() || settings.space() ||
-           settings.punct() || settings.spec();
+    const FillChoices t = settings.choices();
+    return t.lowerCase || t.upperCase || t.digits || t.spaces || t.punctuation || t.special;
 }
 
 bool allClassesTicked(const FillSettings &settings)
 {
-    return settings.lowerc() && settings.upperc() && settings.numbers() && settings.space() &&
-           settings.punct() && settings.spec();
+    const FillChoices t = settings.choices();
+    return t.lowerCase && t.upperCase && t.digits && t.spaces && t.punctuation && t.special;
 }
 
-void frag(int pr, KeyGrid &key, const FillSettings &settings, Random &random, Messages &messages)
+void fillCell(int cell, KeyGrid &key, const FillSettings &settings, Random &random,
+              Messages &messages)
 {
     if (!anyClassTicked(settings)) {
         return;
@@ -58,7 +60,8 @@ void frag(int pr, KeyGrid &key, const FillSettings &settings, Random &random, Me
     if (allClassesTicked(settings)) {
         messages.show(kAllClassesWarning.toString());
     }
-    random.reseed(secondsSinceMidnight());
+    // Fresh entropy for every cell, so no cell follows from the ones drawn before it.
+    random.reseed();
 
     int code = 0;
     for (;;) {
@@ -90,16 +93,16 @@ void frag(int pr, KeyGrid &key, const FillSettings &settings, Random &random, Me
         }
         break;
     }
-    key.setA(pr, fromCode(code));
+    key.setCell(cell, fromCode(code));
 }
 
-void qt(int pr, int xy, KeyGrid &key, Random &random)
+void drawLegendCharacter(Legend legend, int i, KeyGrid &key, Random &random)
 {
     QString character;
     bool taken = true;
     while (taken) {
-        // Every attempt reseeds, so retries within one clock tick still differ.
-        random.reseed(secondsSinceMidnight());
+        // Every attempt reseeds, retries included.
+        random.reseed();
         const int charClass = random.draw(3, 1);
         int code = 0;
         if (charClass == 1) {
@@ -113,60 +116,60 @@ void qt(int pr, int xy, KeyGrid &key, Random &random)
 
         taken = false;
         for (int m = 0; m < KeyGrid::kSide && !taken; ++m) {
-            taken = key.x(m) == character || key.y(m) == character;
+            taken = key.column(m) == character || key.row(m) == character;
         }
     }
-    if (xy == 1) {
-        key.setX(pr, character);
-    } else if (xy == 2) {
-        key.setY(pr, character);
+    if (legend == Legend::Column) {
+        key.setColumn(i, character);
+    } else {
+        key.setRow(i, character);
     }
 }
 
-void veri(KeyGrid &key, const FillSettings &settings, Random &random, Messages &messages)
+void redrawRepeats(KeyGrid &key, const FillSettings &settings, Random &random, Messages &messages)
 {
     constexpr int last = KeyGrid::kCells - 1;
     bool stopped = false;
     for (int i = 0; i <= last && !stopped; ++i) {
-        const QString s = key.a(i);
+        const QString s = key.cell(i);
         if (s == kSpace) {
             continue;
         }
         int j = i + 1;
         while (j <= last) {
-            if (key.a(j) != s) {
+            if (key.cell(j) != s) {
                 ++j;
                 continue;
             }
-            // With no class ticked frag cannot change cell j, and the test above would never
+            // With no class ticked fillCell cannot change cell j, and the test above would never
             // let it go; end the pass and let the legends follow as usual.
             if (!anyClassTicked(settings)) {
                 stopped = true;
                 break;
             }
-            frag(j, key, settings, random, messages);
+            fillCell(j, key, settings, random, messages);
             for (int k = 0; k <= last; ++k) {
                 if (k == j) {
                     continue;
                 }
-                const QString t = key.a(j);
-                if (key.a(k) == t && t != kSpace) {
-                    frag(j, key, settings, random, messages);
+                const QString t = key.cell(j);
+                if (key.cell(k) == t && t != kSpace) {
+                    fillCell(j, key, settings, random, messages);
                 }
             }
         }
     }
 
-    if (settings.legend()) {
+    if (settings.choices().randomLegend) {
         for (int m = 0; m < KeyGrid::kSide; ++m) {
-            key.setX(m, QString());
-            key.setY(m, QString());
+            key.setColumn(m, QString());
+            key.setRow(m, QString());
         }
         for (int m = 0; m < KeyGrid::kSide; ++m) {
-            qt(m, 1, key, random);
+            drawLegendCharacter(Legend::Column, m, key, random);
         }
         for (int m = 0; m < KeyGrid::kSide; ++m) {
-            qt(m, 2, key, random);
+            drawLegendCharacter(Legend::Row, m, key, random);
         }
     }
     // The plaintext pane is re-set (refreshPlaintextPane) once this returns.

@@ -17,25 +17,26 @@ RandomKeyWindow::RandomKeyWindow(std::function<KeyGrid &()> key, Random &random,
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(Twips::toPixels(2025), Twips::toPixels(2835));
 
-    m_lowerc = addBox("lowerc", QStringLiteral("Lower Case"), 0, 1455, true,
-                      QStringLiteral("Includes upper case letters \"a, b, c\""));
-    m_upperc = addBox("upperc", QStringLiteral("Upper Case"), 240, 1455, true,
-                      QStringLiteral("Includes upper case letters \"A, B, C\""));
-    m_numbers = addBox("numbers", QStringLiteral("Numbers"), 480, 1455, true,
-                       QStringLiteral("Includes numbers.  If you are just use text, leave this "
-                                      "unchecked for more possibilities of multiple characters"));
-    m_space = addBox("space", QStringLiteral("Spaces"), 720, 1575, true,
-                     QStringLiteral("Determines if spaces have a set key. (Note: unchecking this "
-                                    "will make it difficult to read)"));
-    m_punct = addBox("punct", QStringLiteral("Punctuation Marks"), 960, 1695, true,
-                     QStringLiteral("Punctuation Marks (! . , ; :)"));
-    m_spec = addBox("spec", QStringLiteral("Special Characters"), 1200, 1695, false,
-                    QStringLiteral("Special characters. (*, +, &, @).  This is not recommended"));
+    m_lowerCase = addBox("lowerc", QStringLiteral("Lower Case"), 0, 1455, true,
+                         QStringLiteral("Includes upper case letters \"a, b, c\""));
+    m_upperCase = addBox("upperc", QStringLiteral("Upper Case"), 240, 1455, true,
+                         QStringLiteral("Includes upper case letters \"A, B, C\""));
+    m_digits = addBox("numbers", QStringLiteral("Numbers"), 480, 1455, true,
+                      QStringLiteral("Includes numbers.  If you are just use text, leave this "
+                                     "unchecked for more possibilities of multiple characters"));
+    m_spaces = addBox("space", QStringLiteral("Spaces"), 720, 1575, true,
+                      QStringLiteral("Determines if spaces have a set key. (Note: unchecking this "
+                                     "will make it difficult to read)"));
+    m_punctuation = addBox("punct", QStringLiteral("Punctuation Marks"), 960, 1695, true,
+                           QStringLiteral("Punctuation Marks (! . , ; :)"));
+    m_special =
+        addBox("spec", QStringLiteral("Special Characters"), 1200, 1695, false,
+               QStringLiteral("Special characters. (*, +, &, @).  This is not recommended"));
     m_proc = addBox("proc", QStringLiteral("Show Process"), 1440, 1695, false,
                     QStringLiteral("Allows you to see the random filling of the key"));
     m_verify = addBox("verify", QStringLiteral("Verify Doubler"), 1680, 1815, true,
                       QStringLiteral("Rechecks and tries to ensure all characters are used"));
-    m_legend = addBox("legend", QStringLiteral("Random Legend"), 1920, 1695, true, QString());
+    m_randomLegend = addBox("legend", QStringLiteral("Random Legend"), 1920, 1695, true, QString());
 
     m_goButton = new QPushButton(QStringLiteral("Go"), this);
     m_goButton->setObjectName(QStringLiteral("Command1"));
@@ -66,43 +67,27 @@ QCheckBox *RandomKeyWindow::addBox(const char *name, const QString &caption, dou
     return box;
 }
 
-bool RandomKeyWindow::lowerc() const
+FillChoices RandomKeyWindow::choices() const
 {
-    return m_lowerc->isChecked();
-}
-bool RandomKeyWindow::upperc() const
-{
-    return m_upperc->isChecked();
-}
-bool RandomKeyWindow::numbers() const
-{
-    return m_numbers->isChecked();
-}
-bool RandomKeyWindow::space() const
-{
-    return m_space->isChecked();
-}
-bool RandomKeyWindow::punct() const
-{
-    return m_punct->isChecked();
-}
-bool RandomKeyWindow::spec() const
-{
-    return m_spec->isChecked();
-}
-bool RandomKeyWindow::legend() const
-{
-    return m_legend->isChecked();
+    FillChoices ticks;
+    ticks.lowerCase = m_lowerCase->isChecked();
+    ticks.upperCase = m_upperCase->isChecked();
+    ticks.digits = m_digits->isChecked();
+    ticks.spaces = m_spaces->isChecked();
+    ticks.punctuation = m_punctuation->isChecked();
+    ticks.special = m_special->isChecked();
+    ticks.randomLegend = m_randomLegend->isChecked();
+    return ticks;
 }
 
 void RandomKeyWindow::fillCell(int cell)
 {
-    frag(cell, m_key(), *this, m_random, m_messages);
+    ::fillCell(cell, m_key(), *this, m_random, m_messages);
 }
 
 void RandomKeyWindow::verifyDoubles()
 {
-    veri(m_key(), *this, m_random, m_messages);
+    redrawRepeats(m_key(), *this, m_random, m_messages);
 }
 
 void RandomKeyWindow::startFill()

@@ -19,13 +19,7 @@ class RandomKeyWindow : public QWidget, public FillSettings
 public:
     RandomKeyWindow(std::function<KeyGrid &()> key, Random &random, Messages &messages);
 
-    bool lowerc() const override;
-    bool upperc() const override;
-    bool numbers() const override;
-    bool space() const override;
-    bool punct() const override;
-    bool spec() const override;
-    bool legend() const override;
+    FillChoices choices() const override;
 
     // The next cell the show-process fill draws.
     int nextCell() const { return m_nextCell; }
@@ -56,15 +50,15 @@ private:
     std::function<KeyGrid &()> m_key;
     Random &m_random;
     Messages &m_messages;
-    QCheckBox *m_lowerc;
-    QCheckBox *m_upperc;
-    QCheckBox *m_numbers;
-    QCheckBox *m_space;
-    QCheckBox *m_punct;
-    QCheckBox *m_spec;
+    QCheckBox *m_lowerCase;
+    QCheckBox *m_upperCase;
+    QCheckBox *m_digits;
+    QCheckBox *m_spaces;
+    QCheckBox *m_punctuation;
+    QCheckBox *m_special;
     QCheckBox *m_proc;
     QCheckBox *m_verify;
-    QCheckBox *m_legend;
+    QCheckBox *m_randomLegend;
     QPushButton *m_goButton;
     QPushButton *m_cancelButton;
     QTimer m_fillTimer;
