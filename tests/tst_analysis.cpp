@@ -186,7 +186,7 @@ void TestAnalysis::solvesAThousandCharacters()
     QRandomGenerator keyDraws(7);
     const KeySnapshot key = balancedKey(foldedEnglishWeights(model), keyDraws);
     WyRandom draws(11);
-    const PairText pairs = readPairs(encipher(plain, key, draws).ciphertext);
+    const PairText pairs = readPairs(encipher(plain, key, draws));
     QCOMPARE(pairs.pairCount(), 1000);
     SolverOptions options;
     options.threads = 1;
