@@ -95,7 +95,7 @@ double median(std::vector<double> values)
 }
 
 // Runs `trials` attacks side by side, one thread each; returns them in trial order.
-template<typename MakeKey>
+template <typename MakeKey>
 std::vector<Attack> attacks(MakeKey makeKey, int length, int trials, quint64 seed, double limit,
                             int threads)
 {
@@ -177,12 +177,12 @@ int main(int argc, char *argv[])
     modelFile.open(QIODevice::ReadOnly);
     QString error;
     model.load(modelFile.readAll(), error);
-    std::printf("model load: %.1f ms; %d attacks per goal on %d threads side by side, one "
-                "thread per attack\n",
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
-                                                          loadStart)
-                    .count(),
-                trials, threads);
+    std::printf(
+        "model load: %.1f ms; %d attacks per goal on %d threads side by side, one "
+        "thread per attack\n",
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - loadStart)
+            .count(),
+        trials, threads);
     EnglishModel::builtIn();
 
     if (scenarios.contains(QLatin1String("ticks200"))) {
@@ -190,12 +190,10 @@ int main(int argc, char *argv[])
                attacks(firstTicksKey, 200, trials, seed, 10, threads));
     }
     if (scenarios.contains(QLatin1String("balanced600"))) {
-        report("balanced", 600, 0.97, 0.90, 5,
-               attacks(balanced, 600, trials, seed, 10, threads));
+        report("balanced", 600, 0.97, 0.90, 5, attacks(balanced, 600, trials, seed, 10, threads));
     }
     if (scenarios.contains(QLatin1String("balanced340"))) {
-        report("balanced", 340, 0.95, 0.50, 30,
-               attacks(balanced, 340, trials, seed, 30, threads));
+        report("balanced", 340, 0.95, 0.50, 30, attacks(balanced, 340, trials, seed, 30, threads));
     }
     if (scenarios.contains(QLatin1String("strength"))) {
         // strength's N50 for one key of each kind, then real attacks at that length on the

@@ -43,8 +43,8 @@ void TestAnalysis::countsPairsAsTheDecoderReadsThem_data()
     const double twoToOne = -(2.0 / 3 * std::log2(2.0 / 3) + 1.0 / 3 * std::log2(1.0 / 3));
     QTest::newRow("spaced") << "ab cd ba" << 3 << 2 << 1.0 / 3 << twoToOne << "ab 2, cd 1";
     QTest::newRow("unspaced") << "abcdba" << 3 << 2 << 1.0 / 3 << twoToOne << "ab 2, cd 1";
-    QTest::newRow("runs of spaces") << "  ab   cd ba  " << 3 << 2 << 1.0 / 3 << twoToOne
-                                    << "ab 2, cd 1";
+    QTest::newRow("runs of spaces")
+        << "  ab   cd ba  " << 3 << 2 << 1.0 / 3 << twoToOne << "ab 2, cd 1";
     // The space inside a pair drops its first character: "a" goes, then "bc", then "dc".
     QTest::newRow("space inside a pair") << "a bcdc" << 2 << 2 << 0.0 << 1.0 << "bc 1, cd 1";
     QTest::newRow("odd end") << "abcdc" << 2 << 2 << 0.0 << 1.0 << "ab 1, cd 1";
@@ -91,9 +91,9 @@ void TestAnalysis::splitsCharactersIntoTwoLegends_data()
                                     << "ABC";
     QTest::newRow("a triangle") << QStringList{"ab", "bc", "ac"} << false << ""
                                 << "";
-    QTest::newRow("an odd circle of five") << QStringList{"ab", "bc", "cd", "de", "ae"} << false
-                                           << ""
-                                           << "";
+    QTest::newRow("an odd circle of five")
+        << QStringList{"ab", "bc", "cd", "de", "ae"} << false << ""
+        << "";
     QTest::newRow("a character paired with itself") << QStringList{"ab", "bb"} << false << ""
                                                     << "";
 }
@@ -225,8 +225,7 @@ void TestAnalysis::balancedKeysFollowEnglish()
     QRandomGenerator random(1);
     const KeySnapshot key = balancedKey(letters, random);
     for (size_t i = 0; i < letters.size(); ++i) {
-        QCOMPARE(int(std::count(key.cells.begin(), key.cells.end(),
-                                QString(letters[i].character))),
+        QCOMPARE(int(std::count(key.cells.begin(), key.cells.end(), QString(letters[i].character))),
                  counts[i]);
     }
     QSet<QString> legends;

@@ -9,9 +9,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QProcess>
 #include <QSet>
-#include <QMap>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -419,8 +419,8 @@ void TestCli::errorsExitWithTwoAndLeaveNoFile_data()
         << QStringList{QStringLiteral("solve"), QStringLiteral("-o"), out}
         << QByteArray("a b c d\n") << QStringLiteral("the ciphertext holds no pair");
     QTest::newRow("solve of too few pairs")
-        << QStringList{QStringLiteral("solve"), QStringLiteral("-o"), out}
-        << QByteArray("ab cd ef") << QStringLiteral("3 pairs are too few to solve");
+        << QStringList{QStringLiteral("solve"), QStringLiteral("-o"), out} << QByteArray("ab cd ef")
+        << QStringLiteral("3 pairs are too few to solve");
     QTest::newRow("solve on no thread")
         << QStringList{QStringLiteral("solve"), QStringLiteral("--threads"), QStringLiteral("0"),
                        QStringLiteral("-o"), out}
@@ -624,12 +624,11 @@ void TestCli::keygenFollowsTheClasses()
 
 void TestCli::analyzeCountsTheSymbols()
 {
-    // Eight pairs: ab twice (once as ba), cb, cd; "x" alone before a space is dropped, and so is
-    // the lone "q" at the end.
+    // Seven pairs: ab three times (once as ba), cd twice, cb and ad once; "x" alone before a
+    // space is dropped, and so is the lone "q" at the end.
     const QByteArray cipher = "ab ba x cb cdcd ad ab q\n";
-    const Run run = cli({QStringLiteral("analyze"), QStringLiteral("--format"),
-                         QStringLiteral("json")},
-                        cipher);
+    const Run run = cli(
+        {QStringLiteral("analyze"), QStringLiteral("--format"), QStringLiteral("json")}, cipher);
     QCOMPARE(run.code, 0);
     const QJsonObject json = QJsonDocument::fromJson(run.out).object();
     QCOMPARE(json.value(QStringLiteral("pairs")).toInt(), 7);
@@ -650,12 +649,12 @@ void TestCli::analyzeCountsTheSymbols()
     QVERIFY2(text.out.contains("Multiplicity:         0.571\n"), text.out.constData());
     QVERIFY2(text.out.contains("Legends:              ac | bd\n"), text.out.constData());
     // A triangle of pairs fits no two legends.
-    const QJsonObject odd = QJsonDocument::fromJson(
-                                cli({QStringLiteral("analyze"), QStringLiteral("--format"),
-                                     QStringLiteral("json")},
-                                    "ab bc ca")
-                                    .out)
-                                .object();
+    const QJsonObject odd =
+        QJsonDocument::fromJson(
+            cli({QStringLiteral("analyze"), QStringLiteral("--format"), QStringLiteral("json")},
+                "ab bc ca")
+                .out)
+            .object();
     QVERIFY(odd.value(QStringLiteral("legends")).isNull());
 }
 
@@ -679,17 +678,16 @@ void TestCli::solveRecoversTheTextAndItsKey()
         "comparison only. there were a king with a large jaw and a queen with a plain face, on "
         "the throne of england; there were a king with a large jaw and a queen with a fair "
         "face, on the throne of france.";
-    const Run cipher =
-        cli({QStringLiteral("encipher"), QStringLiteral("-k"), keyPath, QStringLiteral("--seed"),
-             QStringLiteral("8")},
-            plain);
+    const Run cipher = cli({QStringLiteral("encipher"), QStringLiteral("-k"), keyPath,
+                            QStringLiteral("--seed"), QStringLiteral("8")},
+                           plain);
     QCOMPARE(cipher.code, 0);
     const QString solvedKey = path(QStringLiteral("solved.crk"));
-    const Run solved = cli({QStringLiteral("solve"), QStringLiteral("--threads"),
-                            QStringLiteral("2"), QStringLiteral("--time-limit"),
-                            QStringLiteral("20"), QStringLiteral("--seed"), QStringLiteral("1"),
-                            QStringLiteral("--key-out"), solvedKey},
-                           cipher.out);
+    const Run solved =
+        cli({QStringLiteral("solve"), QStringLiteral("--threads"), QStringLiteral("2"),
+             QStringLiteral("--time-limit"), QStringLiteral("20"), QStringLiteral("--seed"),
+             QStringLiteral("1"), QStringLiteral("--key-out"), solvedKey},
+            cipher.out);
     QCOMPARE(solved.code, 0);
     // Not a terminal: no progress.
     QVERIFY(solved.err.isEmpty());
@@ -702,8 +700,8 @@ void TestCli::solveRecoversTheTextAndItsKey()
     }
     QVERIFY2(right >= plain.size() * 95 / 100, text.constData());
     // The key written deciphers the ciphertext to the same text.
-    const Run again = cli({QStringLiteral("decipher"), QStringLiteral("-k"), solvedKey},
-                          cipher.out);
+    const Run again =
+        cli({QStringLiteral("decipher"), QStringLiteral("-k"), solvedKey}, cipher.out);
     QCOMPARE(again.out, text);
     // Its legends are the original's characters, column and row kept apart.
     const KeySnapshot original = readKey(keyPath);
@@ -714,8 +712,8 @@ void TestCli::solveRecoversTheTextAndItsKey()
         QVERIFY(c.isEmpty() || columns.contains(c) || rows.contains(c));
     }
     // And a key file it would replace stays unless --force is given.
-    const Run refused = cli({QStringLiteral("solve"), QStringLiteral("--key-out"), solvedKey},
-                            cipher.out);
+    const Run refused =
+        cli({QStringLiteral("solve"), QStringLiteral("--key-out"), solvedKey}, cipher.out);
     QCOMPARE(refused.code, 2);
     QVERIFY(refused.err.contains("give --force"));
 }
@@ -731,9 +729,9 @@ void TestCli::balancedKeysComeFromTheSeedOrTheSystem()
                      .code,
                  0);
     }
-    QCOMPARE(cli({QStringLiteral("keygen"), QStringLiteral("--balanced"), QStringLiteral("-o"), c})
-                 .code,
-             0);
+    QCOMPARE(
+        cli({QStringLiteral("keygen"), QStringLiteral("--balanced"), QStringLiteral("-o"), c}).code,
+        0);
     QVERIFY(sameKey(readKey(a), readKey(b)));
     QVERIFY(!sameKey(readKey(a), readKey(c)));
     // The window's first classes: every one of their 73 characters has a cell, and the space,
@@ -745,8 +743,8 @@ void TestCli::balancedKeysComeFromTheSeedOrTheSystem()
     }
     QCOMPARE(cells.size(), 73);
     QCOMPARE(std::max_element(cells.begin(), cells.end()).key(), QStringLiteral(" "));
-    QCOMPARE(cli({QStringLiteral("keygen"), QStringLiteral("--balanced"), QStringLiteral("--verify"),
-                  QStringLiteral("-o"), path(QStringLiteral("d.crk"))})
+    QCOMPARE(cli({QStringLiteral("keygen"), QStringLiteral("--balanced"),
+                  QStringLiteral("--verify"), QStringLiteral("-o"), path(QStringLiteral("d.crk"))})
                  .code,
              2);
 }

@@ -215,8 +215,8 @@ void anneal(SolverState &state, const EnglishModel &model, FastRandom &random, S
     std::vector<uint8_t> key(static_cast<size_t>(symbols));
     for (auto &letter : key) {
         const double u = random.unit() * sum;
-        letter = uint8_t(std::lower_bound(cumulative.begin(), cumulative.end(), u) -
-                         cumulative.begin());
+        letter =
+            uint8_t(std::lower_bound(cumulative.begin(), cumulative.end(), u) - cumulative.begin());
         letter = std::min<uint8_t>(letter, EnglishModel::kLetters - 1);
     }
     state.setKey(key);
@@ -234,8 +234,8 @@ void anneal(SolverState &state, const EnglishModel &model, FastRandom &random, S
     for (qint64 it = 0; it < iterations; ++it) {
         if ((it & 1023) == 0) {
             temperature = startTemperature * std::pow(ratio, double(it / 1024));
-            if ((it & 16383) == 0 && (shared.stop.load(std::memory_order_relaxed) ||
-                                      Clock::now() >= shared.deadline)) {
+            if ((it & 16383) == 0 &&
+                (shared.stop.load(std::memory_order_relaxed) || Clock::now() >= shared.deadline)) {
                 break;
             }
         }
@@ -296,7 +296,8 @@ SolverResult solveHomophonic(const std::vector<int> &symbols, int symbolCount,
                                   std::chrono::duration<double>(options.timeLimit));
     const int threads = std::max(1, options.threads);
     auto work = [&](int index) {
-        FastRandom random(options.seed * 0x2545f4914f6cdd1dULL + quint64(index) * 0x9e3779b97f4a7c15ULL + 1);
+        FastRandom random(options.seed * 0x2545f4914f6cdd1dULL +
+                          quint64(index) * 0x9e3779b97f4a7c15ULL + 1);
         SolverState state(symbols, symbolCount, model);
         std::vector<uint8_t> key;
         qint64 cost = 0;
@@ -337,7 +338,9 @@ SolverResult solveHomophonic(const std::vector<int> &symbols, int symbolCount,
     };
     shared.running = threads;
     std::vector<std::thread> pool;
-    auto seconds = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
+    auto seconds = [&] {
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    };
     const int windows = std::max(1, int(symbols.size()) - EnglishModel::kOrder + 1);
     if (options.progress) {
         // Every search on a thread of its own; the calling thread reports.

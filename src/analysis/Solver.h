@@ -33,7 +33,10 @@ public:
     void revert();
 
     // How often each symbol stands in the text.
-    int occurrences(int symbol) const { return m_posStart[size_t(symbol) + 1] - m_posStart[size_t(symbol)]; }
+    int occurrences(int symbol) const
+    {
+        return m_posStart[size_t(symbol) + 1] - m_posStart[size_t(symbol)];
+    }
     QString plaintext() const;
 
 private:

@@ -58,8 +58,7 @@ void sortByWeight(std::vector<CharacterWeight> &weights)
 
 } // namespace
 
-std::vector<CharacterWeight> englishWeights(const FillSettings &settings,
-                                            const EnglishModel &model)
+std::vector<CharacterWeight> englishWeights(const FillSettings &settings, const EnglishModel &model)
 {
     std::vector<CharacterWeight> weights;
     for (const QChar c : classCharacters(settings)) {
@@ -119,7 +118,8 @@ KeySnapshot balancedKey(const std::vector<CharacterWeight> &characters, QRandomG
     for (int i = KeyGrid::kCells - 1; i > 0; --i) {
         std::swap(cells[size_t(i)], cells[size_t(random.bounded(i + 1))]);
     }
-    QString legend = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+    QString legend =
+        QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
     for (qsizetype i = legend.size() - 1; i > 0; --i) {
         std::swap(legend[i], legend[qsizetype(random.bounded(int(i) + 1))]);
     }

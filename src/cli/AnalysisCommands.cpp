@@ -56,8 +56,8 @@ bool readCiphertext(const QString &path, QString &text, QString &name)
             break;
         }
         if (!decoder.decode(block, n, text)) {
-            report(input.name(), QStringLiteral("not valid UTF-8 at byte offset %1")
-                                     .arg(decoder.errorOffset()));
+            report(input.name(),
+                   QStringLiteral("not valid UTF-8 at byte offset %1").arg(decoder.errorOffset()));
             return false;
         }
     }
@@ -105,7 +105,8 @@ bool parseFormat(const QCommandLineParser &parser, const QCommandLineOption &opt
     const QString name = parser.value(option);
     json = name == QLatin1String("json");
     if (!json && name != QLatin1String("text")) {
-        code = usageError(command, QStringLiteral("unknown format \"%1\"; use text or json").arg(name));
+        code = usageError(command,
+                          QStringLiteral("unknown format \"%1\"; use text or json").arg(name));
         return false;
     }
     return true;
@@ -138,7 +139,8 @@ bool parseSeconds(const QCommandLineParser &parser, const QCommandLineOption &op
     bool ok = false;
     value = parser.value(option).toDouble(&ok);
     if (!ok || !(value > 0) || value > 1e6) {
-        code = usageError(command, QStringLiteral("--time-limit needs a number of seconds above 0"));
+        code =
+            usageError(command, QStringLiteral("--time-limit needs a number of seconds above 0"));
         return false;
     }
     return true;
@@ -455,7 +457,9 @@ int strengthCommand(const QStringList &arguments)
                                      {QStringLiteral("attacks"), rate.trials},
                                      {QStringLiteral("successes"), rate.successes}});
         }
-        auto length = [](int n) { return n > 0 ? QJsonValue(n) : QJsonValue(QJsonValue::Null); };
+        auto length = [](int n) {
+            return n > 0 ? QJsonValue(n) : QJsonValue(QJsonValue::Null);
+        };
         const QJsonObject object{
             {QStringLiteral("n50"), length(result.n50)},
             {QStringLiteral("n90"), length(result.n90)},
