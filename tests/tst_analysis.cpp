@@ -28,6 +28,7 @@ private slots:
     void incrementalCostEqualsAFullRescore();
     void solvesAThousandCharacters();
     void balancedKeysFollowEnglish();
+    void expectedMultiplicityMatchesTheEncoder();
 };
 
 void TestAnalysis::countsPairsAsTheDecoderReadsThem_data()
@@ -243,6 +244,36 @@ void TestAnalysis::balancedKeysFollowEnglish()
     QCOMPARE(std::accumulate(few.begin(), few.end(), 0), KeyGrid::kCells);
     QCOMPARE(few.front(), 1);
     QCOMPARE(few.back(), 0);
+}
+
+void TestAnalysis::expectedMultiplicityMatchesTheEncoder()
+{
+    // What strength expects against what the encoder gives, on English under two kinds of key:
+    // a character's first cells take its codes far more often than its last (the scan stops at
+    // each match with 1/3), which an even split across its cells would miss by far.
+    const EnglishModel &model = EnglishModel::builtIn();
+    const QStringList pieces = EnglishModel::sample().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QRandomGenerator keyDraws(5);
+    const KeySnapshot balanced = balancedKey(foldedEnglishWeights(model), keyDraws);
+    for (const int length : {100, 500}) {
+        double symbols = 0;
+        int texts = 0;
+        WyRandom draws(9);
+        for (const QString &piece : pieces) {
+            for (qsizetype at = 0; at + length <= piece.size() && at < 20000; at += 2000) {
+                symbols +=
+                    readPairs(encipher(piece.mid(at, length), balanced, draws)).symbolCount();
+                ++texts;
+            }
+        }
+        const double seen = symbols / texts;
+        const double expected = expectedSymbols(balanced, model, length);
+        QVERIFY2(std::abs(seen - expected) < 0.04 * expected,
+                 qPrintable(QStringLiteral("%1 characters: %2 symbols seen, %3 expected")
+                                .arg(length)
+                                .arg(seen)
+                                .arg(expected)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestAnalysis)
