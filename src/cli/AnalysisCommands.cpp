@@ -349,10 +349,11 @@ int solveCommand(const QStringList &arguments)
     const SolverResult solved =
         solveHomophonic(pairs.symbols, pairs.symbolCount(), EnglishModel::builtIn(), options);
     if (status) {
-        printStatus(QStringLiteral("%1 restarts, %2 bits per character, %3 s\n")
+        printStatus(QStringLiteral("%1 restarts, %2 bits per character, %3 s")
                         .arg(solved.restarts)
                         .arg(number(solved.bitsPerCharacter, 3))
                         .arg(number(solved.seconds, 1)));
+        writeError("\n");
     }
     Output out(parser.value(output));
     if (!out.open() || !out.write((solved.plaintext + QLatin1Char('\n')).toUtf8()) ||
