@@ -12,10 +12,13 @@
 #include <QMap>
 #include <QProcess>
 #include <QSet>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -182,6 +185,22 @@ private slots:
     void keyFilesAreForTheirOwner();
     void closedPipeEndsQuietly();
     void helpAndVersion();
+    void outputTargets_data();
+    void outputTargets();
+    void fullStandardOutputFails_data();
+    void fullStandardOutputFails();
+    void checkFindsBrokenLegends_data();
+    void checkFindsBrokenLegends();
+    void unheldCharactersAreTold_data();
+    void unheldCharactersAreTold();
+    void controlCharactersAreShownVisibly();
+    void parallelKeygenHasOneWinner();
+    void signalCancelsTheWrite_data();
+    void signalCancelsTheWrite();
+    void dashIsStandardInputAndOutput();
+    void builtInKeyIsTold();
+    void bashCompletesCommandsAndOptions();
+    void filesystemWithoutNamelessFiles();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -227,7 +246,9 @@ void TestCli::agreesWithThePanesEngine()
                             text.toUtf8());
         QCOMPARE(run.code, 0);
         QCOMPARE(QString::fromUtf8(run.out), cipher);
-        QVERIFY(run.err.isEmpty());
+        // The random texts hold characters no cell holds: they are named, in one line.
+        QVERIFY2(run.err.startsWith("quillmoor-cli: warning: ") && run.err.count('\n') == 1,
+                 run.err.constData());
 
         const Run back =
             cli(QStringList{QStringLiteral("decipher"), QStringLiteral("-k"), keyFile} + caseOption,
@@ -356,22 +377,24 @@ void TestCli::errorsExitWithTwoAndLeaveNoFile_data()
     const QString data = QStringLiteral(QUILLMOOR_TEST_DATA);
     const QString out = QStringLiteral("@OUT@");
     QTest::newRow("invalid UTF-8 on standard input")
-        << QStringList{QStringLiteral("encipher"), QStringLiteral("-o"), out}
+        << QStringList{QStringLiteral("encipher"), QStringLiteral("--quiet"), QStringLiteral("-o"),
+                       out}
         << QByteArray("ab\xff")
         << QStringLiteral("standard input: not valid UTF-8 at byte offset 2");
     QTest::newRow("input ending inside a character")
-        << QStringList{QStringLiteral("decipher"), QStringLiteral("-o"), out}
+        << QStringList{QStringLiteral("decipher"), QStringLiteral("--quiet"), QStringLiteral("-o"),
+                       out}
         << QByteArray("CR0\xc3") << QStringLiteral("not valid UTF-8 at byte offset 3");
     QTest::newRow("missing input file")
-        << QStringList{QStringLiteral("decipher"), QStringLiteral("-o"), out,
-                       QStringLiteral("no-such-file.txt")}
+        << QStringList{QStringLiteral("decipher"), QStringLiteral("--quiet"), QStringLiteral("-o"),
+                       out, QStringLiteral("no-such-file.txt")}
         << QByteArray() << QStringLiteral("no-such-file.txt: ");
     QTest::newRow("broken key file")
         << QStringList{QStringLiteral("encipher"), QStringLiteral("-k"), data + "/short.crk",
                        QStringLiteral("-o"), out}
         << QByteArray("x") << QStringLiteral("short.crk: The file is too short");
     QTest::newRow("output folder missing")
-        << QStringList{QStringLiteral("encipher"), QStringLiteral("-o"),
+        << QStringList{QStringLiteral("encipher"), QStringLiteral("--quiet"), QStringLiteral("-o"),
                        QStringLiteral("/nonexistent-folder/out.txt")}
         << QByteArray("x") << QStringLiteral("/nonexistent-folder/out.txt: ");
     QTest::newRow("both cases") << QStringList{QStringLiteral("encipher"),
@@ -811,7 +834,8 @@ void TestCli::closedPipeEndsQuietly()
     const QString big = path(QStringLiteral("big.txt"));
     writeAll(big, QByteArray(4 << 20, 'e'));
     QProcess process;
-    process.start(QStringLiteral(QUILLMOOR_CLI), {QStringLiteral("encipher"), big});
+    process.start(QStringLiteral(QUILLMOOR_CLI),
+                  {QStringLiteral("encipher"), QStringLiteral("--quiet"), big});
     QVERIFY(process.waitForStarted());
     QVERIFY(process.waitForReadyRead());
     process.closeReadChannel(QProcess::StandardOutput);
@@ -840,6 +864,571 @@ void TestCli::helpAndVersion()
     const Run none = cli({});
     QCOMPARE(none.code, 2);
     QVERIFY(none.err.contains("Commands:"));
+}
+
+// What a path is after a run: "file:" and its content, "link:" and the target's content,
+// "fifo", "char", "folder", "dangling" or "none".
+QString describe(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink()) {
+        return info.exists() ? QStringLiteral("link:") + QString::fromUtf8(readAll(path))
+                             : QStringLiteral("dangling");
+    }
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+        return QStringLiteral("none");
+    }
+    if (S_ISFIFO(st.st_mode)) {
+        return QStringLiteral("fifo");
+    }
+    if (S_ISCHR(st.st_mode)) {
+        return QStringLiteral("char");
+    }
+    if (S_ISDIR(st.st_mode)) {
+        return QStringLiteral("folder");
+    }
+    return QStringLiteral("file:") + QString::fromUtf8(readAll(path));
+}
+
+void TestCli::outputTargets_data()
+{
+    // Each row prepares the target "t" in the test's folder: "@CIPHER@" in an expected content
+    // stands for the ciphertext of "CR" deciphered, which is what the run writes.
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("new file") << ""
+                              << "t" << 0 << ""
+                              << "file:@OUT@";
+    QTest::newRow("existing file") << "file"
+                                   << "t" << 0 << ""
+                                   << "file:@OUT@";
+    QTest::newRow("link to a file") << "link"
+                                    << "t" << 0 << ""
+                                    << "link:@OUT@";
+    QTest::newRow("dangling link") << "dangling"
+                                   << "t" << 2 << "t: a symbolic link to nothing"
+                                   << "dangling";
+    QTest::newRow("another user's link in a shared folder")
+        << "sticky"
+        << "shared/t" << 2 << "owned by another user"
+        << "link:old";
+    QTest::newRow("fifo") << "fifo"
+                          << "t" << 0 << ""
+                          << "fifo";
+    QTest::newRow("device") << ""
+                            << "/dev/null" << 0 << ""
+                            << "char";
+    QTest::newRow("full device") << ""
+                                 << "/dev/full" << 2 << "/dev/full: No space left on device"
+                                 << "char";
+    QTest::newRow("folder") << "folder"
+                            << "t" << 2 << "t: Is a directory"
+                            << "folder";
+    QTest::newRow("read-only folder") << "readonly"
+                                      << "ro/t" << 2 << "ro/t: Permission denied"
+                                      << "none";
+    QTest::newRow("the key in use") << "key"
+                                    << "t" << 2 << "t: is the key in use"
+                                    << "key";
+    QTest::newRow("the input") << "input"
+                               << "t" << 2 << "t: is the input"
+                               << "file:CR";
+    QTest::newRow("the input through a link") << "inputlink"
+                                              << "t" << 2 << "t: is the input"
+                                              << "link:CR";
+}
+
+void TestCli::outputTargets()
+{
+    QFETCH(QString, setup);
+    QFETCH(QString, target);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    QFETCH(QString, after);
+    const QString key = writeKey(QStringLiteral("key.crk"), defaultKey());
+    const QByteArray keyBytes = readAll(key);
+    writeAll(path(QStringLiteral("in.txt")), "CR");
+    QString input = path(QStringLiteral("in.txt"));
+    const bool root = ::geteuid() == 0;
+    if (setup == QLatin1String("file")) {
+        writeAll(path(target), "old");
+    } else if (setup == QLatin1String("link")) {
+        writeAll(path(QStringLiteral("real")), "old");
+        QVERIFY(QFile::link(QStringLiteral("real"), path(target)));
+    } else if (setup == QLatin1String("dangling")) {
+        QVERIFY(QFile::link(QStringLiteral("nowhere"), path(target)));
+    } else if (setup == QLatin1String("sticky")) {
+        if (!root) {
+            QSKIP("giving a link to another user needs root");
+        }
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("shared")));
+        QVERIFY(::chmod(QFile::encodeName(path(QStringLiteral("shared"))).constData(), 01777) == 0);
+        writeAll(path(QStringLiteral("real")), "old");
+        QVERIFY(QFile::link(QStringLiteral("../real"), path(target)));
+        QVERIFY(::lchown(QFile::encodeName(path(target)).constData(), 65534, 65534) == 0);
+    } else if (setup == QLatin1String("fifo")) {
+        QVERIFY(::mkfifo(QFile::encodeName(path(target)).constData(), 0600) == 0);
+    } else if (setup == QLatin1String("folder")) {
+        QVERIFY(QDir(m_dir->path()).mkdir(target));
+    } else if (setup == QLatin1String("readonly")) {
+        if (root) {
+            QSKIP("root writes into read-only folders");
+        }
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("ro")));
+        QFile::setPermissions(path(QStringLiteral("ro")),
+                              QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    } else if (setup == QLatin1String("key")) {
+        QVERIFY(QFile::rename(key, path(target)));
+    } else if (setup == QLatin1String("input")) {
+        QVERIFY(QFile::rename(input, path(target)));
+        input = path(target);
+    } else if (setup == QLatin1String("inputlink")) {
+        QVERIFY(QFile::link(QStringLiteral("in.txt"), path(target)));
+    }
+    const QString keyFile = setup == QLatin1String("key") ? path(target) : key;
+    const QString out = target.startsWith(QLatin1Char('/')) ? target : path(target);
+    const QStringList arguments{QStringLiteral("decipher"),
+                                QStringLiteral("-k"),
+                                keyFile,
+                                QStringLiteral("-o"),
+                                out,
+                                input};
+    Run run;
+    QByteArray fromFifo;
+    if (setup == QLatin1String("fifo")) {
+        // A reader on the FIFO gets what is written: it is not replaced by a file.
+        QProcess process;
+        process.start(QStringLiteral(QUILLMOOR_CLI), arguments);
+        QFile fifo(out);
+        QVERIFY(fifo.open(QIODevice::ReadOnly));
+        fromFifo = fifo.readAll();
+        QVERIFY(process.waitForFinished(60000));
+        run.code = process.exitCode();
+        run.err = process.readAllStandardError();
+    } else {
+        run = cli(arguments);
+    }
+    const QString plain = decipher(QStringLiteral("CR"), defaultKey());
+    QCOMPARE(run.code, code);
+    if (message.isEmpty()) {
+        QVERIFY2(run.err.isEmpty(), run.err.constData());
+    } else {
+        QVERIFY2(run.err.startsWith("quillmoor-cli: ") && run.err.count('\n') == 1 &&
+                     QString::fromUtf8(run.err).contains(message),
+                 run.err.constData());
+    }
+    if (setup == QLatin1String("fifo")) {
+        QCOMPARE(QString::fromUtf8(fromFifo), plain);
+    }
+    if (after == QLatin1String("key")) {
+        QCOMPARE(readAll(out), keyBytes);
+    } else {
+        after.replace(QStringLiteral("@OUT@"), plain);
+        QCOMPARE(describe(out), after);
+    }
+    // No temporary file is left beside the target.
+    const QStringList left = QDir(QFileInfo(out).absolutePath())
+                                 .entryList(QStringList{QStringLiteral(".*.tmp")},
+                                            QDir::Files | QDir::Hidden | QDir::System);
+    QCOMPARE(left, QStringList());
+}
+
+void TestCli::fullStandardOutputFails_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    const QString key = QStringLiteral(QUILLMOOR_TEST_DATA) + QStringLiteral("/valid.crk");
+    QTest::newRow("--help") << QStringList{QStringLiteral("--help")};
+    QTest::newRow("--version") << QStringList{QStringLiteral("--version")};
+    QTest::newRow("command --help")
+        << QStringList{QStringLiteral("encipher"), QStringLiteral("--help")};
+    QTest::newRow("encipher") << QStringList{QStringLiteral("encipher"), QStringLiteral("--quiet")};
+    QTest::newRow("decipher") << QStringList{QStringLiteral("decipher"), QStringLiteral("--quiet")};
+    QTest::newRow("keygen -o -") << QStringList{QStringLiteral("keygen"), QStringLiteral("-o"),
+                                                QStringLiteral("-")};
+    QTest::newRow("check with findings")
+        << QStringList{QStringLiteral("check"), QStringLiteral("/dev/zero")};
+    QTest::newRow("diagnose") << QStringList{QStringLiteral("diagnose"), key};
+    for (const char *format : {"text", "json", "csv"}) {
+        QTest::newRow(qPrintable(QStringLiteral("show --format ") + QLatin1String(format)))
+            << QStringList{QStringLiteral("show"), QStringLiteral("--format"),
+                           QString::fromLatin1(format), key};
+    }
+    QTest::newRow("completion") << QStringList{QStringLiteral("completion"),
+                                               QStringLiteral("bash")};
+}
+
+void TestCli::fullStandardOutputFails()
+{
+    QFETCH(QStringList, arguments);
+    QProcess process;
+    process.setStandardOutputFile(QStringLiteral("/dev/full"));
+    process.start(QStringLiteral(QUILLMOOR_CLI), arguments);
+    process.write("CR0e\n");
+    process.closeWriteChannel();
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 2);
+    QCOMPARE(process.readAllStandardError(),
+             QByteArray("quillmoor-cli: standard output: No space left on device\n"));
+}
+
+void TestCli::checkFindsBrokenLegends_data()
+{
+    // A change to the built-in key (column legend k, row legend k, every cell) and the lines
+    // check prints for it.
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("emptyCells");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("a legend of two characters")
+        << 4 << -1 << "TT" << false
+        << QByteArray("X- 5 (TT) holds 2 characters; a legend box "
+                      "needs exactly one\n");
+    QTest::newRow("an empty legend box")
+        << -1 << 0 << "" << false
+        << QByteArray("Y- 1 () is empty; a legend box needs exactly one "
+                      "character\n");
+    QTest::newRow("a space as a legend")
+        << -1 << 10 << " " << false
+        << QByteArray("Y-11 ( ) holds a space, which the ciphertext uses between pairs\n");
+    QTest::newRow("a space in a longer legend")
+        << 0 << -1 << "C " << false
+        << QByteArray("X- 1 (C ) holds 2 characters; a legend box needs exactly one\n"
+                      "X- 1 (C ) holds a space, which the ciphertext uses between pairs\n");
+    QTest::newRow("all cells empty")
+        << -1 << -1 << "" << true << QByteArray("every cell is empty; the key enciphers nothing\n");
+}
+
+void TestCli::checkFindsBrokenLegends()
+{
+    QFETCH(int, column);
+    QFETCH(int, row);
+    QFETCH(QString, text);
+    QFETCH(bool, emptyCells);
+    QFETCH(QByteArray, expected);
+    KeySnapshot key = defaultKey();
+    if (column >= 0) {
+        key.setColumn(column, text);
+    }
+    if (row >= 0) {
+        key.setRow(row, text);
+    }
+    for (int n = 0; emptyCells && n < KeyGrid::kCells; ++n) {
+        key.setCell(n, QString());
+    }
+    const Run run = cli({QStringLiteral("check"), writeKey(QStringLiteral("k.crk"), key)});
+    QCOMPARE(run.code, 1);
+    QCOMPARE(run.out, expected);
+}
+
+void TestCli::unheldCharactersAreTold_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<bool>("strict");
+    QTest::addColumn<QByteArray>("warning");
+    QTest::newRow("all held") << QByteArray("attack at dawn") << false << QByteArray();
+    QTest::newRow("all held, strict") << QByteArray("attack at dawn") << true << QByteArray();
+    const QByteArray letter("caf\xf0\x9f\x98\x80\nbye\n");
+    const QByteArray told("quillmoor-cli: warning: 3 characters of the input stand in no cell of "
+                          "the key and cannot be deciphered: '\\n' \xc3\x97"
+                          "2, '\xf0\x9f\x98\x80' \xc3\x97"
+                          "1\n");
+    QTest::newRow("line breaks and an emoji") << letter << false << told;
+    QTest::newRow("line breaks and an emoji, strict") << letter << true << told;
+    // Eleven different characters: ten are named, most frequent first.
+    QTest::newRow("more than ten")
+        << QByteArray("a\x01\x01\x02\x03\x04\x05\x06\x07\x08\x0b\x0c\x0e") << false
+        << QByteArray("quillmoor-cli: warning: 12 characters of the "
+                      "input stand in no cell of the key and cannot be "
+                      "deciphered: '\\x01' \xc3\x97"
+                      "2, '\\x02' \xc3\x97"
+                      "1, '\\x03' \xc3\x97"
+                      "1, '\\x04' \xc3\x97"
+                      "1, "
+                      "'\\x05' \xc3\x97"
+                      "1, '\\x06' \xc3\x97"
+                      "1, "
+                      "'\\x07' \xc3\x97"
+                      "1, '\\x08' \xc3\x97"
+                      "1, "
+                      "'\\x0b' \xc3\x97"
+                      "1, '\\x0c' \xc3\x97"
+                      "1, and 1 "
+                      "more\n");
+}
+
+void TestCli::unheldCharactersAreTold()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(bool, strict);
+    QFETCH(QByteArray, warning);
+    const QString key = writeKey(QStringLiteral("k.crk"), defaultKey());
+    QStringList arguments{QStringLiteral("encipher"), QStringLiteral("-k"), key};
+    if (strict) {
+        arguments << QStringLiteral("--strict");
+    }
+    const bool refused = strict && !warning.isEmpty();
+    // To standard output and to a file alike: under --strict nothing at all is written.
+    const Run toStdout = cli(arguments, input);
+    QCOMPARE(toStdout.err, warning);
+    QCOMPARE(toStdout.code, refused ? 1 : 0);
+    QCOMPARE(toStdout.out.isEmpty(), refused);
+    const QString out = path(QStringLiteral("out.txt"));
+    const Run toFile = cli(arguments + QStringList{QStringLiteral("-o"), out}, input);
+    QCOMPARE(toFile.code, refused ? 1 : 0);
+    QCOMPARE(QFile::exists(out), !refused);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden).size(), refused ? 1 : 2);
+}
+
+void TestCli::controlCharactersAreShownVisibly()
+{
+    // An escape sequence that retitles a terminal, a C1 control and a line break in the legends.
+    KeySnapshot key = defaultKey();
+    key.setColumn(0, QStringLiteral("\x1b]0;owned\x07"));
+    key.setColumn(1, QString(2, QChar(0x81))); // a byte Windows-1252 leaves undefined
+    key.setRow(0, QStringLiteral("\n\n"));
+    const QString file = writeKey(QStringLiteral("esc.crk"), key);
+    for (const QString &command : {QStringLiteral("check"), QStringLiteral("show")}) {
+        const Run run = cli({command, file});
+        QVERIFY2(run.code == 0 || run.code == 1, run.err.constData());
+        const QString out = QString::fromUtf8(run.out);
+        QVERIFY2(out.contains(QStringLiteral("\u241b]0;owned\u2407")), run.out.constData());
+        QVERIFY2(out.contains(QStringLiteral("\\x81")), run.out.constData());
+        QVERIFY2(out.contains(QChar(0x240a)), run.out.constData());
+        for (QChar ch : out) {
+            QVERIFY(ch == QLatin1Char('\n') || (ch.unicode() >= 0x20 && ch.unicode() != 0x7f &&
+                                                (ch.unicode() < 0x80 || ch.unicode() >= 0xa0)));
+        }
+    }
+}
+
+void TestCli::parallelKeygenHasOneWinner()
+{
+    const QString target = path(QStringLiteral("kc.crk"));
+    std::vector<std::unique_ptr<QProcess>> runs;
+    for (int i = 0; i < 12; ++i) {
+        runs.push_back(std::make_unique<QProcess>());
+        runs.back()->start(QStringLiteral(QUILLMOOR_CLI),
+                           {QStringLiteral("keygen"), QStringLiteral("-o"), target});
+    }
+    int won = 0;
+    for (auto &run : runs) {
+        QVERIFY(run->waitForFinished(60000));
+        if (run->exitCode() == 0) {
+            ++won;
+        } else {
+            QCOMPARE(run->exitCode(), 2);
+            QVERIFY(run->readAllStandardError().contains("kc.crk: the file exists"));
+        }
+    }
+    QCOMPARE(won, 1);
+    QVERIFY2(QFileInfo(target).permissions() == (QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                 QFileDevice::ReadUser | QFileDevice::WriteUser),
+             "a new key file is its owner's alone");
+    KeySnapshot key;
+    KeyFileReader reader;
+    QVERIFY2(reader.read(target, key), qPrintable(reader.errorString()));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("kc.crk")});
+}
+
+void TestCli::signalCancelsTheWrite_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGINT") << SIGINT;
+    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGHUP") << SIGHUP;
+}
+
+void TestCli::signalCancelsTheWrite()
+{
+    QFETCH(int, signal);
+    // Standard input stays open, so the write is under way when the signal comes.
+    const QString out = path(QStringLiteral("out.txt"));
+    QProcess process;
+    process.start(
+        QStringLiteral(QUILLMOOR_CLI),
+        {QStringLiteral("encipher"), QStringLiteral("--quiet"), QStringLiteral("-o"), out});
+    QVERIFY(process.waitForStarted());
+    process.write(QByteArray(1 << 20, 'e'));
+    QVERIFY(process.waitForBytesWritten(10000));
+    QTest::qWait(200);
+    ::kill(static_cast<pid_t>(process.processId()), signal);
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 128 + signal);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             QStringList());
+}
+
+void TestCli::dashIsStandardInputAndOutput()
+{
+    const QByteArray key = cli({QStringLiteral("keygen"), QStringLiteral("--seed"),
+                                QStringLiteral("8"), QStringLiteral("-o"), QStringLiteral("-")})
+                               .out;
+    const QString file = path(QStringLiteral("k.crk"));
+    QCOMPARE(cli({QStringLiteral("keygen"), QStringLiteral("--seed"), QStringLiteral("8"),
+                  QStringLiteral("-o"), file})
+                 .code,
+             0);
+    QCOMPARE(key, readAll(file));
+    QCOMPARE(cli({QStringLiteral("show"), QStringLiteral("-")}, key).out,
+             cli({QStringLiteral("show"), file}).out);
+    QCOMPARE(cli({QStringLiteral("check"), QStringLiteral("-")}, key).code, 0);
+    writeAll(path(QStringLiteral("in.txt")), "abc");
+    const Run fromStdin =
+        cli({QStringLiteral("encipher"), QStringLiteral("-k"), QStringLiteral("-"),
+             QStringLiteral("--seed"), QStringLiteral("1"), path(QStringLiteral("in.txt"))},
+            key);
+    QCOMPARE(fromStdin.code, 0);
+    QCOMPARE(QString::fromUtf8(fromStdin.out), enciphered(QStringLiteral("abc"), readKey(file), 1));
+    // The key and the text cannot both come from standard input.
+    QCOMPARE(cli({QStringLiteral("encipher"), QStringLiteral("-k"), QStringLiteral("-")}, key).code,
+             2);
+    const Run json =
+        cli({QStringLiteral("show"), QStringLiteral("--format"), QStringLiteral("json"), file});
+    const Run imported = cli(
+        {QStringLiteral("import"), QStringLiteral("-"), QStringLiteral("-o"), QStringLiteral("-")},
+        json.out);
+    QCOMPARE(imported.code, 0);
+    QCOMPARE(imported.out, key);
+}
+
+void TestCli::builtInKeyIsTold()
+{
+    const QByteArray notice = "quillmoor-cli: warning: no key given with -k: the built-in key is "
+                              "used, and everyone has it\n";
+    for (const QString &command : {QStringLiteral("encipher"), QStringLiteral("decipher")}) {
+        // A text every key's reader understands: held by the built-in key, and pairs of it.
+        const QByteArray text = command == QLatin1String("encipher") ? "tea" : "CR";
+        QCOMPARE(cli({command}, text).err, notice);
+        QCOMPARE(cli({command, QStringLiteral("--quiet")}, text).err, QByteArray());
+        QCOMPARE(
+            cli({command, QStringLiteral("-k"), writeKey(QStringLiteral("k.crk"), defaultKey())},
+                text)
+                .err,
+            QByteArray());
+    }
+}
+
+void TestCli::bashCompletesCommandsAndOptions()
+{
+    const Run script = cli({QStringLiteral("completion"), QStringLiteral("bash")});
+    QCOMPARE(script.code, 0);
+    const QString file = path(QStringLiteral("quillmoor-cli.bash"));
+    writeAll(file, script.out);
+    // What bash offers after "quillmoor-cli WORDS", the last word being completed.
+    auto complete = [&](const QString &words) {
+        QProcess bash;
+        bash.start(QStringLiteral("bash"),
+                   {QStringLiteral("-c"),
+                    QStringLiteral("source \"$1\"; COMP_WORDS=(quillmoor-cli %1); "
+                                   "COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _quillmoor_cli; "
+                                   "echo \"${COMPREPLY[*]}\"")
+                        .arg(words),
+                    QStringLiteral("bash"), file});
+        bash.waitForFinished(10000);
+        return QString::fromUtf8(bash.readAllStandardOutput()).trimmed();
+    };
+    QCOMPARE(complete(QStringLiteral("d")), QStringLiteral("decipher diagnose"));
+    QCOMPARE(complete(QStringLiteral("encipher --st")), QStringLiteral("--strict"));
+    QCOMPARE(complete(QStringLiteral("show --f")), QStringLiteral("--format"));
+    QCOMPARE(complete(QStringLiteral("keygen --no")), QStringLiteral("--no-verify"));
+    // Every command of the overview is offered.
+    const QString help = QString::fromUtf8(cli({QStringLiteral("--help")}).out);
+    const QStringList offered = complete(QStringLiteral("''")).split(QLatin1Char(' '));
+    const QString commands = help.mid(help.indexOf(QStringLiteral("Commands:")));
+    for (const QString &line : commands.split(QLatin1Char('\n')).mid(1)) {
+        if (line.isEmpty()) {
+            break;
+        }
+        QVERIFY2(offered.contains(line.trimmed().section(QLatin1Char(' '), 0, 0)),
+                 qPrintable(line));
+    }
+}
+
+void TestCli::filesystemWithoutNamelessFiles()
+{
+    // FUSE has no O_TMPFILE, so writes there go through a named temporary file: a bindfs mount
+    // of a folder of the test's shows both what the program sees and what is left on disk.
+    if (QStandardPaths::findExecutable(QStringLiteral("bindfs")).isEmpty() ||
+        ::access("/dev/fuse", R_OK | W_OK) != 0) {
+        QSKIP("needs bindfs and /dev/fuse");
+    }
+    const QString disk = path(QStringLiteral("disk"));
+    const QString mount = path(QStringLiteral("mount"));
+    QVERIFY(QDir().mkpath(disk) && QDir().mkpath(mount));
+    if (QProcess::execute(QStringLiteral("bindfs"), {disk, mount}) != 0) {
+        QSKIP("bindfs cannot mount here");
+    }
+    struct Unmount {
+        QString mount;
+        ~Unmount()
+        {
+            if (QProcess::execute(QStringLiteral("fusermount"), {QStringLiteral("-u"), mount}) !=
+                0) {
+                QProcess::execute(QStringLiteral("umount"), {mount});
+            }
+        }
+    } unmount{mount};
+    const auto onDisk = [&] {
+        return QDir(disk).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    };
+
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        QProcess process;
+        process.start(QStringLiteral(QUILLMOOR_CLI),
+                      {QStringLiteral("encipher"), QStringLiteral("--quiet"), QStringLiteral("-o"),
+                       mount + QStringLiteral("/out.txt")});
+        QVERIFY(process.waitForStarted());
+        process.write(QByteArray(1 << 20, 'e'));
+        QVERIFY(process.waitForBytesWritten(10000));
+        // The temporary file is there while the write goes on...
+        QTRY_COMPARE_WITH_TIMEOUT(onDisk().size(), 1, 10000);
+        QVERIFY2(onDisk().first().startsWith(QLatin1String(".out.txt.")),
+                 qPrintable(onDisk().first()));
+        ::kill(static_cast<pid_t>(process.processId()), signal);
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitCode(), 128 + signal);
+        // ...and gone with it.
+        QCOMPARE(onDisk(), QStringList());
+    }
+
+    // A finished write takes the old file's place and keeps its permissions.
+    writeAll(mount + QStringLiteral("/out.txt"), "old");
+    QFile::setPermissions(mount + QStringLiteral("/out.txt"), QFileDevice::ReadOwner |
+                                                                  QFileDevice::WriteOwner |
+                                                                  QFileDevice::ReadGroup);
+    QCOMPARE(cli({QStringLiteral("decipher"), QStringLiteral("--quiet"), QStringLiteral("-o"),
+                  mount + QStringLiteral("/out.txt")},
+                 "CR")
+                 .code,
+             0);
+    QCOMPARE(readAll(disk + QStringLiteral("/out.txt")),
+             decipher(QStringLiteral("CR"), defaultKey()).toUtf8());
+    QCOMPARE(QFileInfo(disk + QStringLiteral("/out.txt")).permissions() & 0x0fff,
+             QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ReadGroup);
+
+    // Of many key files made at once, one is.
+    std::vector<std::unique_ptr<QProcess>> runs;
+    for (int i = 0; i < 8; ++i) {
+        runs.push_back(std::make_unique<QProcess>());
+        runs.back()->start(
+            QStringLiteral(QUILLMOOR_CLI),
+            {QStringLiteral("keygen"), QStringLiteral("-o"), mount + QStringLiteral("/k.crk")});
+    }
+    int won = 0;
+    for (auto &run : runs) {
+        QVERIFY(run->waitForFinished(60000));
+        won += run->exitCode() == 0;
+    }
+    QCOMPARE(won, 1);
+    QCOMPARE(onDisk(), (QStringList{QStringLiteral("k.crk"), QStringLiteral("out.txt")}));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -506,7 +506,7 @@ void TestRandomFill::keysDrawnAtOneInstantDiffer()
         }
         redrawRepeats(key, FillChoices(), random, messages);
     }
-    if (qEnvironmentVariableIsSet("FAKETIME")) {
+    if (qEnvironmentVariableIsSet("QUILLMOOR_FROZEN_CLOCK")) {
         QCOMPARE(QDateTime::currentMSecsSinceEpoch(), start); // the clock really stood still
     }
     QVERIFY(keys[0].cells != keys[1].cells);

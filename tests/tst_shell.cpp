@@ -1,4 +1,5 @@
 #include "ProgramFixture.h"
+#include "UrlCatcher.h"
 
 #include "base/Twips.h"
 #include "key/ErrorWindow.h"
@@ -25,15 +26,6 @@ namespace {
     QVERIFY2(qAbs((actual) - (expected)) <= 15.0,                                                  \
              qPrintable(                                                                           \
                  QStringLiteral("%1 is %2, expected %3").arg(#actual).arg(actual).arg(expected)))
-
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl &url) { opened << url; }
-};
 
 } // namespace
 
@@ -232,10 +224,16 @@ void TestShell::menuTree()
 {
     Program p;
     QStringList tree;
+    // Each entry reads as it always did, and has an access key no other entry of its menu has.
+    QStringList accessKeys;
+    const auto readAs = [&accessKeys](QAction *a, const QString &shownIn) {
+        accessKeys << shownIn + ":" + QKeySequence::mnemonic(a->text()).toString();
+        return QString(a->text()).remove(QLatin1Char('&'));
+    };
     std::function<void(QMenu *, const QString &)> walk = [&](QMenu *menu, const QString &indent) {
         for (QAction *a : menu->actions()) {
             QVERIFY(!a->isSeparator());
-            QString line = indent + a->objectName() + ":" + a->text();
+            QString line = indent + a->objectName() + ":" + readAs(a, menu->objectName());
             if (a->isCheckable()) {
                 line += a->isChecked() ? " [x]" : " [ ]";
             }
@@ -249,15 +247,15 @@ void TestShell::menuTree()
         }
     };
     for (QAction *top : p.main->menuBar()->actions()) {
-        tree << top->objectName() + ":" + top->text();
+        tree << top->objectName() + ":" + readAs(top, QStringLiteral("bar"));
         walk(top->menu(), "  ");
     }
     const QStringList expected{
         "File:File",
-        "  New:New",
-        "  Save:Save",
-        "  Load:Load",
-        "  Exit:Exit",
+        "  New:New Ctrl+N",
+        "  Save:Save Ctrl+S",
+        "  Load:Load Ctrl+O",
+        "  Exit:Exit Ctrl+Q",
         "Edit:Edit",
         "  outtt:Output To File [ ]",
         "  randomkey:Random Key Fill",
@@ -276,7 +274,11 @@ void TestShell::menuTree()
         "  About:About",
     };
     QCOMPARE(tree, expected);
-    QVERIFY(!tree.join(QString()).contains(QLatin1Char('&')));
+    QCOMPARE(accessKeys.size(), expected.size());
+    for (const QString &key : accessKeys) {
+        QVERIFY2(!key.endsWith(':'), qPrintable(key));
+        QCOMPARE(accessKeys.count(key), 1);
+    }
 }
 
 void TestShell::viewToggles_data()

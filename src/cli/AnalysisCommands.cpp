@@ -370,7 +370,7 @@ int solveCommand(const QStringList &arguments)
             report(keyPath, QStringLiteral("no key written: ") + error);
             return Failure;
         }
-        if (!saveKey(keyPath, key, parser.isSet(force))) {
+        if (!saveKey(keyPath, key, parser.isSet(force), keyPath)) {
             return Failure;
         }
     }

@@ -6,7 +6,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <cstdio>
@@ -24,6 +23,7 @@ bool standardStream(const QString &path)
 
 // The first reason a write to standard output failed, as errno.
 int g_outputErrno = 0;
+QByteArray *g_capture = nullptr;
 // Standard error did not take a message.
 bool g_errorLost = false;
 
@@ -48,8 +48,17 @@ bool writeAllTo(int fd, const QByteArray &bytes)
 
 } // namespace
 
+void captureOutput(QByteArray *into)
+{
+    g_capture = into;
+}
+
 bool writeOut(const QByteArray &bytes)
 {
+    if (g_capture) {
+        g_capture->append(bytes);
+        return true;
+    }
     // After one failure nothing more is tried: the output is incomplete already.
     if (g_outputErrno != 0) {
         return false;
@@ -94,7 +103,8 @@ int finish(int code)
 
 bool mayReplace(const QString &path, bool force)
 {
-    if (!force && QFileInfo::exists(path)) {
+    // Only a file is replaced: a device or FIFO is written in place.
+    if (!force && !standardStream(path) && QFileInfo(path).isFile()) {
         report(path, QStringLiteral("the file exists; give --force to replace it"));
         return false;
     }
@@ -106,11 +116,31 @@ void report(const QString &name, const QString &reason)
     report(name + QStringLiteral(": ") + reason);
 }
 
+QString visibleControls(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar ch : text) {
+        const char16_t u = ch.unicode();
+        if (u < 0x20) {
+            out += QChar(0x2400 + u);
+        } else if (u == 0x7F) {
+            out += QChar(0x2421);
+        } else if (u >= 0x80 && u < 0xA0) {
+            out += QStringLiteral("\\x%1").arg(uint(u), 2, 16, QLatin1Char('0'));
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
 void report(const QString &reason)
 {
-    // One line, whatever the reason holds.
+    // One line, whatever the reason holds, and nothing a terminal would obey.
     QString line = reason;
     line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    line = visibleControls(line);
     writeError((QStringLiteral("quillmoor-cli: ") + line + QLatin1Char('\n')).toUtf8());
 }
 
@@ -184,64 +214,6 @@ QString Input::name() const
 QString Input::errorString() const
 {
     return m_file ? m_file->errorString() : QString();
-}
-
-Output::Output(const QString &path) : m_path(path) {}
-
-Output::~Output() = default;
-
-bool Output::open()
-{
-    if (standardStream(m_path)) {
-        return true;
-    }
-    m_file = std::make_unique<QSaveFile>(m_path);
-    // Whole blocks are written at a time; a buffer would only copy them once more.
-    if (!m_file->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        m_error = m_file->errorString();
-        return false;
-    }
-    return true;
-}
-
-bool Output::write(const QByteArray &bytes)
-{
-    if (m_file) {
-        if (m_file->write(bytes) != bytes.size()) {
-            m_error = m_file->errorString();
-            return false;
-        }
-        return true;
-    }
-    if (!writeOut(bytes)) {
-        m_error = standardOutputError();
-        return false;
-    }
-    return true;
-}
-
-bool Output::brokenPipe() const
-{
-    return !m_file && standardOutputClosed();
-}
-
-bool Output::commit()
-{
-    if (m_file && !m_file->commit()) {
-        m_error = m_file->errorString();
-        return false;
-    }
-    return true;
-}
-
-QString Output::name() const
-{
-    return standardStream(m_path) ? QStringLiteral("standard output") : m_path;
-}
-
-QString Output::errorString() const
-{
-    return m_error.isEmpty() ? QStringLiteral("the file could not be written") : m_error;
 }
 
 } // namespace Cli

@@ -172,7 +172,7 @@ int keygenCommand(const QStringList &arguments)
         QRandomGenerator &generator = parser.isSet(seed) ? seeded : *QRandomGenerator::system();
         const KeySnapshot key =
             balancedKey(englishWeights(choices, EnglishModel::builtIn()), generator);
-        return saveKey(path, key, parser.isSet(force)) ? Success : Failure;
+        return saveKey(path, key, parser.isSet(force), path) ? Success : Failure;
     }
     std::unique_ptr<Random> random;
     if (parser.isSet(seed)) {
@@ -188,7 +188,7 @@ int keygenCommand(const QStringList &arguments)
     if (!parser.isSet(noVerify)) {
         redrawRepeats(key, choices, *random, messages);
     }
-    return saveKey(path, key, parser.isSet(force)) ? Success : Failure;
+    return saveKey(path, key, parser.isSet(force), path) ? Success : Failure;
 }
 
 int checkCommand(const QStringList &arguments)
@@ -197,8 +197,9 @@ int checkCommand(const QStringList &arguments)
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Checks every legend box as the Key window does and prints each "
-                       "repetition in the error window's words, one box to a line. Exits with "
-                       "1 when any legend character repeats."));
+                       "repetition in the error window's words, one box to a line; then each "
+                       "legend box that is not exactly one character or holds a space, and a "
+                       "key whose cells are all empty. Exits with 1 when it finds anything."));
     QString path;
     if (const auto code = parseKeyCommand(parser, command, arguments, path)) {
         return *code;
@@ -208,17 +209,46 @@ int checkCommand(const QStringList &arguments)
         return Failure;
     }
     bool found = false;
-    auto print = [&](const LegendReport &report) {
-        if (report.found) {
-            found = true;
-            printOut(report.text.trimmed() + QLatin1Char('\n'));
+    auto print = [&](const QString &line) {
+        found = true;
+        printOut(visibleControls(line) + QLatin1Char('\n'));
+    };
+    for (int k = 0; k < KeyGrid::kSide; ++k) {
+        if (const LegendReport report = checkColumnLegend(key, k); report.found) {
+            print(report.text.trimmed());
+        }
+    }
+    for (int k = 0; k < KeyGrid::kSide; ++k) {
+        if (const LegendReport report = checkRowLegend(key, k); report.found) {
+            print(report.text.trimmed());
+        }
+    }
+    // What else keeps a legend box from naming its column or row: the decoder reads one
+    // character at a time and takes the space as the end of a pair.
+    auto checkBox = [&](const QString &name, int k, const QString &text) {
+        const QString box = QStringLiteral("%1-%2 (%3)").arg(name).arg(k + 1, 2).arg(text);
+        if (text.isEmpty()) {
+            print(box + QStringLiteral(" is empty; a legend box needs exactly one character"));
+        } else if (text.size() != 1) {
+            print(box + QStringLiteral(" holds %1 characters; a legend box needs exactly one")
+                            .arg(text.size()));
+        }
+        if (text.contains(QLatin1Char(' '))) {
+            print(box + QStringLiteral(" holds a space, which the ciphertext uses between pairs"));
         }
     };
     for (int k = 0; k < KeyGrid::kSide; ++k) {
-        print(checkColumnLegend(key, k));
+        checkBox(QStringLiteral("X"), k, key.column(k));
     }
     for (int k = 0; k < KeyGrid::kSide; ++k) {
-        print(checkRowLegend(key, k));
+        checkBox(QStringLiteral("Y"), k, key.row(k));
+    }
+    bool anyCell = false;
+    for (int n = 0; n < KeyGrid::kCells && !anyCell; ++n) {
+        anyCell = !key.cell(n).isEmpty();
+    }
+    if (!anyCell) {
+        print(QStringLiteral("every cell is empty; the key enciphers nothing"));
     }
     return found ? Findings : Success;
 }
@@ -250,7 +280,7 @@ int diagnoseCommand(const QStringList &arguments)
     };
     QString out;
     for (const auto &row : rows) {
-        out += (row[0] + QLatin1Char(':')).leftJustified(13) + row[1];
+        out += (row[0] + QLatin1Char(':')).leftJustified(13) + visibleControls(row[1]);
         while (out.endsWith(QLatin1Char(' '))) {
             out.chop(1);
         }
@@ -382,7 +412,7 @@ int importCommand(const QStringList &arguments)
             return Failure;
         }
     }
-    return saveKey(path, key, parser.isSet(force)) ? Success : Failure;
+    return saveKey(path, key, parser.isSet(force), input.name()) ? Success : Failure;
 }
 
 } // namespace Cli

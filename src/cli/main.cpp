@@ -19,7 +19,8 @@ const std::vector<Command> &commands()
         {"encipher", "encipher a text (FILE or standard input)", encipherCommand},
         {"decipher", "decipher a text (FILE or standard input)", decipherCommand},
         {"keygen", "make a random key file (Random Key Fill)", keygenCommand},
-        {"check", "list the legend characters that repeat", checkCommand},
+        {"check", "list what keeps a key from deciphering: repeated or broken legends",
+         checkCommand},
         {"diagnose", "list the characters no cell holds, and count the spaces", diagnoseCommand},
         {"show", "print a key as a table, as json or as csv", showCommand},
         {"import", "write a key file from json or csv", importCommand},
@@ -28,6 +29,7 @@ const std::vector<Command> &commands()
         {"solve", "attack a ciphertext with no key, on the guess that it is English",
          solveCommand},
         {"strength", "how much ciphertext a key withstands (N50, N90)", strengthCommand},
+        {"completion", "print a completion script for bash, zsh or fish", completionCommand},
     };
     return table;
 }
@@ -63,6 +65,7 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral(QUILLMOOR_VERSION));
     // A reader that closes the pipe ends the program through a failed write, not a signal.
     std::signal(SIGPIPE, SIG_IGN);
+    Cli::installSignalHandlers();
 
     QCommandLineParser parser;
     parser.setApplicationDescription(

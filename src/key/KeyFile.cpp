@@ -145,7 +145,7 @@ QString KeyFileReader::errorString() const
     return m_errorString;
 }
 
-bool KeyFileWriter::write(const QString &path, const KeyGrid &key)
+bool KeyFileWriter::encode(const KeyGrid &key, QByteArray &out)
 {
     QByteArray data(kFileSize, '\0');
     for (int record = 1; record <= kRecordCount; ++record) {
@@ -169,6 +169,17 @@ bool KeyFileWriter::write(const QString &path, const KeyGrid &key)
         dst[0] = static_cast<char>(bytes.size() & 0xff);
         dst[1] = static_cast<char>((bytes.size() >> 8) & 0xff);
         std::copy(bytes.cbegin(), bytes.cend(), dst + 2);
+    }
+    out = data;
+    m_errorString.clear();
+    return true;
+}
+
+bool KeyFileWriter::write(const QString &path, const KeyGrid &key)
+{
+    QByteArray data;
+    if (!encode(key, data)) {
+        return false;
     }
 
     // Whatever follows the records in an existing file belongs to someone; it must survive.

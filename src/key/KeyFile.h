@@ -40,6 +40,8 @@ class KeyFileWriter
 {
 public:
     bool write(const QString &path, const KeyGrid &key);
+    // The 143 records of `key`, as write() puts them in a new file.
+    bool encode(const KeyGrid &key, QByteArray &data);
     QString errorString() const;
 
 private:

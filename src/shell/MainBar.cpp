@@ -10,6 +10,7 @@
 #include "shell/AboutWindow.h"
 #include "shell/Geometry.h"
 #include "shell/Icon.h"
+#include "shell/KeyboardAccess.h"
 #include "shell/QtSeams.h"
 #include "tools/DiagWindow.h"
 #include "tools/RandomKeyWindow.h"
@@ -41,6 +42,16 @@ MainBar::MainBar(Random &cipherRandom, Random &keyRandom, Messages &messages, Fi
 
     buildMenu();
     connectMenu();
+    KeyboardAccess::giveAccessKeys(menuBar());
+    // F6 goes round the windows as they stand about the main bar. A tool window takes its turn
+    // while it is shown, just after the main bar whose menu opened it.
+    KeyboardAccess::installWindowKeys(this, [this] {
+        QList<QWidget *> cycle{&m_windows.key(), &m_windows.input(), &m_windows.output(), this};
+        for (const char *tool : {"randomkeywin", "diag", "aboutd", "errorm"}) {
+            cycle << KeyboardAccess::topLevel(QString::fromLatin1(tool));
+        }
+        return cycle;
+    });
     setFixedSize(Twips::toPixels(kDesignWidth), Twips::toPixels(kDesignHeight));
     winId(); // as for the other windows: let the window system report the frame early
     startUp();
@@ -128,6 +139,21 @@ void MainBar::buildMenu()
     m_resetItem = addItem(m_viewMenu, QStringLiteral("Reseter"), QStringLiteral("Reset Windows"));
     m_resetItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     m_resetItem->setShortcutContext(Qt::WindowShortcut);
+    // The file commands take the desktop's standard keys, on the main bar as Ctrl+R is.
+    const std::pair<QAction *, QKeySequence::StandardKey> standardKeys[] = {
+        {m_new, QKeySequence::New},
+        {m_load, QKeySequence::Open},
+        {m_save, QKeySequence::Save},
+        {m_exitItem, QKeySequence::Quit},
+    };
+    for (const auto &[item, keys] : standardKeys) {
+        item->setShortcuts(keys);
+        // Not every platform names a key for Quit.
+        if (item->shortcuts().isEmpty() && keys == QKeySequence::Quit) {
+            item->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+        }
+        item->setShortcutContext(Qt::WindowShortcut);
+    }
 
     m_aboutMenu = addMenu(bar, QStringLiteral("Aboutblah"), QStringLiteral("About"));
     m_aboutItem = addItem(m_aboutMenu, QStringLiteral("About"), QStringLiteral("About"));
