@@ -10,7 +10,6 @@
 #include <QStringList>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <map>
