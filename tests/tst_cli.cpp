@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QProcess>
 #include <QSet>
 #include <QStandardPaths>
@@ -178,6 +179,9 @@ private slots:
     void showAndImportRoundTrip();
     void showPrintsTheGridWithItsLegends();
     void keygenFollowsTheClasses();
+    void analyzeCountsTheSymbols();
+    void solveRecoversTheTextAndItsKey();
+    void balancedKeysComeFromTheSeedOrTheSystem();
     void frozenClockRevealsNothing();
     void keyFilesAreForTheirOwner();
     void closedPipeEndsQuietly();
@@ -429,6 +433,36 @@ void TestCli::errorsExitWithTwoAndLeaveNoFile_data()
         << QByteArray(",\xe4\xb8\x80,b,c,d,e,f,g,h,i,j,k\n") +
                QByteArray("r,1,2,3,4,5,6,7,8,9,10,11\n").repeated(11)
         << QStringLiteral("has a character that a key file");
+    QTest::newRow("analyze of an empty input")
+        << QStringList{QStringLiteral("analyze")} << QByteArray()
+        << QStringLiteral("standard input: the ciphertext is empty");
+    QTest::newRow("solve of a single character")
+        << QStringList{QStringLiteral("solve"), QStringLiteral("-o"), out} << QByteArray("a")
+        << QStringLiteral("the ciphertext holds no pair of characters");
+    QTest::newRow("solve of characters each alone")
+        << QStringList{QStringLiteral("solve"), QStringLiteral("-o"), out}
+        << QByteArray("a b c d\n") << QStringLiteral("the ciphertext holds no pair");
+    QTest::newRow("solve of too few pairs")
+        << QStringList{QStringLiteral("solve"), QStringLiteral("-o"), out} << QByteArray("ab cd ef")
+        << QStringLiteral("3 pairs are too few to solve");
+    QTest::newRow("solve on no thread")
+        << QStringList{QStringLiteral("solve"), QStringLiteral("--threads"), QStringLiteral("0"),
+                       QStringLiteral("-o"), out}
+        << QByteArray("abcdefghij") << QStringLiteral("--threads needs a whole number from 1");
+    QTest::newRow("solve with a time limit that is no number")
+        << QStringList{QStringLiteral("solve"), QStringLiteral("--time-limit"),
+                       QStringLiteral("soon"), QStringLiteral("-o"), out}
+        << QByteArray("abcdefghij") << QStringLiteral("--time-limit needs a number");
+    QTest::newRow("analyze in an unknown format")
+        << QStringList{QStringLiteral("analyze"), QStringLiteral("--format"), QStringLiteral("xml")}
+        << QByteArray("ab") << QStringLiteral("unknown format \"xml\"");
+    QTest::newRow("strength of a missing key file")
+        << QStringList{QStringLiteral("strength"), QStringLiteral("missing.crk")} << QByteArray()
+        << QStringLiteral("missing.crk: Cannot open the key file");
+    QTest::newRow("strength with no trial")
+        << QStringList{QStringLiteral("strength"), QStringLiteral("--trials"), QStringLiteral("0"),
+                       data + "/valid.crk"}
+        << QByteArray() << QStringLiteral("--trials needs a whole number from 1");
     QTest::newRow("check of a missing key file")
         << QStringList{QStringLiteral("check"), QStringLiteral("missing.crk")} << QByteArray()
         << QStringLiteral("missing.crk: Cannot open the key file");
@@ -610,6 +644,133 @@ void TestCli::keygenFollowsTheClasses()
         QVERIFY2(cell.at(0).unicode() < 128, qPrintable(cell));
     }
     QCOMPARE(cli({QStringLiteral("check"), a}).code, 0);
+}
+
+void TestCli::analyzeCountsTheSymbols()
+{
+    // Seven pairs: ab three times (once as ba), cd twice, cb and ad once; "x" alone before a
+    // space is dropped, and so is the lone "q" at the end.
+    const QByteArray cipher = "ab ba x cb cdcd ad ab q\n";
+    const Run run = cli(
+        {QStringLiteral("analyze"), QStringLiteral("--format"), QStringLiteral("json")}, cipher);
+    QCOMPARE(run.code, 0);
+    const QJsonObject json = QJsonDocument::fromJson(run.out).object();
+    QCOMPARE(json.value(QStringLiteral("pairs")).toInt(), 7);
+    QCOMPARE(json.value(QStringLiteral("symbols")).toInt(), 4);
+    QCOMPARE(json.value(QStringLiteral("multiplicity")).toDouble(), 4.0 / 7);
+    // ab 3, cd 2, bc 1, ad 1: (6 + 2) / (7 × 6).
+    QCOMPARE(json.value(QStringLiteral("ioc")).toDouble(), 8.0 / 42);
+    QVERIFY(json.value(QStringLiteral("entropy")).toDouble() > 1.8);
+    QCOMPARE(json.value(QStringLiteral("legends")).toArray(),
+             (QJsonArray{QStringLiteral("ac"), QStringLiteral("bd")}));
+    QCOMPARE(json.value(QStringLiteral("counts")).toObject(),
+             (QJsonObject{{QStringLiteral("ab"), 3},
+                          {QStringLiteral("cd"), 2},
+                          {QStringLiteral("bc"), 1},
+                          {QStringLiteral("ad"), 1}}));
+    const Run text = cli({QStringLiteral("analyze")}, cipher);
+    QCOMPARE(text.code, 0);
+    QVERIFY2(text.out.contains("Multiplicity:         0.571\n"), text.out.constData());
+    QVERIFY2(text.out.contains("Legends:              ac | bd\n"), text.out.constData());
+    // A triangle of pairs fits no two legends.
+    const QJsonObject odd =
+        QJsonDocument::fromJson(
+            cli({QStringLiteral("analyze"), QStringLiteral("--format"), QStringLiteral("json")},
+                "ab bc ca")
+                .out)
+            .object();
+    QVERIFY(odd.value(QStringLiteral("legends")).isNull());
+}
+
+void TestCli::solveRecoversTheTextAndItsKey()
+{
+    // English the model was not built from, under a balanced key.
+    const QString keyPath = path(QStringLiteral("balanced.crk"));
+    QCOMPARE(cli({QStringLiteral("keygen"), QStringLiteral("--balanced"), QStringLiteral("--lower"),
+                  QStringLiteral("--space"), QStringLiteral("--punct"), QStringLiteral("--seed"),
+                  QStringLiteral("4"), QStringLiteral("-o"), keyPath})
+                 .code,
+             0);
+    const QByteArray plain =
+        "it was the best of times, it was the worst of times, it was the age of wisdom, it was "
+        "the age of foolishness, it was the epoch of belief, it was the epoch of incredulity, "
+        "it was the season of light, it was the season of darkness, it was the spring of hope, "
+        "it was the winter of despair, we had everything before us, we had nothing before us, "
+        "we were all going direct to heaven, we were all going direct the other way. in short, "
+        "the period was so far like the present period, that some of its noisiest authorities "
+        "insisted on its being received, for good or for evil, in the superlative degree of "
+        "comparison only. there were a king with a large jaw and a queen with a plain face, on "
+        "the throne of england; there were a king with a large jaw and a queen with a fair "
+        "face, on the throne of france.";
+    const Run cipher = cli({QStringLiteral("encipher"), QStringLiteral("-k"), keyPath,
+                            QStringLiteral("--seed"), QStringLiteral("8")},
+                           plain);
+    QCOMPARE(cipher.code, 0);
+    const QString solvedKey = path(QStringLiteral("solved.crk"));
+    const Run solved =
+        cli({QStringLiteral("solve"), QStringLiteral("--threads"), QStringLiteral("2"),
+             QStringLiteral("--time-limit"), QStringLiteral("20"), QStringLiteral("--seed"),
+             QStringLiteral("1"), QStringLiteral("--key-out"), solvedKey},
+            cipher.out);
+    QCOMPARE(solved.code, 0);
+    // Not a terminal: no progress.
+    QVERIFY(solved.err.isEmpty());
+    QVERIFY(solved.out.endsWith('\n'));
+    const QByteArray text = solved.out.chopped(1);
+    QCOMPARE(text.size(), plain.size());
+    int right = 0;
+    for (int i = 0; i < plain.size(); ++i) {
+        right += text[i] == plain[i];
+    }
+    QVERIFY2(right >= plain.size() * 95 / 100, text.constData());
+    // The key written deciphers the ciphertext to the same text.
+    const Run again =
+        cli({QStringLiteral("decipher"), QStringLiteral("-k"), solvedKey}, cipher.out);
+    QCOMPARE(again.out, text);
+    // Its legends are the original's characters, column and row kept apart.
+    const KeySnapshot original = readKey(keyPath);
+    const KeySnapshot recovered = readKey(solvedKey);
+    QSet<QString> columns(original.columns.begin(), original.columns.end());
+    QSet<QString> rows(original.rows.begin(), original.rows.end());
+    for (const QString &c : recovered.columns) {
+        QVERIFY(c.isEmpty() || columns.contains(c) || rows.contains(c));
+    }
+    // And a key file it would replace stays unless --force is given.
+    const Run refused =
+        cli({QStringLiteral("solve"), QStringLiteral("--key-out"), solvedKey}, cipher.out);
+    QCOMPARE(refused.code, 2);
+    QVERIFY(refused.err.contains("give --force"));
+}
+
+void TestCli::balancedKeysComeFromTheSeedOrTheSystem()
+{
+    const QString a = path(QStringLiteral("a.crk"));
+    const QString b = path(QStringLiteral("b.crk"));
+    const QString c = path(QStringLiteral("c.crk"));
+    for (const QString &file : {a, b}) {
+        QCOMPARE(cli({QStringLiteral("keygen"), QStringLiteral("--balanced"),
+                      QStringLiteral("--seed"), QStringLiteral("12"), QStringLiteral("-o"), file})
+                     .code,
+                 0);
+    }
+    QCOMPARE(
+        cli({QStringLiteral("keygen"), QStringLiteral("--balanced"), QStringLiteral("-o"), c}).code,
+        0);
+    QVERIFY(sameKey(readKey(a), readKey(b)));
+    QVERIFY(!sameKey(readKey(a), readKey(c)));
+    // The window's first classes: every one of their 73 characters has a cell, and the space,
+    // the most frequent, has the most.
+    const KeySnapshot key = readKey(a);
+    QMap<QString, int> cells;
+    for (const QString &cell : key.cells) {
+        ++cells[cell];
+    }
+    QCOMPARE(cells.size(), 73);
+    QCOMPARE(std::max_element(cells.begin(), cells.end()).key(), QStringLiteral(" "));
+    QCOMPARE(cli({QStringLiteral("keygen"), QStringLiteral("--balanced"),
+                  QStringLiteral("--verify"), QStringLiteral("-o"), path(QStringLiteral("d.crk"))})
+                 .code,
+             2);
 }
 
 // Runs at one instant by the clock still draw different keys and ciphertexts; only a seed

@@ -3,6 +3,8 @@
 #include "cli/Cli.h"
 #include "cli/KeySource.h"
 
+#include "analysis/EnglishModel.h"
+#include "analysis/Strength.h"
 #include "base/ByteText.h"
 #include "base/Messages.h"
 #include "base/Random.h"
@@ -13,6 +15,7 @@
 #include <QCommandLineParser>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSet>
 
 #include <optional>
@@ -101,6 +104,11 @@ int keygenCommand(const QStringList &arguments)
         QStringLiteral("no-verify"),
         QStringLiteral("Leave the verify doubler out: the cells as drawn, the built-in key's "
                        "legends."));
+    const QCommandLineOption balanced(
+        QStringLiteral("balanced"),
+        QStringLiteral("Homophones in proportion to English: every character of the classes "
+                       "gets a cell, each further cell goes to the character with the highest "
+                       "share of English per cell; places and legends random."));
     const QCommandLineOption seed(QStringLiteral("seed"),
                                   QStringLiteral("Seed the random generator with N, so the same "
                                                  "N gives the same key. A seeded key is only as "
@@ -113,8 +121,8 @@ int keygenCommand(const QStringList &arguments)
                                     QStringLiteral("KEY.crk"));
     const QCommandLineOption force(QStringLiteral("force"),
                                    QStringLiteral("Replace the key file if it exists."));
-    for (const QCommandLineOption &option :
-         {lower, upper, numbers, space, punct, special, verify, noVerify, seed, output, force}) {
+    for (const QCommandLineOption &option : {lower, upper, numbers, space, punct, special, verify,
+                                             noVerify, balanced, seed, output, force}) {
         parser.addOption(option);
     }
     if (const auto code =
@@ -153,6 +161,18 @@ int keygenCommand(const QStringList &arguments)
     const QString path = parser.value(output);
     if (!mayReplace(path, parser.isSet(force))) {
         return Failure;
+    }
+    if (parser.isSet(balanced)) {
+        if (parser.isSet(verify) || parser.isSet(noVerify)) {
+            return usageError(command, QStringLiteral("--balanced draws no duplicates to verify"));
+        }
+        // Drawn from the system's entropy; a seed makes the key repeatable, for tests.
+        const quint32 words[2] = {quint32(seedValue), quint32(seedValue >> 32)};
+        QRandomGenerator seeded(words, words + 2);
+        QRandomGenerator &generator = parser.isSet(seed) ? seeded : *QRandomGenerator::system();
+        const KeySnapshot key =
+            balancedKey(englishWeights(choices, EnglishModel::builtIn()), generator);
+        return saveKey(path, key, parser.isSet(force), path) ? Success : Failure;
     }
     std::unique_ptr<Random> random;
     if (parser.isSet(seed)) {

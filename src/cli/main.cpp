@@ -1,6 +1,7 @@
 // quillmoor-cli: the cipher, the key files and the key tools on the command line, over the
 // same core as the program's windows.
 
+#include "cli/AnalysisCommands.h"
 #include "cli/Cli.h"
 
 #include <QCommandLineParser>
@@ -23,6 +24,11 @@ const std::vector<Command> &commands()
         {"diagnose", "list the characters no cell holds, and count the spaces", diagnoseCommand},
         {"show", "print a key as a table, as json or as csv", showCommand},
         {"import", "write a key file from json or csv", importCommand},
+        {"analyze", "count a ciphertext's symbols: multiplicity, coincidence, legends",
+         analyzeCommand},
+        {"solve", "attack a ciphertext with no key, on the guess that it is English",
+         solveCommand},
+        {"strength", "how much ciphertext a key withstands (N50, N90)", strengthCommand},
         {"completion", "print a completion script for bash, zsh or fish", completionCommand},
     };
     return table;
