@@ -29,8 +29,6 @@ echo "== bench_startup"
 echo
 bash bench/bench_cli.sh build-bench/quillmoor-cli
 echo
-bash bench/bench_cli_mixes.sh build-bench/quillmoor-cli
-echo
 # The solver's goals on held-out English: several minutes, attacks on half the cores side by side.
 echo "== bench_solver"
 ./build-bench/bench/bench_solver
