@@ -1396,8 +1396,9 @@ void TestCli::filesystemWithoutNamelessFiles()
         ::kill(static_cast<pid_t>(process.processId()), signal);
         QVERIFY(process.waitForFinished(60000));
         QCOMPARE(process.exitCode(), 128 + signal);
-        // ...and gone with it.
-        QCOMPARE(onDisk(), QStringList());
+        // ...and gone with it. FUSE hides a file removed while open (.fuse_hidden…) until it
+        // hears of the close, which comes a moment after the program has ended.
+        QTRY_COMPARE_WITH_TIMEOUT(onDisk(), QStringList(), 5000);
     }
 
     // A finished write takes the old file's place and keeps its permissions.
@@ -1429,7 +1430,9 @@ void TestCli::filesystemWithoutNamelessFiles()
         won += run->exitCode() == 0;
     }
     QCOMPARE(won, 1);
-    QCOMPARE(onDisk(), (QStringList{QStringLiteral("k.crk"), QStringLiteral("out.txt")}));
+    QTRY_COMPARE_WITH_TIMEOUT(onDisk(),
+                              (QStringList{QStringLiteral("k.crk"), QStringLiteral("out.txt")}),
+                              5000);
 }
 
 QTEST_GUILESS_MAIN(TestCli)
