@@ -27,14 +27,13 @@ constexpr qint64 kBlockSize = 1 << 16;
 class Unheld
 {
 public:
-    explicit Unheld(const KeyGrid &key)
+    explicit Unheld(const KeyGrid &key) : m_unheld(0x10000, 1)
     {
         // Only a cell of exactly one character matches.
         for (int n = 0; n < KeyGrid::kCells; ++n) {
             const QString text = key.cell(n);
             if (text.size() == 1) {
-                const char16_t u = text.at(0).unicode();
-                m_held[u >> 6] |= quint64(1) << (u & 63);
+                m_unheld[text.at(0).unicode()] = 0;
             }
         }
     }
@@ -42,24 +41,49 @@ public:
     void count(QStringView text)
     {
         const qsizetype size = text.size();
-        const QChar *data = text.data();
-        for (qsizetype i = 0; i < size; ++i) {
-            const char16_t u = data[i].unicode();
-            if ((m_held[u >> 6] >> (u & 63)) & 1) {
-                continue;
+        const char16_t *const data = reinterpret_cast<const char16_t *>(text.utf16());
+        const quint8 *const unheld = m_unheld.data();
+        constexpr qsizetype kGroup = 16;
+        qsizetype i = 0;
+        while (i < size) {
+            // Nearly every character is held: a group of them is passed with one test, and
+            // only a group holding one that is not is walked.
+            const qsizetype groupEnd = qMin(i + kGroup, size);
+            if (groupEnd - i == kGroup) {
+                unsigned any = 0;
+                for (qsizetype k = 0; k < kGroup; ++k) {
+                    any |= unheld[data[i + k]];
+                }
+                if (any == 0) {
+                    i = groupEnd;
+                    continue;
+                }
             }
-            char32_t ch = u;
-            if (QChar::isHighSurrogate(u) && i + 1 < size && text.at(i + 1).isLowSurrogate()) {
-                ch = QChar::surrogateToUcs4(u, text.at(i + 1).unicode());
-                ++i;
+            for (; i < groupEnd; ++i) {
+                const char16_t u = data[i];
+                if (unheld[u] == 0) {
+                    continue;
+                }
+                char32_t ch = u;
+                if (QChar::isHighSurrogate(u) && i + 1 < size && QChar::isLowSurrogate(data[i + 1])) {
+                    ch = QChar::surrogateToUcs4(u, data[i + 1]);
+                    ++i;
+                }
+                ++m_total;
+                // Line breaks and tabs, the usual ones, are counted without hashing.
+                if (ch < kAscii) {
+                    if (m_ascii[ch]++ == 0) {
+                        m_order.push_back(ch);
+                    }
+                    continue;
+                }
+                auto it = m_counts.find(ch);
+                if (it == m_counts.end()) {
+                    m_order.push_back(ch);
+                    it = m_counts.insert(ch, 0);
+                }
+                ++*it;
             }
-            auto it = m_counts.find(ch);
-            if (it == m_counts.end()) {
-                m_order.push_back(ch);
-                it = m_counts.insert(ch, 0);
-            }
-            ++*it;
-            ++m_total;
         }
     }
 
@@ -70,14 +94,14 @@ public:
     {
         std::vector<char32_t> order = m_order;
         std::stable_sort(order.begin(), order.end(), [&](char32_t a, char32_t b) {
-            return m_counts.value(a) > m_counts.value(b);
+            return countOf(a) > countOf(b);
         });
         constexpr size_t kShown = 10;
         QStringList parts;
         for (size_t i = 0; i < order.size() && i < kShown; ++i) {
             parts << QStringLiteral("'%1' \u00d7%2")
                          .arg(quoted(order[i]))
-                         .arg(m_counts.value(order[i]));
+                         .arg(countOf(order[i]));
         }
         if (order.size() > kShown) {
             parts << QStringLiteral("and %1 more").arg(order.size() - kShown);
@@ -86,6 +110,10 @@ public:
     }
 
 private:
+    static constexpr char32_t kAscii = 0x80;
+
+    qint64 countOf(char32_t ch) const { return ch < kAscii ? m_ascii[ch] : m_counts.value(ch); }
+
     static QString quoted(char32_t ch)
     {
         switch (ch) {
@@ -108,8 +136,10 @@ private:
         return QString::fromUcs4(&ch, 1);
     }
 
-    quint64 m_held[0x10000 / 64] = {}; // one bit for each UTF-16 unit a cell holds alone
-    QHash<char32_t, qint64> m_counts;
+    // 1 for each UTF-16 unit no cell holds alone: a byte rather than a bit, one load to test.
+    std::vector<quint8> m_unheld;
+    qint64 m_ascii[kAscii] = {};
+    QHash<char32_t, qint64> m_counts; // the others
     std::vector<char32_t> m_order;
     qint64 m_total = 0;
 };
