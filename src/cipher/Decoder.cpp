@@ -371,9 +371,11 @@ void pairsOf(const Window &w, const unsigned char *p, bool byteBefore, int first
     // as one number index the pair table.
     const unsigned char *const before = p - 1;
     while (seconds) {
-        const quint64 i = qCountTrailingZeroBits(seconds);
+        // Unsigned throughout, and the pair's two bytes read one by one: GCC otherwise widens
+        // the index and takes the pair apart in registers, three more steps for every pair.
+        const unsigned i = static_cast<unsigned>(__builtin_ctzll(seconds));
         seconds &= seconds - 1;
-        const Legends pair = pairs[qFromLittleEndian<quint16>(before + i)];
+        const Legends &pair = pairs[qFromLittleEndian<quint16>(before + i)];
         place = pair.value | (place & pair.keep);
         write();
     }
