@@ -347,7 +347,7 @@ void pairsOf(const Window &w, const unsigned char *p, bool byteBefore, int first
     const ByteTable::View cells = t.cells.view();
     const quint64 *const packed = t.packed.data();
     // Locals throughout: the output is written through memcpy, which may alias anything.
-    unsigned place = at;
+    size_t place = at; // as wide as an index: no step to widen it for every cell
     char *out = dst;
     quint64 seconds = w.seconds;
     const auto write = [&]() {
@@ -379,7 +379,7 @@ void pairsOf(const Window &w, const unsigned char *p, bool byteBefore, int first
         place = pair.value | (place & pair.keep);
         write();
     }
-    at = place;
+    at = static_cast<unsigned>(place);
     dst = out;
 }
 
