@@ -465,6 +465,17 @@ void TestCli::errorsExitWithTwoAndLeaveNoFile_data()
     QTest::newRow("check of a missing key file")
         << QStringList{QStringLiteral("check"), QStringLiteral("missing.crk")} << QByteArray()
         << QStringLiteral("missing.crk: Cannot open the key file");
+    // An unset variable in a script: never the built-in key, standard input or output.
+    QTest::newRow("empty key name")
+        << QStringList{QStringLiteral("encipher"), QStringLiteral("-k"), QString(),
+                       QStringLiteral("-o"), out}
+        << QByteArray("x") << QStringLiteral("-k needs a value, not an empty one");
+    QTest::newRow("empty output name")
+        << QStringList{QStringLiteral("keygen"), QStringLiteral("--output"), QString()}
+        << QByteArray() << QStringLiteral("--output needs a value, not an empty one");
+    QTest::newRow("empty key file argument")
+        << QStringList{QStringLiteral("show"), QString()} << QByteArray()
+        << QStringLiteral("an empty argument");
 }
 
 void TestCli::errorsExitWithTwoAndLeaveNoFile()
