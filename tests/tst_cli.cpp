@@ -690,6 +690,15 @@ void TestCli::analyzeCountsTheSymbols()
                 .out)
             .object();
     QVERIFY(odd.value(QStringLiteral("legends")).isNull());
+    // Symbols are the ciphertext's own characters: shown visibly, and as written even when they
+    // look like a placeholder.
+    const Run marks = cli({QStringLiteral("analyze")}, "%1 %1 %2 \x1b]0;owned\x07\n");
+    QCOMPARE(marks.code, 0);
+    const QString shown = QString::fromUtf8(marks.out);
+    QVERIFY2(shown.contains(QStringLiteral("\n  %1 2\n")), marks.out.constData());
+    QVERIFY2(shown.contains(QStringLiteral("\n  %2 1\n")), marks.out.constData());
+    QVERIFY2(shown.contains(QStringLiteral("\n  \u241b] 1\n")), marks.out.constData());
+    QVERIFY2(!marks.out.contains('\x1b') && !marks.out.contains('\x07'), marks.out.constData());
 }
 
 void TestCli::solveRecoversTheTextAndItsKey()

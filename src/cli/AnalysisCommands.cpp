@@ -261,15 +261,18 @@ int analyzeCommand(const QStringList &arguments)
     out += QStringLiteral("Index of coincidence: %1\n").arg(number(stats.ioc, 4));
     out += QStringLiteral("Entropy:              %1 bits\n").arg(number(stats.entropy, 3));
     if (stats.legends.possible) {
-        out += QStringLiteral("Legends:              %1 | %2\n")
-                   .arg(stats.legends.first, stats.legends.second);
+        out +=
+            QStringLiteral("Legends:              %1 | %2\n")
+                .arg(visibleControls(stats.legends.first), visibleControls(stats.legends.second));
     } else {
         out += QStringLiteral("Legends:              none (some pair joins two characters that "
                               "must share a legend)\n");
     }
     out += QStringLiteral("Counts:\n");
     for (const auto &entry : stats.counts) {
-        out += QStringLiteral("  %1 %2\n").arg(entry.first).arg(entry.second);
+        // One arg() for both: a symbol such as "%1" is text, not a place for the count.
+        out += QStringLiteral("  %1 %2\n")
+                   .arg(visibleControls(entry.first), QString::number(entry.second));
     }
     printOut(out);
     return Success;
