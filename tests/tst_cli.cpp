@@ -187,6 +187,8 @@ private slots:
     void helpAndVersion();
     void outputTargets_data();
     void outputTargets();
+    void inputIsNeverItsOwnOutput_data();
+    void inputIsNeverItsOwnOutput();
     void fullStandardOutputFails_data();
     void fullStandardOutputFails();
     void checkFindsBrokenLegends_data();
@@ -473,9 +475,8 @@ void TestCli::errorsExitWithTwoAndLeaveNoFile_data()
     QTest::newRow("empty output name")
         << QStringList{QStringLiteral("keygen"), QStringLiteral("--output"), QString()}
         << QByteArray() << QStringLiteral("--output needs a value, not an empty one");
-    QTest::newRow("empty key file argument")
-        << QStringList{QStringLiteral("show"), QString()} << QByteArray()
-        << QStringLiteral("an empty argument");
+    QTest::newRow("empty key file argument") << QStringList{QStringLiteral("show"), QString()}
+                                             << QByteArray() << QStringLiteral("an empty argument");
 }
 
 void TestCli::errorsExitWithTwoAndLeaveNoFile()
@@ -1284,6 +1285,57 @@ void TestCli::signalCancelsTheWrite()
     QCOMPARE(process.exitCode(), 128 + signal);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
              QStringList());
+}
+
+void TestCli::inputIsNeverItsOwnOutput_data()
+{
+    // "@IN@" is the input file, "@DIR@" a folder beside it.
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+    const QString in = QStringLiteral("@IN@");
+    const QStringList solve{QStringLiteral("solve"), QStringLiteral("--threads"),
+                            QStringLiteral("1"),     QStringLiteral("--time-limit"),
+                            QStringLiteral("1"),     in};
+    QTest::newRow("solve's text onto its input")
+        << solve + QStringList{QStringLiteral("-o"), in} << QStringLiteral("is the input");
+    QTest::newRow("solve's key onto its input, forced")
+        << solve + QStringList{QStringLiteral("--key-out"), in, QStringLiteral("--force")}
+        << QStringLiteral("is the input");
+    QTest::newRow("solve's key into a folder")
+        << solve + QStringList{QStringLiteral("--key-out"), QStringLiteral("@DIR@")}
+        << QStringLiteral("Is a directory");
+    QTest::newRow("import onto its input, forced")
+        << QStringList{QStringLiteral("import"), in, QStringLiteral("-o"), in,
+                       QStringLiteral("--force")}
+        << QStringLiteral("is the input");
+}
+
+void TestCli::inputIsNeverItsOwnOutput()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    const bool import = arguments.first() == QLatin1String("import");
+    // A json key for import, a ciphertext of English for solve.
+    const QByteArray content =
+        import ? cli({QStringLiteral("show"), QStringLiteral("--format"), QStringLiteral("json"),
+                      QStringLiteral(QUILLMOOR_TEST_DATA) + QStringLiteral("/valid.crk")})
+                     .out
+               : cli({QStringLiteral("encipher"), QStringLiteral("--quiet"),
+                      QStringLiteral("--seed"), QStringLiteral("3")},
+                     "it was the best of times, it was the worst of times")
+                     .out;
+    QVERIFY(!content.isEmpty());
+    const QString in = path(import ? QStringLiteral("key.json") : QStringLiteral("letter.qm"));
+    writeAll(in, content);
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("folder")));
+    arguments.replaceInStrings(QStringLiteral("@IN@"), in);
+    arguments.replaceInStrings(QStringLiteral("@DIR@"), path(QStringLiteral("folder")));
+    const Run run = cli(arguments);
+    QCOMPARE(run.code, 2);
+    QVERIFY2(QString::fromUtf8(run.err).contains(message), run.err.constData());
+    // Refused before the search: nothing printed, the input as it was.
+    QVERIFY2(run.out.isEmpty(), run.out.constData());
+    QCOMPARE(readAll(in), content);
 }
 
 void TestCli::dashIsStandardInputAndOutput()

@@ -332,12 +332,28 @@ int solveCommand(const QStringList &arguments)
     if (files.size() > 1) {
         return usageError(command, QStringLiteral("one input file at most"));
     }
+    const QString inputPath = files.isEmpty() ? QStringLiteral("-") : files.first();
     const QString keyPath = parser.value(keyOut);
     if (!keyPath.isEmpty() && !mayReplace(keyPath, parser.isSet(force))) {
         return Failure;
     }
+    // Both outputs are refused before the search, not after it: the input itself, a folder.
+    Output out(parser.value(output));
+    out.protect(inputPath, QStringLiteral("the input"));
+    if (!out.resolve()) {
+        report(out.name(), out.errorString());
+        return Failure;
+    }
+    if (!keyPath.isEmpty()) {
+        Output keyTarget(keyPath);
+        keyTarget.protect(inputPath, QStringLiteral("the input"));
+        if (!keyTarget.resolve()) {
+            report(keyTarget.name(), keyTarget.errorString());
+            return Failure;
+        }
+    }
     PairText pairs;
-    if (!readPairText(files.value(0), kMinimumPairs, pairs)) {
+    if (!readPairText(inputPath, kMinimumPairs, pairs)) {
         return Failure;
     }
     const bool status = statusShown();
@@ -358,7 +374,6 @@ int solveCommand(const QStringList &arguments)
                         .arg(number(solved.seconds, 1)));
         writeError("\n");
     }
-    Output out(parser.value(output));
     if (!out.open() || !out.write((solved.plaintext + QLatin1Char('\n')).toUtf8()) ||
         !out.commit()) {
         if (!out.brokenPipe()) {
@@ -373,7 +388,7 @@ int solveCommand(const QStringList &arguments)
             report(keyPath, QStringLiteral("no key written: ") + error);
             return Failure;
         }
-        if (!saveKey(keyPath, key, parser.isSet(force), keyPath)) {
+        if (!saveKey(keyPath, key, parser.isSet(force), keyPath, inputPath)) {
             return Failure;
         }
     }

@@ -14,8 +14,10 @@ bool loadKey(const QString &path, KeySnapshot &key);
 // Writes `key` as a key file to `path`, or to standard output for "-". Without `force` the file
 // must not exist, and it is created in one step that many runs cannot both win; with it an
 // existing file is replaced by the key file writer. A new file is readable by its owner only.
-// Failures are reported; a key that no key file can hold is blamed on `source`.
-bool saveKey(const QString &path, const KeyGrid &key, bool force, const QString &source);
+// Failures are reported; a key that no key file can hold is blamed on `source`. When `input` is
+// given ("-" for standard input), the file it names is refused as `path`, even with `force`.
+bool saveKey(const QString &path, const KeyGrid &key, bool force, const QString &source,
+             const QString &input = QString());
 
 // The grid as an aligned table: the column legend on top, the row legend at the left. Spaces and
 // control characters are shown by their Unicode pictures (a space as "␣"), so every entry can be

@@ -412,7 +412,7 @@ int importCommand(const QStringList &arguments)
             return Failure;
         }
     }
-    return saveKey(path, key, parser.isSet(force), input.name()) ? Success : Failure;
+    return saveKey(path, key, parser.isSet(force), input.name(), files.first()) ? Success : Failure;
 }
 
 } // namespace Cli
