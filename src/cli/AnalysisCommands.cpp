@@ -420,7 +420,8 @@ int strengthCommand(const QStringList &arguments)
     for (const QCommandLineOption &option : {format, trials, threads, seed}) {
         parser.addOption(option);
     }
-    parser.addPositionalArgument(QStringLiteral("KEY.crk"), QStringLiteral("The key file."));
+    parser.addPositionalArgument(QStringLiteral("KEY.crk"),
+                                 QStringLiteral("The key file (- for standard input)."));
     if (const auto code =
             parseCommand(parser, command, QStringLiteral("[options] KEY.crk"), arguments)) {
         return *code;

@@ -60,7 +60,8 @@ private:
 std::optional<int> parseKeyCommand(QCommandLineParser &parser, const QString &command,
                                    const QStringList &arguments, QString &path)
 {
-    parser.addPositionalArgument(QStringLiteral("KEY.crk"), QStringLiteral("The key file."));
+    parser.addPositionalArgument(QStringLiteral("KEY.crk"),
+                                 QStringLiteral("The key file (- for standard input)."));
     if (const auto code =
             parseCommand(parser, command, QStringLiteral("[options] KEY.crk"), arguments)) {
         return code;
@@ -116,9 +117,10 @@ int keygenCommand(const QStringList &arguments)
                                                  "never for a key to keep (default: the "
                                                  "system's secure generator)."),
                                   QStringLiteral("N"));
-    const QCommandLineOption output(QStringList{QStringLiteral("o"), QStringLiteral("output")},
-                                    QStringLiteral("The key file to write (required)."),
-                                    QStringLiteral("KEY.crk"));
+    const QCommandLineOption output(
+        QStringList{QStringLiteral("o"), QStringLiteral("output")},
+        QStringLiteral("The key file to write (required; - for standard output)."),
+        QStringLiteral("KEY.crk"));
     const QCommandLineOption force(QStringLiteral("force"),
                                    QStringLiteral("Replace the key file if it exists."));
     for (const QCommandLineOption &option : {lower, upper, numbers, space, punct, special, verify,
@@ -335,9 +337,10 @@ int importCommand(const QStringList &arguments)
     parser.setApplicationDescription(
         QStringLiteral("Reads a key in the json or csv form that show prints (by the file's "
                        "extension, else by its first character) and writes it as a key file."));
-    const QCommandLineOption output(QStringList{QStringLiteral("o"), QStringLiteral("output")},
-                                    QStringLiteral("The key file to write (required)."),
-                                    QStringLiteral("KEY.crk"));
+    const QCommandLineOption output(
+        QStringList{QStringLiteral("o"), QStringLiteral("output")},
+        QStringLiteral("The key file to write (required; - for standard output)."),
+        QStringLiteral("KEY.crk"));
     const QCommandLineOption force(QStringLiteral("force"),
                                    QStringLiteral("Replace the key file if it exists."));
     parser.addOption(output);

@@ -26,8 +26,7 @@ const std::vector<Command> &commands()
         {"import", "write a key file from json or csv", importCommand},
         {"analyze", "count a ciphertext's symbols: multiplicity, coincidence, legends",
          analyzeCommand},
-        {"solve", "attack a ciphertext with no key, on the guess that it is English",
-         solveCommand},
+        {"solve", "attack a ciphertext with no key, on the guess that it is English", solveCommand},
         {"strength", "how much ciphertext a key withstands (N50, N90)", strengthCommand},
         {"completion", "print a completion script for bash, zsh or fish", completionCommand},
     };
@@ -52,8 +51,9 @@ QString overview()
     return text +
            QStringLiteral("\n"
                           "'quillmoor-cli COMMAND --help' describes a command and its options.\n"
-                          "Exit status: 0 on success, 1 when check or diagnose finds something,\n"
-                          "2 for a usage, input or I/O error.\n");
+                          "Exit status: 0 on success, 1 when check, diagnose or encipher\n"
+                          "--strict finds something, 2 for a usage, input or I/O error, and\n"
+                          "129, 130 or 143 after SIGHUP, SIGINT or SIGTERM.\n");
 }
 
 } // namespace
