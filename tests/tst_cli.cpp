@@ -467,6 +467,23 @@ void TestCli::errorsExitWithTwoAndLeaveNoFile_data()
     QTest::newRow("check of a missing key file")
         << QStringList{QStringLiteral("check"), QStringLiteral("missing.crk")} << QByteArray()
         << QStringLiteral("missing.crk: Cannot open the key file");
+    // A key that garbles its own ciphertext is not rated: every attack on it would fail.
+    const auto keyBytes = [](const QString &column0, const QString &row2) {
+        KeySnapshot key = defaultKey();
+        key.setColumn(0, column0);
+        key.setRow(2, row2);
+        QByteArray bytes;
+        KeyFileWriter().encode(key, bytes);
+        return bytes;
+    };
+    QTest::newRow("strength of a key with a legend box of two characters")
+        << QStringList{QStringLiteral("strength"), QStringLiteral("-")}
+        << keyBytes(defaultKey().column(0), QStringLiteral("ab"))
+        << QStringLiteral("standard input: the key cannot decipher what it enciphers");
+    QTest::newRow("strength of a key with a repeated legend")
+        << QStringList{QStringLiteral("strength"), QStringLiteral("-")}
+        << keyBytes(defaultKey().column(1), defaultKey().row(2))
+        << QStringLiteral("duplicate of X- 2");
     // An unset variable in a script: never the built-in key, standard input or output.
     QTest::newRow("empty key name")
         << QStringList{QStringLiteral("encipher"), QStringLiteral("-k"), QString(),

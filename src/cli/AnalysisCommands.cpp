@@ -444,6 +444,16 @@ int strengthCommand(const QStringList &arguments)
     if (!loadKey(files.first(), key)) {
         return Failure;
     }
+    // Attacks on a key that garbles its own ciphertext fail for that reason alone, which would
+    // rate a broken key as a strong one.
+    if (const QStringList findings = keyFindings(key); !findings.isEmpty()) {
+        report(files.first() == QLatin1String("-") ? QStringLiteral("standard input")
+                                                   : files.first(),
+               QStringLiteral("the key cannot decipher what it enciphers, so there is nothing to "
+                              "rate ('quillmoor-cli check' lists why): ") +
+                   findings.first());
+        return Failure;
+    }
     const bool status = statusShown();
     if (status) {
         options.progress = [](int done, int most) {

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace Cli {
 
@@ -18,6 +19,11 @@ bool loadKey(const QString &path, KeySnapshot &key);
 // given ("-" for standard input), the file it names is refused as `path`, even with `force`.
 bool saveKey(const QString &path, const KeyGrid &key, bool force, const QString &source,
              const QString &input = QString());
+
+// What keeps `key` from deciphering, as check prints it, one line each (raw: the caller shows
+// control characters visibly): repeated legends in the error window's words, a legend box that is
+// not one character or holds a space, a key with no cell filled. Empty for a sound key.
+QStringList keyFindings(const KeyGrid &key);
 
 // The grid as an aligned table: the column legend on top, the row legend at the left. Spaces and
 // control characters are shown by their Unicode pictures (a space as "␣"), so every entry can be

@@ -193,27 +193,11 @@ int keygenCommand(const QStringList &arguments)
     return saveKey(path, key, parser.isSet(force), path) ? Success : Failure;
 }
 
-int checkCommand(const QStringList &arguments)
+QStringList keyFindings(const KeyGrid &key)
 {
-    const QString command = QStringLiteral("check");
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Checks every legend box as the Key window does and prints each "
-                       "repetition in the error window's words, one box to a line; then each "
-                       "legend box that is not exactly one character or holds a space, and a "
-                       "key whose cells are all empty. Exits with 1 when it finds anything."));
-    QString path;
-    if (const auto code = parseKeyCommand(parser, command, arguments, path)) {
-        return *code;
-    }
-    KeySnapshot key;
-    if (!loadKey(path, key)) {
-        return Failure;
-    }
-    bool found = false;
+    QStringList findings;
     auto print = [&](const QString &line) {
-        found = true;
-        printOut(visibleControls(line) + QLatin1Char('\n'));
+        findings << line;
     };
     for (int k = 0; k < KeyGrid::kSide; ++k) {
         if (const LegendReport report = checkColumnLegend(key, k); report.found) {
@@ -252,7 +236,31 @@ int checkCommand(const QStringList &arguments)
     if (!anyCell) {
         print(QStringLiteral("every cell is empty; the key enciphers nothing"));
     }
-    return found ? Findings : Success;
+    return findings;
+}
+
+int checkCommand(const QStringList &arguments)
+{
+    const QString command = QStringLiteral("check");
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Checks every legend box as the Key window does and prints each "
+                       "repetition in the error window's words, one box to a line; then each "
+                       "legend box that is not exactly one character or holds a space, and a "
+                       "key whose cells are all empty. Exits with 1 when it finds anything."));
+    QString path;
+    if (const auto code = parseKeyCommand(parser, command, arguments, path)) {
+        return *code;
+    }
+    KeySnapshot key;
+    if (!loadKey(path, key)) {
+        return Failure;
+    }
+    const QStringList findings = keyFindings(key);
+    for (const QString &line : findings) {
+        printOut(visibleControls(line) + QLatin1Char('\n'));
+    }
+    return findings.isEmpty() ? Success : Findings;
 }
 
 int diagnoseCommand(const QStringList &arguments)
