@@ -184,6 +184,7 @@ private slots:
     void frozenClockRevealsNothing();
     void keyFilesAreForTheirOwner();
     void closedPipeEndsQuietly();
+    void closedStandardStreamsAreNamed();
     void helpAndVersion();
     void outputTargets_data();
     void outputTargets();
@@ -881,6 +882,34 @@ void TestCli::closedPipeEndsQuietly()
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);
     QCOMPARE(process.readAllStandardError(), QByteArray());
+}
+
+void TestCli::closedStandardStreamsAreNamed()
+{
+    // A stream the caller closed is named as closed, not mistaken for whatever the program
+    // opens next in its place.
+    const QString key = writeKey(QStringLiteral("key.crk"), defaultKey());
+    const struct {
+        int fd;
+        QStringList arguments;
+        const char *message;
+    } cases[] = {
+        {STDIN_FILENO,
+         {QStringLiteral("encipher"), QStringLiteral("-k"), key},
+         "quillmoor-cli: standard input: Bad file descriptor\n"},
+        {STDOUT_FILENO,
+         {QStringLiteral("show"), key},
+         "quillmoor-cli: standard output: Bad file descriptor\n"},
+    };
+    for (const auto &c : cases) {
+        QProcess process;
+        const int fd = c.fd;
+        process.setChildProcessModifier([fd] { ::close(fd); });
+        process.start(QStringLiteral(QUILLMOOR_CLI), c.arguments);
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitCode(), 2);
+        QCOMPARE(process.readAllStandardError(), QByteArray(c.message));
+    }
 }
 
 void TestCli::helpAndVersion()

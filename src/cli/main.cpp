@@ -8,7 +8,10 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace Cli {
 
@@ -60,6 +63,14 @@ QString overview()
 
 int main(int argc, char *argv[])
 {
+    // A standard stream the caller closed keeps its number, held by a descriptor that refuses the
+    // stream's use: otherwise the next file or event descriptor opened would take it, and the
+    // program would read or write that instead and blame the stream for the wrong reason.
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            (void)::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+        }
+    }
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quillmoor-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(QUILLMOOR_VERSION));
