@@ -203,6 +203,7 @@ private slots:
     void dashIsStandardInputAndOutput();
     void builtInKeyIsTold();
     void bashCompletesCommandsAndOptions();
+    void completionScriptsAreWhole();
     void filesystemWithoutNamelessFiles();
 
 private:
@@ -1467,6 +1468,30 @@ void TestCli::bashCompletesCommandsAndOptions()
         }
         QVERIFY2(offered.contains(line.trimmed().section(QLatin1Char(' '), 0, 0)),
                  qPrintable(line));
+    }
+}
+
+void TestCli::completionScriptsAreWhole()
+{
+    // Each shell reads its script without a syntax error, and a description the help wraps
+    // onto two lines reaches the shell whole, not cut at the wrap.
+    for (const QString &shell :
+         {QStringLiteral("bash"), QStringLiteral("zsh"), QStringLiteral("fish")}) {
+        const Run script = cli({QStringLiteral("completion"), shell});
+        QCOMPARE(script.code, 0);
+        QVERIFY2(script.out.contains("keep the line breaks (default: the whole input is one "
+                                     "text).") ||
+                     shell == QLatin1String("bash"),
+                 qPrintable(shell));
+        if (QStandardPaths::findExecutable(shell).isEmpty()) {
+            continue;
+        }
+        const QString file = path(QStringLiteral("completion.") + shell);
+        writeAll(file, script.out);
+        QProcess check;
+        check.start(shell, {QStringLiteral("-n"), file});
+        QVERIFY(check.waitForFinished(10000));
+        QVERIFY2(check.exitCode() == 0, check.readAllStandardError().constData());
     }
 }
 
