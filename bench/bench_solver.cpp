@@ -1,6 +1,6 @@
 // The solver's goals, measured on English the model was not built from (bench/data). Each
 // attack: a random piece of the held-out texts, enciphered with a fresh key, solved on one thread.
-// Usage: bench_solver [SCENARIO...] [--trials N] [--seed N]
+// Usage: bench_solver [SCENARIO...] [--trials N] [--seed N] [--jobs N] [--texts FILE]
 //   scenarios: ticks200 balanced600 balanced340 strength (default: all)
 
 #include "analysis/Ciphertext.h"
@@ -150,11 +150,15 @@ int main(int argc, char *argv[])
     quint64 seed = 1;
     int threads = std::max(1u, std::thread::hardware_concurrency() / 2);
     QStringList scenarios;
+    QString textsPath = QStringLiteral(QUILLMOOR_HELDOUT);
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--trials") && i + 1 < args.size()) {
             trials = args[++i].toInt();
         } else if (args[i] == QLatin1String("--seed") && i + 1 < args.size()) {
             seed = args[++i].toULongLong();
+        } else if (args[i] == QLatin1String("--texts") && i + 1 < args.size()) {
+            // Another held-out file, e.g. data/english-sample.txt, on which nothing was tuned.
+            textsPath = args[++i];
         } else if (args[i] == QLatin1String("--jobs") && i + 1 < args.size()) {
             threads = args[++i].toInt();
         } else {
@@ -165,9 +169,9 @@ int main(int argc, char *argv[])
         scenarios = {QStringLiteral("ticks200"), QStringLiteral("balanced600"),
                      QStringLiteral("balanced340"), QStringLiteral("strength")};
     }
-    QFile file(QStringLiteral(QUILLMOOR_HELDOUT));
+    QFile file(textsPath);
     if (!file.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "cannot read %s\n", QUILLMOOR_HELDOUT);
+        std::fprintf(stderr, "cannot read %s\n", qPrintable(textsPath));
         return 2;
     }
     g_texts = QString::fromLatin1(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);

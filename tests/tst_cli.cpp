@@ -2,6 +2,7 @@
 #include "base/Ansi.h"
 #include "base/Random.h"
 #include "cipher/Cipher.h"
+#include "cipher/Panes.h"
 #include "key/KeyFile.h"
 
 #include <QDir>
