@@ -165,7 +165,8 @@ inline ByteClasses byteClasses64(const unsigned char *p)
 #endif
 }
 
-inline Utf8Classes utf8Classes64(const unsigned char *p)
+// `high`: bit k set when p[k] is 0x80 or above, as ByteClasses::high has it.
+inline Utf8Classes utf8Classes64(const unsigned char *p, quint64 high)
 {
 #ifdef QUILLMOOR_SSE2
     // Signed compares: ASCII is 0..127, 0x80..0xBF is -128..-65 and 0xC0..0xFF is -64..-1.
@@ -179,6 +180,10 @@ inline Utf8Classes utf8Classes64(const unsigned char *p)
         return quint64(static_cast<quint16>(_mm_movemask_epi8(v)));
     };
     Utf8Classes c{0, 0, 0, 0, 0};
+    // The leads are the high bytes that are not below a bound: worked out on the whole
+    // window's masks at the end, in a step or two rather than in each 16 bytes.
+    quint64 belowE0 = 0;
+    quint64 belowF0 = 0;
     __m128i previousChunk = _mm_setzero_si128();
     for (int k = 0; k < 64; k += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + k));
@@ -186,13 +191,10 @@ inline Utf8Classes utf8Classes64(const unsigned char *p)
         const __m128i before =
             _mm_or_si128(_mm_slli_si128(v, 1), _mm_srli_si128(previousChunk, 15));
         previousChunk = v;
-        const __m128i high = below(v, 0);
         const __m128i continuation = below(v, 0xC0);
         const __m128i from80To8F = below(v, 0x90);
         const __m128i from80To9F = below(v, 0xA0);
-        const __m128i fromE0 = _mm_andnot_si128(below(v, 0xE0), high);
-        const __m128i fromF0 = _mm_andnot_si128(below(v, 0xF0), high);
-        const __m128i fromF5 = _mm_andnot_si128(below(v, 0xF5), high);
+        const __m128i fromF5 = _mm_andnot_si128(below(v, 0xF5), below(v, 0));
         const __m128i c0c1 = equal(_mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xFE))), 0xC0);
         __m128i invalid = _mm_or_si128(fromF5, c0c1);
         invalid = _mm_or_si128(invalid, _mm_and_si128(equal(before, 0xE0), from80To9F));
@@ -202,13 +204,16 @@ inline Utf8Classes utf8Classes64(const unsigned char *p)
         invalid = _mm_or_si128(invalid, _mm_and_si128(equal(before, 0xF4),
                                                       _mm_andnot_si128(from80To8F, continuation)));
         c.continuations |= mask(continuation) << k;
-        c.leads |= mask(_mm_andnot_si128(continuation, high)) << k;
-        c.leads3 |= mask(fromE0) << k;
-        c.leads4 |= mask(fromF0) << k;
+        belowE0 |= mask(below(v, 0xE0)) << k;
+        belowF0 |= mask(below(v, 0xF0)) << k;
         c.invalid |= mask(invalid) << k;
     }
+    c.leads = high & ~c.continuations;
+    c.leads3 = high & ~belowE0;
+    c.leads4 = high & ~belowF0;
     return c;
 #else
+    Q_UNUSED(high);
     Utf8Classes c{0, 0, 0, 0, 0};
     for (int k = 0; k < 64; ++k) {
         const unsigned b = p[k];

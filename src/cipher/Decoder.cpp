@@ -282,7 +282,7 @@ Q_ALWAYS_INLINE Window lookAt(const unsigned char *p, bool utf8, bool carried)
     quint64 keep = ~0ULL;
     quint64 units = ~0ULL; // where a code unit of the text begins
     if (utf8 && c.high != 0) {
-        const FastPaths::Utf8Classes u = FastPaths::utf8Classes64(p);
+        const FastPaths::Utf8Classes u = FastPaths::utf8Classes64(p, c.high);
         // A character that runs past the window is left to the next one.
         const quint64 cut =
             (u.leads & (1ULL << 63)) | (u.leads3 & (3ULL << 62)) | (u.leads4 & (7ULL << 61));
