@@ -890,6 +890,11 @@ void TestCli::closedStandardStreamsAreNamed()
 {
     // A stream the caller closed is named as closed, not mistaken for whatever the program
     // opens next in its place.
+    if (qEnvironmentVariableIsSet("LD_PRELOAD")) {
+        // A preloaded library (a build under faketime) opens its own files before the program
+        // starts, into the very slot closed here.
+        QSKIP("a preloaded library takes the closed descriptor first");
+    }
     const QString key = writeKey(QStringLiteral("key.crk"), defaultKey());
     const struct {
         int fd;
