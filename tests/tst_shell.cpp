@@ -16,8 +16,6 @@
 #include <QProcessEnvironment>
 #include <QTest>
 
-using namespace Geometry;
-
 namespace {
 
 // Outer sizes are whole pixels, so a formula with halves may be a pixel off.
@@ -114,6 +112,7 @@ void TestShell::windowTable()
 void TestShell::startUpArrangement()
 {
     Program p;
+    const Geometry::Placer &g = p.main->placer();
     MainBar *m = p.main.get();
     Windows &w = p.windows();
     QWidget *k = &w.key();
@@ -126,30 +125,30 @@ void TestShell::startUpArrangement()
     QVERIFY(m->isVisible() && k->isVisible() && i->isVisible() && o->isVisible());
     QVERIFY(!r->isVisible() && !d->isVisible());
 
-    const QMargins frame = frameMargins(m);
-    QVERIFY(!frame.isNull()); // the offscreen platform's frames make outer and client differ
-    const double frameW = Twips::fromPixels(frame.left() + frame.right());
-    const double frameH = Twips::fromPixels(frame.top() + frame.bottom());
+    // The offscreen platform's frames make outer and client differ.
+    const double frameW = g.frameWidth(m);
+    const double frameH = g.frameHeight(m);
+    QVERIFY(frameW > 0 && frameH > 0);
 
     // The bar is 600 twips high, or as high as it must be to show its menu whole.
     const double menuOuter = Twips::fromPixels(m->menuBar()->sizeHint().height()) + frameH;
-    COMPARE_TWIPS(height(m), qMax(600.0, menuOuter));
+    COMPARE_TWIPS(g.height(m), qMax(600.0, menuOuter));
     QCOMPARE(m->menuBar()->height(), m->menuBar()->sizeHint().height());
 
-    COMPARE_TWIPS(left(m), screenWidth() / 2 - (width(r) / 2 + 4710 + frameW));
-    COMPARE_TWIPS(top(m), screenHeight() / 2 - (height(k) + height(m) + height(d)) / 2);
-    COMPARE_TWIPS(width(m), width(i) + width(k));
+    COMPARE_TWIPS(g.left(m), g.screenWidth() / 2 - (g.width(r) / 2 + 4710 + frameW));
+    COMPARE_TWIPS(g.top(m), g.screenHeight() / 2 - (g.height(k) + g.height(m) + g.height(d)) / 2);
+    COMPARE_TWIPS(g.width(m), g.width(i) + g.width(k));
     // Output keeps the Input window's design size; Input plus Output are as tall as Key.
-    COMPARE_TWIPS(width(o), 5580 + frameW);
-    COMPARE_TWIPS(height(o), 1305 + frameH);
-    COMPARE_TWIPS(height(i) + height(o), height(k));
+    COMPARE_TWIPS(g.width(o), 5580 + frameW);
+    COMPARE_TWIPS(g.height(o), 1305 + frameH);
+    COMPARE_TWIPS(g.height(i) + g.height(o), g.height(k));
 
-    COMPARE_TWIPS(left(k), left(m));
-    COMPARE_TWIPS(top(k), top(m) + height(m));
-    COMPARE_TWIPS(left(i), left(m) + width(k));
-    COMPARE_TWIPS(top(i), top(m) + height(m));
-    COMPARE_TWIPS(left(o), left(m) + width(k));
-    COMPARE_TWIPS(top(o), top(m) + height(m) + height(i));
+    COMPARE_TWIPS(g.left(k), g.left(m));
+    COMPARE_TWIPS(g.top(k), g.top(m) + g.height(m));
+    COMPARE_TWIPS(g.left(i), g.left(m) + g.width(k));
+    COMPARE_TWIPS(g.top(i), g.top(m) + g.height(m));
+    COMPARE_TWIPS(g.left(o), g.left(m) + g.width(k));
+    COMPARE_TWIPS(g.top(o), g.top(m) + g.height(m) + g.height(i));
 
     QVERIFY(p.item("Keym")->isChecked() && p.item("Inputm")->isChecked() &&
             p.item("Outputm")->isChecked());
@@ -183,6 +182,7 @@ void TestShell::mainBarFrame()
 void TestShell::windowsFollowTheGrantedBarHeight()
 {
     Program p;
+    const Geometry::Placer &g = p.main->placer();
     MainBar *m = p.main.get();
     Windows &w = p.windows();
     // Some window managers grant the bar a taller client than it asked for; the windows below
@@ -191,10 +191,10 @@ void TestShell::windowsFollowTheGrantedBarHeight()
     m->setFixedHeight(granted);
     const auto hangFromTheBar = [&] {
         QCOMPARE(m->height(), granted);
-        COMPARE_TWIPS(top(&w.key()), top(m) + height(m));
-        COMPARE_TWIPS(top(&w.input()), top(m) + height(m));
-        COMPARE_TWIPS(top(&w.output()), top(m) + height(m) + height(&w.input()));
-        COMPARE_TWIPS(height(&w.input()) + height(&w.output()), height(&w.key()));
+        COMPARE_TWIPS(g.top(&w.key()), g.top(m) + g.height(m));
+        COMPARE_TWIPS(g.top(&w.input()), g.top(m) + g.height(m));
+        COMPARE_TWIPS(g.top(&w.output()), g.top(m) + g.height(m) + g.height(&w.input()));
+        COMPARE_TWIPS(g.height(&w.input()) + g.height(&w.output()), g.height(&w.key()));
     };
     // Start-up goes on placing until nothing moves; it takes the bar as it was granted.
     QTest::qWait(500);
@@ -341,6 +341,7 @@ void TestShell::closeBoxHidesWhereItStands()
 void TestShell::resetWindows()
 {
     Program p;
+    const Geometry::Placer &g = p.main->placer();
     Windows &w = p.windows();
     QWidget *k = &w.key();
     QWidget *i = &w.input();
@@ -365,25 +366,26 @@ void TestShell::resetWindows()
     QWidget *r = topLevel("randomkeywin");
     QWidget *d = topLevel("diag");
     QVERIFY(r && !r->isVisible() && !d->isVisible());
-    COMPARE_TWIPS(left(r), left(i) + width(i));
-    COMPARE_TWIPS(top(r), top(i));
-    COMPARE_TWIPS(height(r), height(o) + height(i));
-    COMPARE_TWIPS(left(d), left(k));
-    COMPARE_TWIPS(top(d), top(k) + height(k));
+    COMPARE_TWIPS(g.left(r), g.left(i) + g.width(i));
+    COMPARE_TWIPS(g.top(r), g.top(i));
+    COMPARE_TWIPS(g.height(r), g.height(o) + g.height(i));
+    COMPARE_TWIPS(g.left(d), g.left(k));
+    COMPARE_TWIPS(g.top(d), g.top(k) + g.height(k));
     QVERIFY(!p.item("rndkeygen")->isChecked());
 }
 
 void TestShell::randomKeyFillCommands()
 {
     Program p;
+    const Geometry::Placer &g = p.main->placer();
     Windows &w = p.windows();
     QAction *rndkeygen = p.item("rndkeygen");
     rndkeygen->trigger();
     QWidget *r = &w.randomFill();
     QVERIFY(r->isVisible());
     QVERIFY(rndkeygen->isChecked());
-    COMPARE_TWIPS(left(r), left(&w.input()) + width(&w.input()));
-    COMPARE_TWIPS(height(r), height(&w.output()) + height(&w.input()));
+    COMPARE_TWIPS(g.left(r), g.left(&w.input()) + g.width(&w.input()));
+    COMPARE_TWIPS(g.height(r), g.height(&w.output()) + g.height(&w.input()));
     r->move(3, 3);
     // Hiding keeps the window; nothing is moved.
     rndkeygen->trigger();
@@ -394,7 +396,7 @@ void TestShell::randomKeyFillCommands()
     p.item("randomkey")->trigger();
     p.item("randomkey")->trigger();
     QVERIFY(r->isVisible() && rndkeygen->isChecked());
-    COMPARE_TWIPS(top(r), top(&w.input()));
+    COMPARE_TWIPS(g.top(r), g.top(&w.input()));
     // The close box destroys it and unticks the item; the next use makes a new one.
     r->close();
     QVERIFY(!topLevel("randomkeywin"));
@@ -406,14 +408,15 @@ void TestShell::randomKeyFillCommands()
 void TestShell::diagnosticCommand()
 {
     Program p;
+    const Geometry::Placer &g = p.main->placer();
     Windows &w = p.windows();
     for (int round = 0; round < 2; ++round) {
         p.item("rundiag")->trigger();
         QWidget *d = &w.diagnostic();
         QVERIFY(d->isVisible());
-        COMPARE_TWIPS(height(d), height(&w.key()));
-        COMPARE_TWIPS(top(d), top(&w.key()) + height(&w.key()));
-        COMPARE_TWIPS(left(d), left(&w.key()));
+        COMPARE_TWIPS(g.height(d), g.height(&w.key()));
+        COMPARE_TWIPS(g.top(d), g.top(&w.key()) + g.height(&w.key()));
+        COMPARE_TWIPS(g.left(d), g.left(&w.key()));
         d->close();
     }
     QVERIFY(!topLevel("diag"));
@@ -422,14 +425,15 @@ void TestShell::diagnosticCommand()
 void TestShell::aboutWindow()
 {
     Program p;
+    const Geometry::Placer &g = p.main->placer();
     MainBar *m = p.main.get();
     QVERIFY(!topLevel("aboutd"));
     p.item("About")->trigger();
     QWidget *a = topLevel("aboutd");
     QVERIFY(a && a->isVisible());
     const QPoint place = a->pos();
-    COMPARE_TWIPS(left(a), left(m) + width(m) / 2 - width(a) / 2);
-    COMPARE_TWIPS(top(a), top(m) + 270);
+    COMPARE_TWIPS(g.left(a), g.left(m) + g.width(m) / 2 - g.width(a) / 2);
+    COMPARE_TWIPS(g.top(a), g.top(m) + 270);
     QCOMPARE(a->findChild<QLabel *>("Label3")->text(), QStringLiteral("CLOSE"));
     QCOMPARE(a->findChild<QLabel *>("Label2")->text(), QStringLiteral("Website"));
     QVERIFY(!a->findChild<QLabel *>("Label1")->text().isEmpty());

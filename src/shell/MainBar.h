@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cipher/PaneState.h"
+#include "shell/Geometry.h"
 #include "shell/KeyCommands.h"
 #include "shell/Windows.h"
 
@@ -29,6 +30,8 @@ public:
 
     Windows &windows() { return m_windows; }
     KeyCommands &keyCommands() { return m_keyCommands; }
+    // Places the program's windows; tests give it a window system of their own.
+    Geometry::Placer &placer() { return m_placer; }
 
     QRadioButton *inputOption() const { return m_inputOption; }
     QRadioButton *outputOption() const { return m_outputOption; }
@@ -110,6 +113,7 @@ private:
     QRadioButton *m_inputOption = nullptr;
     QRadioButton *m_outputOption = nullptr;
     std::function<void()> m_exit;
+    Geometry::Placer m_placer;
     KeyCommands m_keyCommands;
     // Last member: its windows go first when the main bar is destroyed.
     Windows m_windows;

@@ -11,8 +11,9 @@
 #include "tools/DiagWindow.h"
 #include "tools/RandomKeyWindow.h"
 
-Windows::Windows(QWidget &mainBar, PaneState &state, Random &random, Messages &messages)
-    : m_mainBar(mainBar), m_state(state), m_random(random), m_messages(messages)
+Windows::Windows(QWidget &mainBar, Geometry::Placer &placer, PaneState &state, Random &random,
+                 Messages &messages)
+    : m_mainBar(mainBar), m_placer(placer), m_state(state), m_random(random), m_messages(messages)
 {}
 
 Windows::~Windows()
@@ -126,8 +127,8 @@ void Windows::placeOutputUnderInput()
 {
     QWidget *o = m_output;
     QWidget *i = &input();
-    Geometry::setLeft(o, Geometry::left(i));
-    Geometry::setTop(o, Geometry::top(i) + Geometry::height(i));
-    Geometry::setWidth(o, Geometry::width(i));
-    Geometry::setHeight(o, Geometry::height(i));
+    m_placer.setLeft(o, m_placer.left(i));
+    m_placer.setTop(o, m_placer.top(i) + m_placer.height(i));
+    m_placer.setWidth(o, m_placer.width(i));
+    m_placer.setHeight(o, m_placer.height(i));
 }

@@ -22,13 +22,17 @@ class RandomKeyWindow;
 // (and running its load routine) on first use. Windows destroyed on close are created anew by
 // the next use. No window creates another one itself, and no window reaches another: the
 // registry connects what each window announces to what should follow when it creates it.
+namespace Geometry {
+class Placer;
+}
+
 class Windows : public QObject
 {
     Q_OBJECT
 public:
-    // `mainBar` is shown by the Output window's load routine; `state` is what the pane routines
-    // read of the menu and the option buttons.
-    Windows(QWidget &mainBar, PaneState &state, Random &random, Messages &messages);
+    // `mainBar` is shown by the Output window's load routine, which `placer` places; `state` is
+    // what the pane routines read of the menu and the option buttons.
+    Windows(QWidget &mainBar, Geometry::Placer &placer, PaneState &state, Random &random, Messages &messages);
     ~Windows() override;
 
     KeyWindow &key();
@@ -60,6 +64,7 @@ private:
     void placeOutputUnderInput();
 
     QWidget &m_mainBar;
+    Geometry::Placer &m_placer;
     PaneState &m_state;
     Random &m_random;
     Messages &m_messages;
