@@ -181,7 +181,7 @@ void MainBar::connectMenu()
     });
     connect(m_runDiagnostic, &QAction::triggered, this, [this] {
         QWidget *d = &m_windows.diagnostic();
-        d->show();
+        Windows::present(*d, Windows::Focus::Take);
         m_placer.settle({d}, [this, d] {
             placeDiag();
             m_placer.setHeight(d, m_placer.height(&m_windows.key()));
@@ -336,7 +336,7 @@ void MainBar::placeDiag()
 
 void MainBar::showRandomFill()
 {
-    m_windows.randomFill().show();
+    Windows::present(m_windows.randomFill(), Windows::Focus::Take);
     m_placer.settle({&m_windows.randomFill()}, [this] { placeRandomFill(); });
 }
 
@@ -344,7 +344,11 @@ void MainBar::toggleWindow(QAction *item, QWidget *window, void (MainBar::*place
 {
     // The item has toggled its own mark already: it now says whether the window is to be shown.
     const bool v = item->isChecked();
-    window->setVisible(v);
+    if (v) {
+        Windows::present(*window, Windows::Focus::Keep);
+    } else {
+        window->hide();
+    }
     item->setChecked(v);
     m_placer.settle({window}, [this, place] { (this->*place)(); });
 }
@@ -360,9 +364,10 @@ void MainBar::resetWindows()
         placeOutput();
     };
     place();
-    k->show();
-    i->show();
-    o->show();
+    for (QWidget *w : {static_cast<QWidget *>(k), static_cast<QWidget *>(i),
+                       static_cast<QWidget *>(o)}) {
+        Windows::present(*w, Windows::Focus::Keep);
+    }
     for (const ViewToggle &toggle : viewToggles()) {
         (this->*toggle.item)->setChecked(true);
     }
@@ -381,7 +386,7 @@ void MainBar::resetWindows()
 void MainBar::showAbout()
 {
     AboutWindow *a = &m_windows.about();
-    a->show();
+    Windows::present(*a, Windows::Focus::Take);
     m_placer.settle({a}, [this, a] {
         m_placer.setLeft(a, m_placer.left(this) + m_placer.width(this) / 2 -
                                  m_placer.width(a) / 2);

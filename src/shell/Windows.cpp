@@ -11,6 +11,9 @@
 #include "tools/DiagWindow.h"
 #include "tools/RandomKeyWindow.h"
 
+#include <QEvent>
+#include <QWindow>
+
 Windows::Windows(QWidget &mainBar, Geometry::Placer &placer, PaneState &state, Random &random,
                  Messages &messages)
     : m_mainBar(mainBar), m_placer(placer), m_state(state), m_random(random), m_messages(messages)
@@ -43,6 +46,8 @@ template <typename W, typename... Args> W &Windows::created(QPointer<W> &slot, A
         // A native window now lets the window system report its frame before it is shown,
         // where it can.
         slot->winId();
+        m_mainBar.winId();
+        slot->windowHandle()->setTransientParent(m_mainBar.windowHandle());
     }
     return *slot;
 }
@@ -53,7 +58,14 @@ KeyWindow &Windows::key()
         KeyWindow &k = created(m_key);
         connect(&k, &KeyWindow::keyChanged, this, [this] { panes().refreshActivePane(); });
         connect(&k, &KeyWindow::legendChecked, this,
-                [this](const LegendReport &report) { errors().showReport(report); });
+                [this](const LegendReport &report) {
+                    ErrorWindow &e = errors();
+                    e.showReport(report);
+                    if (e.isVisible()) {
+                        // In front where the desktop puts it; the legend box keeps the focus.
+                        present(e, Focus::Keep);
+                    }
+                });
         connect(&k, &KeyWindow::closedByUser, this, &Windows::keyWindowClosed);
         emit keyWindowCreated();
     }
@@ -88,7 +100,10 @@ OutputWindow &Windows::output()
 
 ErrorWindow &Windows::errors()
 {
-    return created(m_errors);
+    if (!m_errors) {
+        created(m_errors).setAttribute(Qt::WA_ShowWithoutActivating);
+    }
+    return *m_errors;
 }
 
 AboutWindow &Windows::about()
@@ -121,6 +136,58 @@ Panes &Windows::panes()
                                           m_messages, m_state);
     }
     return *m_panes;
+}
+
+namespace {
+
+// Raises a window again once the window system has mapped it: a window manager that stacks a
+// new window itself as it maps it (mutter puts one that does not take the focus just below the
+// focused window) has the last word over a raise asked for before.
+class RaiseWhenMapped : public QObject
+{
+public:
+    static constexpr const char *kName = "raiseWhenMapped";
+
+    explicit RaiseWhenMapped(QWidget &window) : QObject(&window), m_window(window)
+    {
+        setObjectName(QLatin1String(kName));
+        window.windowHandle()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed()) {
+            watched->removeEventFilter(this);
+            m_window.raise();
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QWidget &m_window;
+};
+
+} // namespace
+
+void Windows::present(QWidget &window, Focus focus)
+{
+    if (window.isMinimized()) {
+        window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+    }
+    window.show();
+    const QWindow *handle = window.windowHandle();
+    if (handle && !handle->isExposed() && !window.findChild<QObject *>(QLatin1String(RaiseWhenMapped::kName),
+                                                         Qt::FindDirectChildrenOnly)) {
+        new RaiseWhenMapped(window);
+    }
+    // Some window managers (mutter) map a new window of a running program below the program's
+    // others unless it asks to be raised.
+    window.raise();
+    if (focus == Focus::Take) {
+        window.activateWindow();
+    }
 }
 
 void Windows::placeOutputUnderInput()

@@ -43,6 +43,11 @@ public:
     RandomKeyWindow &randomFill();
     DiagWindow &diagnostic();
 
+    // Shows a window above the program's others, restored if the window manager had minimised
+    // it, and with the focus where `focus` says.
+    enum class Focus { Keep, Take };
+    static void present(QWidget &window, Focus focus);
+
     // The pane routines over the Input and Output panes and the Key window.
     Panes &panes();
 
