@@ -32,7 +32,8 @@ outer() {
     echo "$((x - fl)) $((y - ft)) $((x + w + fr)) $((y + h + fb))"
 }
 
-near() { local d=$(($1 - $2)); [ "${d#-}" -le 1 ]; }
+near() { near_by 1 "$@"; }
+near_by() { local d=$(($2 - $3)); [ "${d#-}" -le "$1" ]; }
 
 # Waits until the four windows of the arrangement are mapped.
 wait_for_windows() {
