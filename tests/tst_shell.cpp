@@ -5,6 +5,7 @@
 #include "shell/AboutWindow.h"
 #include "shell/Geometry.h"
 #include "shell/Platform.h"
+#include "shell/WindowSystem.h"
 #include "tools/DiagWindow.h"
 #include "tools/RandomKeyWindow.h"
 
@@ -15,6 +16,7 @@
 #include <QMenuBar>
 #include <QProcessEnvironment>
 #include <QTest>
+#include <QWindow>
 
 namespace {
 
@@ -23,6 +25,32 @@ namespace {
     QVERIFY2(qAbs((actual) - (expected)) <= 15.0,                                                  \
              qPrintable(                                                                           \
                  QStringLiteral("%1 is %2, expected %3").arg(#actual).arg(actual).arg(expected)))
+
+// A window system that holds every window in device pixels, as an X server does on a scaled
+// screen, with a frame of odd extents that no ratio divides evenly.
+class DeviceWindowSystem : public WindowSystem::Reader
+{
+public:
+    static constexpr QMargins kFrame{1, 23, 1, 5}; // left, top, right, bottom
+
+    bool tellsFrames() override { return true; }
+    std::optional<QRect> clientRect(const QWidget *window) override
+    {
+        const qreal r = window->windowHandle()->devicePixelRatio();
+        const QRect g = window->geometry();
+        return QRect(qRound(g.x() * r), qRound(g.y() * r), qRound(g.width() * r),
+                     qRound(g.height() * r));
+    }
+    QMargins frameExtents(const QWidget *window) override
+    {
+        return window->isVisible() ? kFrame : QMargins();
+    }
+    // The outer rectangle on the screen, in device pixels.
+    QRect outer(const QWidget *window)
+    {
+        return clientRect(window)->marginsAdded(kFrame);
+    }
+};
 
 class UrlCatcher : public QObject
 {
@@ -45,6 +73,7 @@ private slots:
     void startUpArrangement();
     void mainBarFrame();
     void windowsFollowTheGrantedBarHeight();
+    void settlingKeepsTheScaledSizes();
     void platformChoice_data();
     void platformChoice();
     void menuTree();
@@ -202,6 +231,53 @@ void TestShell::windowsFollowTheGrantedBarHeight()
     w.key().move(5, 5);
     p.item("Reseter")->trigger();
     hangFromTheBar();
+}
+
+void TestShell::settlingKeepsTheScaledSizes()
+{
+    // Run at 1 with the other tests, and by ctest at QT_SCALE_FACTOR 2 and 1.25.
+    Program p;
+    MainBar *m = p.main.get();
+    Windows &w = p.windows();
+    auto owned = std::make_unique<DeviceWindowSystem>();
+    DeviceWindowSystem &screen = *owned;
+    m->placer().setReader(std::move(owned));
+    const qreal r = m->windowHandle()->devicePixelRatio();
+    if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR")) {
+        QCOMPARE(r, qEnvironmentVariable("QT_SCALE_FACTOR").toDouble());
+    }
+    QWidget *k = &w.key();
+    QWidget *i = &w.input();
+    QWidget *o = &w.output();
+    const auto near = [](int actual, int expected) { return qAbs(actual - expected) <= 1; };
+    QSize sizes[4];
+    for (int round = 0; round < 4; ++round) {
+        k->setGeometry(QRect(QPoint(5, 5), k->size()));
+        p.item("Reseter")->trigger();
+        // Long enough for every settling round to run.
+        QTest::qWait(500);
+        const QSize now[4] = {m->size(), k->size(), i->size(), o->size()};
+        if (round > 0) {
+            for (int n = 0; n < 4; ++n) {
+                QCOMPARE(now[n], sizes[n]);
+            }
+        }
+        std::copy(std::begin(now), std::end(now), std::begin(sizes));
+        // The design size covers r times as many device pixels.
+        QCOMPARE(k->size(), QSize(192, 192));
+        QCOMPARE(screen.clientRect(k)->size(), QSize(qRound(192 * r), qRound(192 * r)));
+        // The arrangement holds on the device's outer rectangles, within a device pixel.
+        const QRect bar = screen.outer(m), key = screen.outer(k), in = screen.outer(i),
+                    out = screen.outer(o);
+        QVERIFY(near(key.left(), bar.left()));
+        QVERIFY(near(key.top(), bar.bottom() + 1));
+        QVERIFY(near(in.left(), key.right() + 1));
+        QVERIFY(near(in.top(), key.top()));
+        QVERIFY(near(out.left(), in.left()));
+        QVERIFY(near(out.top(), in.bottom() + 1));
+        QVERIFY(near(in.height() + out.height(), key.height()));
+        QVERIFY(near(key.width() + in.width(), bar.width()));
+    }
 }
 
 void TestShell::platformChoice_data()
