@@ -92,7 +92,13 @@ reset_windows() {
     m=$(window 'Quillmoor 1.3')
     xdotool windowactivate --sync "$m" 2>/dev/null || xdotool windowfocus --sync "$m" 2>/dev/null || true
     sleep 0.2
-    xdotool key --window "$m" ctrl+r 2>/dev/null || xdotool key ctrl+r
+    # Typed as the user types it where the bar has the focus; a key event sent to a window is
+    # not always taken as one typed (xfwm4 repeats or drops it).
+    if [ "$(xdotool getwindowfocus 2>/dev/null)" = "$m" ]; then
+        xdotool key ctrl+r
+    else
+        xdotool key --window "$m" ctrl+r 2>/dev/null || xdotool key ctrl+r
+    fi
 }
 
 # Where the window manager places every window itself: the four are shown with their design

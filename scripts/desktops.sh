@@ -121,7 +121,7 @@ in_front() { # caption, [focus]
     if [ -z "$id" ]; then
         front_faults="$front_faults $1 not shown;"
     elif [ "$((top))" != "$id" ]; then
-        front_faults="$front_faults $1 behind $(xdotool getwindowname "$((top))" 2>/dev/null);"
+        front_faults="$front_faults $1 behind $(xdotool getwindowname "$((top))" 2>/dev/null || echo "${top:-nothing}");"
     else
         front_faults="$front_faults $1 without the focus;"
     fi
@@ -239,6 +239,8 @@ x_desktop() { # name[:screen]
     case $wm in
         mutter) setsid dbus-run-session -- mutter --x11 --replace >"$work/wm-$1.log" 2>&1 & ;;
         kwin) KWIN_COMPOSE=N setsid dbus-run-session -- kwin_x11 --replace >"$work/wm-$1.log" 2>&1 & ;;
+        # Without a session bus xfwm4 gives up on its settings and manages nothing.
+        xfwm4) setsid dbus-run-session -- xfwm4 --replace >"$work/wm-$1.log" 2>&1 & ;;
         *) setsid "$wm" >"$work/wm-$1.log" 2>&1 & ;;
     esac
     pids+=($!)
