@@ -80,6 +80,7 @@ private slots:
     void viewToggles_data();
     void viewToggles();
     void closeBoxHidesWhereItStands();
+    void shownWindowsAreNeverMinimised();
     void resetWindows();
     void randomKeyFillCommands();
     void diagnosticCommand();
@@ -412,6 +413,30 @@ void TestShell::closeBoxHidesWhereItStands()
     QCOMPARE(i->pos(), home);
     QCOMPARE(p.plain()->text(), QStringLiteral("kept"));
     QCOMPARE(&p.windows().input(), i);
+}
+
+void TestShell::shownWindowsAreNeverMinimised()
+{
+    // Some window managers minimise a tool window behind the program's back; the tool windows
+    // have no taskbar entry to bring it back, so whatever shows a window restores it.
+    Program p;
+    Windows &w = p.windows();
+    const auto minimise = [](QWidget &window) {
+        window.setWindowState(window.windowState() | Qt::WindowMinimized);
+        QVERIFY(window.isMinimized());
+    };
+    minimise(w.input());
+    p.item("Inputm")->trigger();
+    p.item("Inputm")->trigger();
+    QVERIFY(w.input().isVisible() && !w.input().isMinimized());
+    minimise(w.key());
+    minimise(w.output());
+    p.item("Reseter")->trigger();
+    QVERIFY(!w.key().isMinimized() && !w.output().isMinimized());
+    p.item("About")->trigger();
+    minimise(*topLevel("aboutd"));
+    p.item("About")->trigger();
+    QVERIFY(!topLevel("aboutd")->isMinimized());
 }
 
 void TestShell::resetWindows()
