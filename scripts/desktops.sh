@@ -105,16 +105,17 @@ choose() { # title's offset from the bar's left edge, keys...
 menu_edit=51 menu_view=87 menu_about=127
 
 # The window of this caption is the topmost of the program's windows (the last of
-# _NET_CLIENT_LIST_STACKING); with "focus", it also has the focus. Waits up to 3 s for both.
-# Adds to front_faults.
-in_front() { # caption, [focus]
-    local id="" top active
+# _NET_CLIENT_LIST_STACKING), and the window of the second caption, if given, has the focus.
+# Waits up to 3 s for both. Adds to front_faults.
+in_front() { # caption, [caption of the focused window]
+    local id="" top active focused=""
     for _ in $(seq 30); do
         id=$(window "$1")
+        [ -z "${2:-}" ] || focused=$(window "$2")
         if [ -n "$id" ]; then
             top=$(xprop -root _NET_CLIENT_LIST_STACKING | sed -n 's/.*# //p' | tr -d ' ' | tr ',' '\n' | tail -n 1)
             active=$(xprop -root _NET_ACTIVE_WINDOW | sed -n 's/.*# //p' | cut -d, -f1)
-            [ "$((top))" = "$id" ] && { [ "${2:-}" != focus ] || [ "$((active))" = "$id" ]; } && return 0
+            [ "$((top))" = "$id" ] && { [ -z "${2:-}" ] || [ "$((active))" = "$focused" ]; } && return 0
         fi
         sleep 0.1
     done
@@ -123,7 +124,7 @@ in_front() { # caption, [focus]
     elif [ "$((top))" != "$id" ]; then
         front_faults="$front_faults $1 behind $(xdotool getwindowname "$((top))" 2>/dev/null || echo "${top:-nothing}");"
     else
-        front_faults="$front_faults $1 without the focus;"
+        front_faults="$front_faults $1 shown, but the focus is not in $2;"
     fi
 }
 
@@ -139,18 +140,27 @@ all_four_shown() { # what was done
     done
 }
 
-# About, Random Key Fill and Key Diagnostic chosen from the menu come in front with the focus;
-# Output and Input closed with the close box and shown again from View come in front, and all
-# four windows stay shown. Sets front_faults.
+# A legend character typed twice brings the error window in front, with the focus left in the
+# Key window; About, Random Key Fill and Key Diagnostic chosen from the menu come in front with
+# the focus; Output and Input closed with the close box and shown again from View come in front,
+# and all four windows stay shown. Sets front_faults.
 check_front() {
     front_faults=""
+    local caption downs id x y error='Error!!!!  You did it too!'
+    # The second column's legend box (R) takes a C, which the first one holds.
+    read -r x y _ _ <<<"$(client "$(window Key)")"
+    xdotool mousemove $((x + 40)) $((y + 8)) click 1
+    sleep 0.3
+    xdotool key BackSpace C
+    in_front "$error" Key
+    id=$(window "$error")
+    [ -z "$id" ] || wmctrl -i -c "$id"
     choose "$menu_about" Down Return
-    in_front About focus
+    in_front About About
     choose "$menu_edit" Down Down Return
-    in_front 'Random Key Fill' focus
+    in_front 'Random Key Fill' 'Random Key Fill'
     choose "$menu_edit" Down Down Down Return
-    in_front 'Key Diagnostic' focus
-    local caption downs id
+    in_front 'Key Diagnostic' 'Key Diagnostic'
     for caption in Output Input; do
         id=$(window "$caption")
         [ -n "$id" ] || { front_faults="$front_faults $caption not shown;"; continue; }

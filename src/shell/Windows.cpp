@@ -11,7 +11,9 @@
 #include "tools/DiagWindow.h"
 #include "tools/RandomKeyWindow.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QTimer>
 #include <QWindow>
 
 Windows::Windows(QWidget &mainBar, Geometry::Placer &placer, PaneState &state, Random &random,
@@ -140,33 +142,51 @@ Panes &Windows::panes()
 
 namespace {
 
-// Raises a window again once the window system has mapped it: a window manager that stacks a
-// new window itself as it maps it (mutter puts one that does not take the focus just below the
-// focused window) has the last word over a raise asked for before.
-class RaiseWhenMapped : public QObject
+// Follows a window shown anew until the window system has mapped it. It raises the window again
+// then: a window manager that stacks a new window itself as it maps it (mutter puts one that
+// does not take the focus just below the focused window) has the last word over a raise asked
+// for before. A window shown without the focus gives it back for a moment after, where the
+// window manager hands every new window the focus (xfwm4 does, whatever the window asks).
+class WhenMapped : public QObject
 {
 public:
-    static constexpr const char *kName = "raiseWhenMapped";
+    static constexpr const char *kName = "whenMapped";
+    static constexpr int kGiveBackMs = 1000;
 
-    explicit RaiseWhenMapped(QWidget &window) : QObject(&window), m_window(window)
+    WhenMapped(QWidget &window, QWidget *focusStaysIn)
+        : QObject(&window), m_window(window), m_focusStaysIn(focusStaysIn)
     {
         setObjectName(QLatin1String(kName));
         window.windowHandle()->installEventFilter(this);
+        if (m_focusStaysIn) {
+            window.installEventFilter(this);
+        }
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed()) {
+        if (watched == m_window.windowHandle() && event->type() == QEvent::Expose &&
+            m_window.windowHandle()->isExposed()) {
             watched->removeEventFilter(this);
             m_window.raise();
-            deleteLater();
+            if (m_focusStaysIn) {
+                QTimer::singleShot(kGiveBackMs, this, &QObject::deleteLater);
+            } else {
+                deleteLater();
+            }
+        } else if (watched == &m_window && event->type() == QEvent::WindowActivate &&
+                   m_focusStaysIn) {
+            m_focusStaysIn->activateWindow();
+            // Activating may raise the other window; this one stays in front.
+            m_window.raise();
         }
         return false;
     }
 
 private:
     QWidget &m_window;
+    QPointer<QWidget> m_focusStaysIn;
 };
 
 } // namespace
@@ -176,11 +196,13 @@ void Windows::present(QWidget &window, Focus focus)
     if (window.isMinimized()) {
         window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
     }
+    QWidget *active = QApplication::activeWindow();
     window.show();
     const QWindow *handle = window.windowHandle();
-    if (handle && !handle->isExposed() && !window.findChild<QObject *>(QLatin1String(RaiseWhenMapped::kName),
-                                                         Qt::FindDirectChildrenOnly)) {
-        new RaiseWhenMapped(window);
+    if (handle && !handle->isExposed() &&
+        !window.findChild<QObject *>(QLatin1String(WhenMapped::kName),
+                                     Qt::FindDirectChildrenOnly)) {
+        new WhenMapped(window, focus == Focus::Keep && active != &window ? active : nullptr);
     }
     // Some window managers (mutter) map a new window of a running program below the program's
     // others unless it asks to be raised.
