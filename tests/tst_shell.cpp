@@ -46,10 +46,7 @@ public:
         return window->isVisible() ? kFrame : QMargins();
     }
     // The outer rectangle on the screen, in device pixels.
-    QRect outer(const QWidget *window)
-    {
-        return clientRect(window)->marginsAdded(kFrame);
-    }
+    QRect outer(const QWidget *window) { return clientRect(window)->marginsAdded(kFrame); }
 };
 
 class UrlCatcher : public QObject
@@ -250,7 +247,9 @@ void TestShell::settlingKeepsTheScaledSizes()
     QWidget *k = &w.key();
     QWidget *i = &w.input();
     QWidget *o = &w.output();
-    const auto near = [](int actual, int expected) { return qAbs(actual - expected) <= 1; };
+    const auto near = [](int actual, int expected) {
+        return qAbs(actual - expected) <= 1;
+    };
     QSize sizes[4];
     for (int round = 0; round < 4; ++round) {
         k->setGeometry(QRect(QPoint(5, 5), k->size()));

@@ -38,8 +38,14 @@ struct Scale {
     int toLogical(double extent) const { return qRound(extent / ratio); }
 
     // Twips are logical; the device values they come from or go to are not rounded on the way.
-    double twipsOfX(int x) const { return (origin.x() + (x - origin.x()) / ratio) * Twips::kPerPixel; }
-    double twipsOfY(int y) const { return (origin.y() + (y - origin.y()) / ratio) * Twips::kPerPixel; }
+    double twipsOfX(int x) const
+    {
+        return (origin.x() + (x - origin.x()) / ratio) * Twips::kPerPixel;
+    }
+    double twipsOfY(int y) const
+    {
+        return (origin.y() + (y - origin.y()) / ratio) * Twips::kPerPixel;
+    }
     double twipsOf(int extent) const { return extent / ratio * Twips::kPerPixel; }
     double deviceOfX(double twips) const
     {
@@ -399,10 +405,9 @@ void Placer::settle(const QList<QWidget *> &windows, const std::function<void()>
         const Picture before = pictureOf(group);
         place();
         const Picture after = pictureOf(group);
-        const bool truthKnown = std::all_of(group.begin(), group.end(),
-                                            [this](const QPointer<QWidget> &w) {
-                                                return !w || agrees(w);
-                                            });
+        const bool truthKnown =
+            std::all_of(group.begin(), group.end(),
+                        [this](const QPointer<QWidget> &w) { return !w || agrees(w); });
         state->quietRounds =
             (before == after && before == state->last && truthKnown) ? state->quietRounds + 1 : 0;
         state->last = after;

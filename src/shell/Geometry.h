@@ -85,8 +85,8 @@ private:
     std::optional<QRect> realClient(const QWidget *window) const;
     bool agrees(const QWidget *window) const;
     void syncWithWindowSystem(QWidget *window);
-    void requestExtent(QWidget *window, std::optional<int> Request::*asked, int wanted,
-                       int current, void (QWidget::*apply)(int));
+    void requestExtent(QWidget *window, std::optional<int> Request::*asked, int wanted, int current,
+                       void (QWidget::*apply)(int));
     Picture pictureOf(const QList<QPointer<QWidget>> &windows) const;
 
     std::unique_ptr<WindowSystem::Reader> m_reader;

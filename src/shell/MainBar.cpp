@@ -254,7 +254,7 @@ void MainBar::startUp()
     // On X11 the frames come from the window manager only once the windows are mapped, at its
     // own pace; the arrangement is made again from what it really did until nothing moves.
     m_placer.settle({this, &m_windows.key(), &m_windows.input(), &m_windows.output()},
-                     [this] { arrange(); });
+                    [this] { arrange(); });
 }
 
 double MainBar::barHeight() const
@@ -273,13 +273,13 @@ void MainBar::arrange()
     m_placer.setHeight(this, barHeight());
     const double designWidth = kDesignWidth + m_placer.frameWidth(this);
     m_placer.setLeft(this, m_placer.screenWidth() / 2 -
-                                (m_placer.width(&m_windows.randomFill()) / 2 + designWidth));
+                               (m_placer.width(&m_windows.randomFill()) / 2 + designWidth));
     KeyWindow *k = &m_windows.key();
     // The bar's height as the window manager granted it.
     m_placer.setTop(this,
-                     m_placer.screenHeight() / 2 - (m_placer.height(k) + m_placer.height(this) +
-                                                     m_placer.height(&m_windows.diagnostic())) /
-                                                        2);
+                    m_placer.screenHeight() / 2 - (m_placer.height(k) + m_placer.height(this) +
+                                                   m_placer.height(&m_windows.diagnostic())) /
+                                                      2);
     InputWindow *i = &m_windows.input();
     const double inputWidth = InputWindow::kDesignWidth + m_placer.frameWidth(i);
     const double inputHeight = InputWindow::kDesignHeight + m_placer.frameHeight(i);
@@ -314,7 +314,7 @@ void MainBar::placeOutput()
     OutputWindow *o = &m_windows.output();
     m_placer.setLeft(o, m_placer.left(this) + m_placer.width(&m_windows.key()));
     m_placer.setTop(o, m_placer.top(this) + m_placer.height(this) +
-                            m_placer.height(&m_windows.input()));
+                           m_placer.height(&m_windows.input()));
 }
 
 void MainBar::placeRandomFill()
@@ -364,8 +364,8 @@ void MainBar::resetWindows()
         placeOutput();
     };
     place();
-    for (QWidget *w : {static_cast<QWidget *>(k), static_cast<QWidget *>(i),
-                       static_cast<QWidget *>(o)}) {
+    for (QWidget *w :
+         {static_cast<QWidget *>(k), static_cast<QWidget *>(i), static_cast<QWidget *>(o)}) {
         Windows::present(*w, Windows::Focus::Keep);
     }
     for (const ViewToggle &toggle : viewToggles()) {
@@ -388,8 +388,7 @@ void MainBar::showAbout()
     AboutWindow *a = &m_windows.about();
     Windows::present(*a, Windows::Focus::Take);
     m_placer.settle({a}, [this, a] {
-        m_placer.setLeft(a, m_placer.left(this) + m_placer.width(this) / 2 -
-                                 m_placer.width(a) / 2);
+        m_placer.setLeft(a, m_placer.left(this) + m_placer.width(this) / 2 - m_placer.width(a) / 2);
         m_placer.setTop(a, m_placer.top(this) + 270);
     });
 }

@@ -59,15 +59,14 @@ KeyWindow &Windows::key()
     if (!m_key) {
         KeyWindow &k = created(m_key);
         connect(&k, &KeyWindow::keyChanged, this, [this] { panes().refreshActivePane(); });
-        connect(&k, &KeyWindow::legendChecked, this,
-                [this](const LegendReport &report) {
-                    ErrorWindow &e = errors();
-                    e.showReport(report);
-                    if (e.isVisible()) {
-                        // In front where the desktop puts it; the legend box keeps the focus.
-                        present(e, Focus::Keep);
-                    }
-                });
+        connect(&k, &KeyWindow::legendChecked, this, [this](const LegendReport &report) {
+            ErrorWindow &e = errors();
+            e.showReport(report);
+            if (e.isVisible()) {
+                // In front where the desktop puts it; the legend box keeps the focus.
+                present(e, Focus::Keep);
+            }
+        });
         connect(&k, &KeyWindow::closedByUser, this, &Windows::keyWindowClosed);
         emit keyWindowCreated();
     }

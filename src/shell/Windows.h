@@ -32,7 +32,8 @@ class Windows : public QObject
 public:
     // `mainBar` is shown by the Output window's load routine, which `placer` places; `state` is
     // what the pane routines read of the menu and the option buttons.
-    Windows(QWidget &mainBar, Geometry::Placer &placer, PaneState &state, Random &random, Messages &messages);
+    Windows(QWidget &mainBar, Geometry::Placer &placer, PaneState &state, Random &random,
+            Messages &messages);
     ~Windows() override;
 
     KeyWindow &key();
