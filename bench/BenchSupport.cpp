@@ -72,7 +72,7 @@ QString englishText(qsizetype length)
 
 BenchProgram::BenchProgram()
 {
-    main = std::make_unique<MainBar>(random, messages, dialogs);
+    main = std::make_unique<MainBar>(random, random, messages, dialogs);
     // Let the start-up firing of the typing timer and the default-key timer pass.
     QElapsedTimer t;
     t.start();

@@ -10,7 +10,6 @@
 #include "shell/QtSeams.h"
 
 #include <QApplication>
-#include <QDateTime>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QWindow>
@@ -71,10 +70,11 @@ int child(int argc, char **argv)
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Quillmoor"));
     app.setQuitOnLastWindowClosed(false);
-    WyRandom random(static_cast<quint64>(QDateTime::currentMSecsSinceEpoch()));
+    WyRandom cipherRandom(systemSeed());
+    SystemRandom keyRandom;
     QtMessages messages;
     QtFileDialogs dialogs;
-    MainBar main(random, messages, dialogs);
+    MainBar main(cipherRandom, keyRandom, messages, dialogs);
     Windows &w = main.windows();
     QElapsedTimer guard;
     guard.start();

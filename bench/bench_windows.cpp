@@ -18,7 +18,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QPlainTextEdit>
-#include <QRadioButton>
 #include <QTest>
 #include <QTextCursor>
 
@@ -34,9 +33,9 @@ Windows &windows()
 {
     return g_program->main->windows();
 }
-MainBar &mainBar()
+Panes &panes()
 {
-    return *g_program->main;
+    return windows().panes();
 }
 Pane *plainPane()
 {
@@ -55,13 +54,13 @@ void settle()
 // The encoder's steps with the literal encipher (output to file stays unticked here).
 void literalTimerFiring()
 {
-    if (!mainBar().plaintextSideActive()) {
+    if (panes().side() != Side::Plaintext) {
         return;
     }
     Pane *plain = plainPane();
     const int caret = plain->caret();
     const QString text = plain->text();
-    const QString forced = forceCase(text, mainBar().upperCase(), mainBar().lowerCase());
+    const QString forced = forceCase(text, panes().upperCase(), panes().lowerCase());
     if (forced != text) {
         plain->setText(forced);
     }
@@ -72,11 +71,11 @@ void literalTimerFiring()
 // The decoder's steps with the literal decipher.
 void literalChange()
 {
-    if (!mainBar().ciphertextSideActive()) {
+    if (panes().side() != Side::Ciphertext) {
         return;
     }
     const QString result = forceCase(literalDecipher(cipherPane()->text(), windows().key()),
-                                     mainBar().upperCase(), mainBar().lowerCase());
+                                     panes().upperCase(), panes().lowerCase());
     plainPane()->setText(result);
 }
 
@@ -133,7 +132,7 @@ QString ciphertextOf(qsizetype length, Spacing spacing)
 
 void preparePlaintext(qsizetype length, Spacing spacing = Spacing::Spaces)
 {
-    mainBar().inputOption()->setChecked(true);
+    panes().setSide(Side::Plaintext);
     plainPane()->setText(plaintextOf(length, spacing));
     settle();
 }
@@ -141,7 +140,7 @@ void preparePlaintext(qsizetype length, Spacing spacing = Spacing::Spaces)
 // Fills the ciphertext pane without deciphering and puts the caret at its end.
 void prepareCiphertext(qsizetype length, Spacing spacing = Spacing::Spaces)
 {
-    mainBar().inputOption()->setChecked(true);
+    panes().setSide(Side::Plaintext);
     cipherPane()->setText(ciphertextOf(length, spacing));
     cipherPane()->moveCursor(QTextCursor::End);
     settle();
@@ -171,7 +170,7 @@ void typeOneKey()
 // Takes the typed character back without deciphering.
 void untype()
 {
-    mainBar().inputOption()->setChecked(true);
+    panes().setSide(Side::Plaintext);
     cipherPane()->textCursor().deletePreviousChar();
     settle();
 }

@@ -10,7 +10,9 @@ install(FILES ${PROJECT_SOURCE_DIR}/data/${QUILLMOOR_APP_ID}.desktop
 install(FILES ${PROJECT_SOURCE_DIR}/data/${QUILLMOOR_APP_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
-# The icon: the hand-written SVG is the one source; the PNG sizes are rendered from it here.
+# The icon: the hand-written SVG is the one source; the PNG sizes are rendered from it here, into
+# a folder laid out like the installed theme's, so one test reads either. rsvg-convert writes no
+# time into a PNG, so the package's icons are the same from one build to the next.
 set(QUILLMOOR_ICON_SVG ${PROJECT_SOURCE_DIR}/data/icons/quillmoor.svg)
 set(QUILLMOOR_ICON_SIZES 16 22 24 32 48 64 128 256)
 set(QUILLMOOR_ICON_DIR ${PROJECT_BINARY_DIR}/icons)
@@ -21,10 +23,10 @@ find_program(RSVG_CONVERT rsvg-convert)
 if(RSVG_CONVERT)
   set(_pngs)
   foreach(size IN LISTS QUILLMOOR_ICON_SIZES)
-    set(_png ${QUILLMOOR_ICON_DIR}/${size}x${size}/${QUILLMOOR_APP_ID}.png)
+    set(_png ${QUILLMOOR_ICON_DIR}/${size}x${size}/apps/${QUILLMOOR_APP_ID}.png)
     add_custom_command(
       OUTPUT ${_png}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${QUILLMOOR_ICON_DIR}/${size}x${size}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${QUILLMOOR_ICON_DIR}/${size}x${size}/apps
       COMMAND ${RSVG_CONVERT} --width=${size} --height=${size} --output=${_png}
               ${QUILLMOOR_ICON_SVG}
       DEPENDS ${QUILLMOOR_ICON_SVG}
@@ -41,8 +43,28 @@ endif()
 
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
-# Where Debian looks for a package's licence.
-install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
 
 install(FILES ${PROJECT_SOURCE_DIR}/docs/man/quillmoor.1 ${PROJECT_SOURCE_DIR}/docs/man/quillmoor-cli.1
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# Shell completions, printed by the command-line program from its own table of commands, so they
+# list exactly the commands and options it has.
+set(_completions ${PROJECT_BINARY_DIR}/completions)
+set(_completion_files ${_completions}/quillmoor-cli ${_completions}/_quillmoor-cli
+                      ${_completions}/quillmoor-cli.fish)
+add_custom_command(
+  OUTPUT ${_completion_files}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${_completions}
+  COMMAND sh -c "'$<TARGET_FILE:quillmoor-cli>' completion bash > '${_completions}/quillmoor-cli'"
+  COMMAND sh -c "'$<TARGET_FILE:quillmoor-cli>' completion zsh > '${_completions}/_quillmoor-cli'"
+  COMMAND sh -c
+          "'$<TARGET_FILE:quillmoor-cli>' completion fish > '${_completions}/quillmoor-cli.fish'"
+  DEPENDS quillmoor-cli
+  COMMENT "Writing the shell completions of quillmoor-cli"
+  VERBATIM)
+add_custom_target(quillmoor_completions ALL DEPENDS ${_completion_files})
+install(FILES ${_completions}/quillmoor-cli
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+install(FILES ${_completions}/_quillmoor-cli DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
+install(FILES ${_completions}/quillmoor-cli.fish
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)

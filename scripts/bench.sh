@@ -10,7 +10,7 @@ bash scripts/deps.sh libbenchmark-dev time
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQUILLMOOR_BUILD_BENCH=ON \
     -DQUILLMOOR_BUILD_TESTS=OFF >/dev/null
 cmake --build build-bench -j"$(nproc)" --target bench_cipher bench_windows bench_startup \
-    quillmoor-cli >/dev/null
+    bench_solver quillmoor-cli >/dev/null
 
 export QT_QPA_PLATFORM=offscreen
 export QT_QPA_PLATFORMTHEME=
@@ -28,3 +28,7 @@ echo "== bench_startup"
 ./build-bench/bench/bench_startup 2> >(quiet >&2)
 echo
 bash bench/bench_cli.sh build-bench/quillmoor-cli
+echo
+# The solver's goals on held-out English: several minutes, attacks on half the cores side by side.
+echo "== bench_solver"
+./build-bench/bench/bench_solver

@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # Installs the built package on a clean Debian 12 made with debootstrap, as a user would with
 # apt-get, and checks that quillmoor is on the PATH, that its desktop entry starts it on an X
-# server, and that apt-get remove takes every file away again. Needs root and the network; takes
-# a minute or two, so CI leaves it out. Takes the .deb as its argument (default: the one in
-# build-package/).
+# server, that the autopkgtest tests of debian/tests pass on it, and that apt-get remove takes
+# every file away again. Needs root and the network; takes a few minutes, so CI leaves it out.
+# Takes the .deb as its argument (default: the one in build-package/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 [ "$(id -u)" -eq 0 ] || { echo "run as root (debootstrap and chroot)"; exit 1; }
-bash scripts/deps.sh debootstrap xvfb xdotool x11-utils
+bash scripts/deps.sh dpkg-dev debootstrap xvfb xdotool x11-utils
 
-version=$(sed -n 's/^project(quillmoor VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+version=$(dpkg-parsechangelog -S Version)
 deb=${1:-build-package/quillmoor_${version}_$(dpkg --print-architecture).deb}
 [ -f "$deb" ] || { echo "no package at $deb (run scripts/package.sh)"; exit 1; }
 
@@ -26,7 +26,7 @@ cleanup() {
         fi
     done
     rm -rf --one-file-system "$root"
-    rm -f "$root.log" "$root.files" "$root.app.log" "$root.display"
+    rm -f "$root.log" "$root.files" "$root.app.log" "$root.display" "$root.autopkgtest"
 }
 trap cleanup EXIT
 
@@ -81,6 +81,27 @@ shown Output || cat "$root.app.log"
 kill "$app" 2>/dev/null || true
 wait "$app" 2>/dev/null || true
 app=
+kill "$xvfb" 2>/dev/null || true
+wait "$xvfb" 2>/dev/null || true
+xvfb=
+# The tests start X servers of their own, on sockets of the clean system's.
+umount "$root/tmp/.X11-unix"
+
+echo "== autopkgtest on the installed package"
+mkdir "$root/root/source"
+cp -r debian "$root/root/source/"
+quiet in_root apt-get install -y --no-install-recommends autopkgtest
+tests_log=$root.autopkgtest
+if in_root autopkgtest --no-built-binaries /root/source -- null >"$tests_log" 2>&1; then
+    tests_ok=true
+else
+    tests_ok=false
+    cat "$tests_log"
+fi
+# autopkgtest's summary: one line a test.
+sed -n '/@@@@@* summary$/,$p' "$tests_log" | tail -n +2
+rm -f "$tests_log"
+check "the autopkgtest tests of debian/tests pass" $tests_ok
 
 echo "== apt-get remove quillmoor"
 check "apt-get removes the package" quiet in_root apt-get remove -y quillmoor

@@ -1,72 +1,67 @@
 #!/usr/bin/env bash
-# Checks the package that scripts/package.sh built: the files it holds, the dependencies
-# dpkg-shlibdeps found, and the installed desktop entry and AppStream metadata through their
-# validators. Takes the .deb as its argument (default: the one in build-package/).
+# Judges the packages that scripts/package.sh built in FOLDER (default build-package/): lintian
+# on the binary and source packages, hardening-check on every program, then the few things no
+# Debian tool looks at: the installed icons show the picture the program draws, the desktop
+# entry starts an installed program, and the AppStream metadata, desktop entry and icon are
+# found together in the installed tree under the version of debian/changelog.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+out=${1:-build-package}
 source scripts/packages.sh
-bash scripts/deps.sh "${PACKAGE_PACKAGES[@]}"
+bash scripts/deps.sh "${PACKAGE_PACKAGES[@]}" "${CHECK_PACKAGES[@]}"
 
 id=org.quillmoor.Quillmoor
-version=$(sed -n 's/^project(quillmoor VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+version=$(dpkg-parsechangelog -S Version)
 arch=$(dpkg --print-architecture)
-deb=${1:-build-package/quillmoor_${version}_${arch}.deb}
-[ -f "$deb" ] || { echo "no package at $deb (run scripts/package.sh)"; exit 1; }
+changes=$out/quillmoor_${version}_${arch}.changes
+deb=$out/quillmoor_${version}_${arch}.deb
+dsc=$out/quillmoor_${version}.dsc
+for f in "$changes" "$deb" "$dsc"; do
+    [ -f "$f" ] || { echo "no $f (run scripts/package.sh)"; exit 1; }
+done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 fail=0
-check() { # description, condition...
+check() { # description, command...: the command's output is shown when it fails
     local what=$1; shift
-    if "$@"; then echo "ok   - $what"; else echo "FAIL - $what"; fail=$((fail + 1)); fi
+    if "$@" >"$work/out" 2>&1; then
+        echo "ok   - $what"
+    else
+        echo "FAIL - $what"
+        sed 's/^/       /' "$work/out"
+        fail=$((fail + 1))
+    fi
 }
 
-check "the file is named quillmoor_${version}_${arch}.deb" \
-    test "$(basename "$deb")" = "quillmoor_${version}_${arch}.deb"
-check "the package is quillmoor $version" \
-    test "$(dpkg-deb -f "$deb" Package Version | tr '\n' ' ')" = "Package: quillmoor Version: $version "
-depends=$(dpkg-deb -f "$deb" Depends)
-check "dependencies come from the linked libraries ($depends)" \
-    grep -q 'libqt6widgets6 (>= [0-9.]*)' <<<"$depends"
+# Every tag lintian finds is listed, down to the informational ones; errors and warnings fail.
+lintian_ok=true
+lintian --info --display-info --fail-on error,warning "$changes" "$dsc" >"$work/lintian" 2>&1 ||
+    lintian_ok=false
+grep -v '^running with root privileges' "$work/lintian" || true
+check "lintian finds no error and no warning" $lintian_ok
 
-dpkg-deb -c "$deb" | awk '{print $NF}' | sed 's|^\./|/|' >"$work/contents"
-expected=(
-    /usr/bin/quillmoor
-    /usr/share/applications/$id.desktop
-    /usr/share/metainfo/$id.metainfo.xml
-    /usr/share/icons/hicolor/scalable/apps/$id.svg
-    /usr/share/doc/quillmoor/README.md
-    /usr/share/doc/quillmoor/LICENSE
-    /usr/share/doc/quillmoor/copyright
-    /usr/share/man/man1/quillmoor.1
-    /usr/bin/quillmoor-cli
-    /usr/share/man/man1/quillmoor-cli.1
-)
-for size in 16 22 24 32 48 64 128 256; do
-    expected+=("/usr/share/icons/hicolor/${size}x${size}/apps/$id.png")
-done
-for path in "${expected[@]}"; do
-    check "holds $path" grep -qxF "$path" "$work/contents"
-done
-check "nothing outside /usr" test -z "$(grep -v '^/usr/' "$work/contents" || true)"
-
-# The installed files, as they land on disk.
 root=$work/root
 dpkg-deb -x "$deb" "$root"
+# PIE, stack protector, fortify, RELRO and immediate binding. Not control flow protection:
+# Debian 12's C library start files carry no CET marks, so no program linked there has them.
+for program in "$root"/usr/bin/*; do
+    check "hardening-check ${program#"$root"}" hardening-check --nocfprotection "$program"
+done
+
+# The icon test of the build, run on the package's icons.
+bash scripts/build.sh >"$work/build.log" 2>&1 || { cat "$work/build.log"; exit 1; }
+check "the installed icons are the program's own picture" \
+    env QUILLMOOR_ICON_DIR="$root/usr/share/icons/hicolor" QT_QPA_PLATFORM=offscreen \
+    QT_QPA_PLATFORMTHEME= build/tests/tst_icon
+
 desktop=$root/usr/share/applications/$id.desktop
-metainfo=$root/usr/share/metainfo/$id.metainfo.xml
-check "desktop-file-validate passes" desktop-file-validate "$desktop"
-check "the desktop entry starts the installed program" \
-    test -x "$root/usr/bin/$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")"
-check "appstreamcli validate passes" appstreamcli validate --no-net "$metainfo"
-# The tree as a whole: the metadata's desktop entry and icon are found where it says.
+program=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
+check "the desktop entry starts the installed /usr/bin/$program" test -x "$root/usr/bin/$program"
 check "appstreamcli validate-tree passes" appstreamcli validate-tree --no-net "$root"
-check "the metadata lists release $version" grep -q "<release version=\"$version\"" "$metainfo"
-check "the manual pages format without warnings" \
-    test -z "$(for m in "$root"/usr/share/man/man1/*.1; do
-                   LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$m" 2>&1 >/dev/null
-               done)"
+check "the metadata lists release $version" \
+    grep -q "<release version=\"$version\"" "$root/usr/share/metainfo/$id.metainfo.xml"
 
 [ "$fail" -eq 0 ] || { echo "$fail check(s) failed"; exit 1; }
-echo "package $deb is complete"
+echo "the packages in $out pass"

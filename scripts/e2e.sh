@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Starts the built program on a real X server with a window manager, as a user would, and checks
-# it from outside: the four windows, their arrangement on real frames, typing that enciphers, and
-# the end of the program when the main bar is closed.
+# it from outside: the four windows, their arrangement on real frames, typing that enciphers, the
+# names and keys a screen reader user relies on (scripts/a11y-check.py, over the accessibility
+# bus), and the end of the program when the main bar is closed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh xvfb openbox xdotool x11-utils
+source scripts/packages.sh
+bash scripts/deps.sh "${E2E_PACKAGES[@]}"
 source scripts/arrangement.sh
 program="$PWD/build/quillmoor"
 [ -x "$program" ] || { echo "build the program first (./test.sh)"; exit 1; }
@@ -13,20 +15,29 @@ work=$(mktemp -d)
 cleanup() {
     [ -n "${app:-}" ] && kill "$app" 2>/dev/null || true
     [ -n "${wm:-}" ] && kill "$wm" 2>/dev/null || true
+    # The accessibility bus was started by this session bus and ends with it.
+    [ -n "${bus:-}" ] && kill "$bus" 2>/dev/null || true
     [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
 start_xvfb "$work/xvfb.log" 1280x1024x24
 xvfb=$xvfb_pid
+# A session bus of its own, through which the program finds the accessibility bus.
+dbus-daemon --session --fork --print-address=3 --print-pid=4 3>"$work/bus" 4>"$work/bus.pid"
+bus=$(head -n 1 "$work/bus.pid")
+DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/bus")
+export DBUS_SESSION_BUS_ADDRESS
+# Qt serves the accessibility bus only when a screen reader asks or this says so.
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 openbox >"$work/openbox.log" 2>&1 &
 wm=$!
 sleep 0.5
 
-fail=0
+fail=0 passed=0
 check() { # description, condition...
     local what=$1; shift
-    if "$@"; then echo "ok   - $what"; else echo "FAIL - $what"; fail=$((fail + 1)); fi
+    if "$@"; then echo "ok   - $what"; passed=$((passed + 1)); else echo "FAIL - $what"; fail=$((fail + 1)); fi
 }
 
 (cd "$work" && exec "$program") >"$work/app.log" 2>&1 &
@@ -86,11 +97,14 @@ check "Key Diagnostic lies below Key" near "$dt" "$kb"
 check "Key Diagnostic starts at Key's left edge" near "$dl" "$kl"
 check "Key Diagnostic is as tall as Key" near "$(( db - dt ))" "$(( kb - kt ))"
 
+# As a screen reader and the keyboard alone meet the program; it prints a line per check.
+check "names, keys and contrast for the keyboard and screen readers" /usr/bin/python3 scripts/a11y-check.py
+
 xdotool windowactivate --sync "$main" 2>/dev/null || true
 xdotool key alt+F4
 ended=no
 for _ in $(seq 50); do kill -0 "$app" 2>/dev/null || { ended=yes; break; }; sleep 0.1; done
 check "closing the main bar ends the program" test "$ended" = yes
 
-echo "end-to-end: $((16 - fail)) passed, $fail failed"
+echo "end-to-end: $passed passed, $fail failed"
 [ "$fail" -eq 0 ]

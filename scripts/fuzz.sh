@@ -16,7 +16,7 @@ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS="$flags" \
     -DQUILLMOOR_BUILD_FUZZ=ON -DQUILLMOOR_BUILD_TESTS=OFF -DQUILLMOOR_BUILD_BENCH=OFF >/dev/null
 # Only the core and the targets: the windows are not needed here.
-cmake --build build-fuzz --target fuzz_keyfile fuzz_decoder fuzz_roundtrip fuzz_stream
+cmake --build build-fuzz --target fuzz_keyfile fuzz_decoder fuzz_roundtrip fuzz_stream fuzz_ciphertext
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -25,7 +25,7 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 
 failed=0
 summary=()
-for target in fuzz_keyfile fuzz_decoder fuzz_roundtrip fuzz_stream; do
+for target in fuzz_keyfile fuzz_decoder fuzz_roundtrip fuzz_stream fuzz_ciphertext; do
     case "$target" in
         fuzz_keyfile) max_len=20000 ;;
         *) max_len=4096 ;;

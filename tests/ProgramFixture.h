@@ -5,12 +5,12 @@
 #include "cipher/InputWindow.h"
 #include "cipher/OutputWindow.h"
 #include "cipher/Pane.h"
+#include "cipher/Panes.h"
 #include "key/KeyWindow.h"
 #include "shell/MainBar.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QRadioButton>
 
 #include <memory>
 
@@ -45,7 +45,8 @@ struct Program {
     explicit Program(Random *generator = nullptr)
     {
         Random &r = generator ? *generator : static_cast<Random &>(ownRandom);
-        main = std::make_unique<MainBar>(r, messages, dialogs);
+        // One generator for both, so a seeded run of the whole program stays the same run.
+        main = std::make_unique<MainBar>(r, r, messages, dialogs);
         main->setExitHandler([this] { ++exits; });
     }
 
@@ -55,8 +56,7 @@ struct Program {
     Pane *cipher() { return windows().output().pane(); }
     // The menu item or submenu with this object name.
     QAction *item(const QString &name) { return main->findChild<QAction *>(name); }
-    QRadioButton *inputSide() { return main->inputOption(); }
-    QRadioButton *outputSide() { return main->outputOption(); }
+    Side side() { return windows().panes().side(); }
 
     WyRandom ownRandom{20261222};
     RecordingMessages messages;

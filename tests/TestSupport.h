@@ -23,7 +23,7 @@ public:
         }
         return m_values[m_pos++];
     }
-    void reseed(double) override { ++m_reseeds; }
+    void reseed() override { ++m_reseeds; }
 
     // Appends values that make draw(n, 1) give k.
     ScriptedRandom &then(int k, int n) { return thenValue((k - 0.5) / n); }

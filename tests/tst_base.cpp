@@ -15,7 +15,8 @@ private slots:
     void generatorStaysInRangeAndDrawsFloor();
     void discardMatchesRepeatedNext_data();
     void discardMatchesRepeatedNext();
-    void reseedWithSameTimeStillDiffers();
+    void mixKeepsTheSequenceGoing();
+    void generatorsSetUpTogetherDiffer();
     void ansiRoundTripsEveryByte();
     void ansiRefusesWhatItCannotHold();
     void textLineIsAnsiWithCrLf();
@@ -68,22 +69,58 @@ void TestBase::discardMatchesRepeatedNext()
     }
 }
 
-void TestBase::reseedWithSameTimeStillDiffers()
+void TestBase::mixKeepsTheSequenceGoing()
 {
     WyRandom a(1);
-    a.reseed(3600.25);
+    a.mix(0);
     const double first = a.next();
     WyRandom b(1);
-    b.reseed(3600.25);
-    b.reseed(3600.25);
+    b.mix(0);
+    b.mix(0);
     QVERIFY(b.next() != first);
 
-    // Reseeding mixes into the state rather than restarting it: two generators at different
-    // places in their sequences stay different after the same reseed.
+    // Mixing goes into the state rather than restarting it: two generators at different places
+    // in their sequences stay different after the same value is mixed in.
     WyRandom c(1);
     c.next();
-    c.reseed(3600.25);
+    c.mix(0);
     QVERIFY(c.next() != first);
+}
+
+namespace {
+
+QList<double> firstDraws(Random &random)
+{
+    QList<double> draws;
+    for (int i = 0; i < 4; ++i) {
+        draws << random.next();
+    }
+    return draws;
+}
+
+} // namespace
+
+// Set up back to back, within one tick of any clock: nothing they draw may follow from the time.
+void TestBase::generatorsSetUpTogetherDiffer()
+{
+    WyRandom seededA(systemSeed());
+    WyRandom seededB(systemSeed());
+    QVERIFY(firstDraws(seededA) != firstDraws(seededB));
+
+    SystemRandom secureA;
+    SystemRandom secureB;
+    const QList<double> secure = firstDraws(secureA);
+    QVERIFY(secure != firstDraws(secureB));
+    for (double r : secure) {
+        QVERIFY(r >= 0.0 && r < 1.0);
+    }
+
+    // A reseed brings fresh entropy: two generators at the same place part at their reseeds.
+    WyRandom sameA(5);
+    WyRandom sameB(5);
+    sameA.reseed();
+    sameB.reseed();
+    QVERIFY(firstDraws(sameA) != firstDraws(sameB));
 }
 
 void TestBase::ansiRoundTripsEveryByte()

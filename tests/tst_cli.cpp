@@ -9,10 +9,16 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QProcess>
 #include <QSet>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -22,27 +28,58 @@ struct Run {
     QByteArray err;
 };
 
-Run cli(const QStringList &arguments, const QByteArray &input = QByteArray())
+// A run under a frozen clock sees this instant, whenever it runs.
+constexpr char kFrozenInstant[] = "2001-02-03 04:05:06";
+
+enum class Clock { Running, Frozen };
+
+QProcessEnvironment environment(Clock clock)
 {
-    QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     // No display of any kind: the program needs none.
     for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
         env.remove(QString::fromLatin1(name));
     }
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(QUILLMOOR_CLI), arguments);
+    if (clock == Clock::Frozen) {
+        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(QUILLMOOR_FAKETIME));
+        env.insert(QStringLiteral("FAKETIME"), QString::fromLatin1(kFrozenInstant));
+        // A sanitized build wants its runtime loaded first; the preloaded clock comes before it.
+        env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS")) +
+                                                       QStringLiteral(":verify_asan_link_order=0"));
+    }
+    return env;
+}
+
+Run run(const QString &program, const QStringList &arguments, const QByteArray &input, Clock clock)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment(clock));
+    // The umask most desktops give: new files readable by everyone unless the program says no.
+    process.setChildProcessModifier([] { ::umask(022); });
+    process.start(program, arguments);
     if (!process.waitForStarted()) {
         return {};
     }
     process.write(input);
     process.closeWriteChannel();
     process.waitForFinished(60000);
-    Run run;
-    run.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
+    Run result;
+    result.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    return result;
+}
+
+Run cli(const QStringList &arguments, const QByteArray &input = QByteArray(),
+        Clock clock = Clock::Running)
+{
+    return run(QStringLiteral(QUILLMOOR_CLI), arguments, input, clock);
+}
+
+int modeOf(const QString &path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
 }
 
 QByteArray readAll(const QString &path)
@@ -141,8 +178,29 @@ private slots:
     void showAndImportRoundTrip();
     void showPrintsTheGridWithItsLegends();
     void keygenFollowsTheClasses();
+    void analyzeCountsTheSymbols();
+    void solveRecoversTheTextAndItsKey();
+    void balancedKeysComeFromTheSeedOrTheSystem();
+    void frozenClockRevealsNothing();
+    void keyFilesAreForTheirOwner();
     void closedPipeEndsQuietly();
     void helpAndVersion();
+    void outputTargets_data();
+    void outputTargets();
+    void fullStandardOutputFails_data();
+    void fullStandardOutputFails();
+    void checkFindsBrokenLegends_data();
+    void checkFindsBrokenLegends();
+    void unheldCharactersAreTold_data();
+    void unheldCharactersAreTold();
+    void controlCharactersAreShownVisibly();
+    void parallelKeygenHasOneWinner();
+    void signalCancelsTheWrite_data();
+    void signalCancelsTheWrite();
+    void dashIsStandardInputAndOutput();
+    void builtInKeyIsTold();
+    void bashCompletesCommandsAndOptions();
+    void filesystemWithoutNamelessFiles();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -188,7 +246,9 @@ void TestCli::agreesWithThePanesEngine()
                             text.toUtf8());
         QCOMPARE(run.code, 0);
         QCOMPARE(QString::fromUtf8(run.out), cipher);
-        QVERIFY(run.err.isEmpty());
+        // The random texts hold characters no cell holds: they are named, in one line.
+        QVERIFY2(run.err.startsWith("quillmoor-cli: warning: ") && run.err.count('\n') == 1,
+                 run.err.constData());
 
         const Run back =
             cli(QStringList{QStringLiteral("decipher"), QStringLiteral("-k"), keyFile} + caseOption,
@@ -317,22 +377,24 @@ void TestCli::errorsExitWithTwoAndLeaveNoFile_data()
     const QString data = QStringLiteral(QUILLMOOR_TEST_DATA);
     const QString out = QStringLiteral("@OUT@");
     QTest::newRow("invalid UTF-8 on standard input")
-        << QStringList{QStringLiteral("encipher"), QStringLiteral("-o"), out}
+        << QStringList{QStringLiteral("encipher"), QStringLiteral("--quiet"), QStringLiteral("-o"),
+                       out}
         << QByteArray("ab\xff")
         << QStringLiteral("standard input: not valid UTF-8 at byte offset 2");
     QTest::newRow("input ending inside a character")
-        << QStringList{QStringLiteral("decipher"), QStringLiteral("-o"), out}
+        << QStringList{QStringLiteral("decipher"), QStringLiteral("--quiet"), QStringLiteral("-o"),
+                       out}
         << QByteArray("CR0\xc3") << QStringLiteral("not valid UTF-8 at byte offset 3");
     QTest::newRow("missing input file")
-        << QStringList{QStringLiteral("decipher"), QStringLiteral("-o"), out,
-                       QStringLiteral("no-such-file.txt")}
+        << QStringList{QStringLiteral("decipher"), QStringLiteral("--quiet"), QStringLiteral("-o"),
+                       out, QStringLiteral("no-such-file.txt")}
         << QByteArray() << QStringLiteral("no-such-file.txt: ");
     QTest::newRow("broken key file")
         << QStringList{QStringLiteral("encipher"), QStringLiteral("-k"), data + "/short.crk",
                        QStringLiteral("-o"), out}
         << QByteArray("x") << QStringLiteral("short.crk: The file is too short");
     QTest::newRow("output folder missing")
-        << QStringList{QStringLiteral("encipher"), QStringLiteral("-o"),
+        << QStringList{QStringLiteral("encipher"), QStringLiteral("--quiet"), QStringLiteral("-o"),
                        QStringLiteral("/nonexistent-folder/out.txt")}
         << QByteArray("x") << QStringLiteral("/nonexistent-folder/out.txt: ");
     QTest::newRow("both cases") << QStringList{QStringLiteral("encipher"),
@@ -370,6 +432,36 @@ void TestCli::errorsExitWithTwoAndLeaveNoFile_data()
         << QByteArray(",\xe4\xb8\x80,b,c,d,e,f,g,h,i,j,k\n") +
                QByteArray("r,1,2,3,4,5,6,7,8,9,10,11\n").repeated(11)
         << QStringLiteral("has a character that a key file");
+    QTest::newRow("analyze of an empty input")
+        << QStringList{QStringLiteral("analyze")} << QByteArray()
+        << QStringLiteral("standard input: the ciphertext is empty");
+    QTest::newRow("solve of a single character")
+        << QStringList{QStringLiteral("solve"), QStringLiteral("-o"), out} << QByteArray("a")
+        << QStringLiteral("the ciphertext holds no pair of characters");
+    QTest::newRow("solve of characters each alone")
+        << QStringList{QStringLiteral("solve"), QStringLiteral("-o"), out}
+        << QByteArray("a b c d\n") << QStringLiteral("the ciphertext holds no pair");
+    QTest::newRow("solve of too few pairs")
+        << QStringList{QStringLiteral("solve"), QStringLiteral("-o"), out} << QByteArray("ab cd ef")
+        << QStringLiteral("3 pairs are too few to solve");
+    QTest::newRow("solve on no thread")
+        << QStringList{QStringLiteral("solve"), QStringLiteral("--threads"), QStringLiteral("0"),
+                       QStringLiteral("-o"), out}
+        << QByteArray("abcdefghij") << QStringLiteral("--threads needs a whole number from 1");
+    QTest::newRow("solve with a time limit that is no number")
+        << QStringList{QStringLiteral("solve"), QStringLiteral("--time-limit"),
+                       QStringLiteral("soon"), QStringLiteral("-o"), out}
+        << QByteArray("abcdefghij") << QStringLiteral("--time-limit needs a number");
+    QTest::newRow("analyze in an unknown format")
+        << QStringList{QStringLiteral("analyze"), QStringLiteral("--format"), QStringLiteral("xml")}
+        << QByteArray("ab") << QStringLiteral("unknown format \"xml\"");
+    QTest::newRow("strength of a missing key file")
+        << QStringList{QStringLiteral("strength"), QStringLiteral("missing.crk")} << QByteArray()
+        << QStringLiteral("missing.crk: Cannot open the key file");
+    QTest::newRow("strength with no trial")
+        << QStringList{QStringLiteral("strength"), QStringLiteral("--trials"), QStringLiteral("0"),
+                       data + "/valid.crk"}
+        << QByteArray() << QStringLiteral("--trials needs a whole number from 1");
     QTest::newRow("check of a missing key file")
         << QStringList{QStringLiteral("check"), QStringLiteral("missing.crk")} << QByteArray()
         << QStringLiteral("missing.crk: Cannot open the key file");
@@ -553,12 +645,197 @@ void TestCli::keygenFollowsTheClasses()
     QCOMPARE(cli({QStringLiteral("check"), a}).code, 0);
 }
 
+void TestCli::analyzeCountsTheSymbols()
+{
+    // Seven pairs: ab three times (once as ba), cd twice, cb and ad once; "x" alone before a
+    // space is dropped, and so is the lone "q" at the end.
+    const QByteArray cipher = "ab ba x cb cdcd ad ab q\n";
+    const Run run = cli(
+        {QStringLiteral("analyze"), QStringLiteral("--format"), QStringLiteral("json")}, cipher);
+    QCOMPARE(run.code, 0);
+    const QJsonObject json = QJsonDocument::fromJson(run.out).object();
+    QCOMPARE(json.value(QStringLiteral("pairs")).toInt(), 7);
+    QCOMPARE(json.value(QStringLiteral("symbols")).toInt(), 4);
+    QCOMPARE(json.value(QStringLiteral("multiplicity")).toDouble(), 4.0 / 7);
+    // ab 3, cd 2, bc 1, ad 1: (6 + 2) / (7 × 6).
+    QCOMPARE(json.value(QStringLiteral("ioc")).toDouble(), 8.0 / 42);
+    QVERIFY(json.value(QStringLiteral("entropy")).toDouble() > 1.8);
+    QCOMPARE(json.value(QStringLiteral("legends")).toArray(),
+             (QJsonArray{QStringLiteral("ac"), QStringLiteral("bd")}));
+    QCOMPARE(json.value(QStringLiteral("counts")).toObject(),
+             (QJsonObject{{QStringLiteral("ab"), 3},
+                          {QStringLiteral("cd"), 2},
+                          {QStringLiteral("bc"), 1},
+                          {QStringLiteral("ad"), 1}}));
+    const Run text = cli({QStringLiteral("analyze")}, cipher);
+    QCOMPARE(text.code, 0);
+    QVERIFY2(text.out.contains("Multiplicity:         0.571\n"), text.out.constData());
+    QVERIFY2(text.out.contains("Legends:              ac | bd\n"), text.out.constData());
+    // A triangle of pairs fits no two legends.
+    const QJsonObject odd =
+        QJsonDocument::fromJson(
+            cli({QStringLiteral("analyze"), QStringLiteral("--format"), QStringLiteral("json")},
+                "ab bc ca")
+                .out)
+            .object();
+    QVERIFY(odd.value(QStringLiteral("legends")).isNull());
+}
+
+void TestCli::solveRecoversTheTextAndItsKey()
+{
+    // English the model was not built from, under a balanced key.
+    const QString keyPath = path(QStringLiteral("balanced.crk"));
+    QCOMPARE(cli({QStringLiteral("keygen"), QStringLiteral("--balanced"), QStringLiteral("--lower"),
+                  QStringLiteral("--space"), QStringLiteral("--punct"), QStringLiteral("--seed"),
+                  QStringLiteral("4"), QStringLiteral("-o"), keyPath})
+                 .code,
+             0);
+    const QByteArray plain =
+        "it was the best of times, it was the worst of times, it was the age of wisdom, it was "
+        "the age of foolishness, it was the epoch of belief, it was the epoch of incredulity, "
+        "it was the season of light, it was the season of darkness, it was the spring of hope, "
+        "it was the winter of despair, we had everything before us, we had nothing before us, "
+        "we were all going direct to heaven, we were all going direct the other way. in short, "
+        "the period was so far like the present period, that some of its noisiest authorities "
+        "insisted on its being received, for good or for evil, in the superlative degree of "
+        "comparison only. there were a king with a large jaw and a queen with a plain face, on "
+        "the throne of england; there were a king with a large jaw and a queen with a fair "
+        "face, on the throne of france.";
+    const Run cipher = cli({QStringLiteral("encipher"), QStringLiteral("-k"), keyPath,
+                            QStringLiteral("--seed"), QStringLiteral("8")},
+                           plain);
+    QCOMPARE(cipher.code, 0);
+    const QString solvedKey = path(QStringLiteral("solved.crk"));
+    const Run solved =
+        cli({QStringLiteral("solve"), QStringLiteral("--threads"), QStringLiteral("2"),
+             QStringLiteral("--time-limit"), QStringLiteral("20"), QStringLiteral("--seed"),
+             QStringLiteral("1"), QStringLiteral("--key-out"), solvedKey},
+            cipher.out);
+    QCOMPARE(solved.code, 0);
+    // Not a terminal: no progress.
+    QVERIFY(solved.err.isEmpty());
+    QVERIFY(solved.out.endsWith('\n'));
+    const QByteArray text = solved.out.chopped(1);
+    QCOMPARE(text.size(), plain.size());
+    int right = 0;
+    for (int i = 0; i < plain.size(); ++i) {
+        right += text[i] == plain[i];
+    }
+    QVERIFY2(right >= plain.size() * 95 / 100, text.constData());
+    // The key written deciphers the ciphertext to the same text.
+    const Run again =
+        cli({QStringLiteral("decipher"), QStringLiteral("-k"), solvedKey}, cipher.out);
+    QCOMPARE(again.out, text);
+    // Its legends are the original's characters, column and row kept apart.
+    const KeySnapshot original = readKey(keyPath);
+    const KeySnapshot recovered = readKey(solvedKey);
+    QSet<QString> columns(original.columns.begin(), original.columns.end());
+    QSet<QString> rows(original.rows.begin(), original.rows.end());
+    for (const QString &c : recovered.columns) {
+        QVERIFY(c.isEmpty() || columns.contains(c) || rows.contains(c));
+    }
+    // And a key file it would replace stays unless --force is given.
+    const Run refused =
+        cli({QStringLiteral("solve"), QStringLiteral("--key-out"), solvedKey}, cipher.out);
+    QCOMPARE(refused.code, 2);
+    QVERIFY(refused.err.contains("give --force"));
+}
+
+void TestCli::balancedKeysComeFromTheSeedOrTheSystem()
+{
+    const QString a = path(QStringLiteral("a.crk"));
+    const QString b = path(QStringLiteral("b.crk"));
+    const QString c = path(QStringLiteral("c.crk"));
+    for (const QString &file : {a, b}) {
+        QCOMPARE(cli({QStringLiteral("keygen"), QStringLiteral("--balanced"),
+                      QStringLiteral("--seed"), QStringLiteral("12"), QStringLiteral("-o"), file})
+                     .code,
+                 0);
+    }
+    QCOMPARE(
+        cli({QStringLiteral("keygen"), QStringLiteral("--balanced"), QStringLiteral("-o"), c}).code,
+        0);
+    QVERIFY(sameKey(readKey(a), readKey(b)));
+    QVERIFY(!sameKey(readKey(a), readKey(c)));
+    // The window's first classes: every one of their 73 characters has a cell, and the space,
+    // the most frequent, has the most.
+    const KeySnapshot key = readKey(a);
+    QMap<QString, int> cells;
+    for (const QString &cell : key.cells) {
+        ++cells[cell];
+    }
+    QCOMPARE(cells.size(), 73);
+    QCOMPARE(std::max_element(cells.begin(), cells.end()).key(), QStringLiteral(" "));
+    QCOMPARE(cli({QStringLiteral("keygen"), QStringLiteral("--balanced"),
+                  QStringLiteral("--verify"), QStringLiteral("-o"), path(QStringLiteral("d.crk"))})
+                 .code,
+             2);
+}
+
+// Runs at one instant by the clock still draw different keys and ciphertexts; only a seed
+// repeats them.
+void TestCli::frozenClockRevealsNothing()
+{
+    // The clock really stands still for these runs.
+    const Run date =
+        run(QStringLiteral("date"), {QStringLiteral("+%F %T")}, QByteArray(), Clock::Frozen);
+    QCOMPARE(date.out.trimmed(), QByteArray(kFrozenInstant));
+
+    const QStringList keygen{QStringLiteral("keygen"), QStringLiteral("-o")};
+    const QString a = path(QStringLiteral("a.crk"));
+    const QString b = path(QStringLiteral("b.crk"));
+    QCOMPARE(cli(keygen + QStringList{a}, {}, Clock::Frozen).code, 0);
+    QCOMPARE(cli(keygen + QStringList{b}, {}, Clock::Frozen).code, 0);
+    QCOMPARE(readAll(a).size(), KeyFile::kFileSize);
+    QVERIFY(!sameKey(readKey(a), readKey(b)));
+
+    const QByteArray text(200, 'e');
+    const Run first = cli({QStringLiteral("encipher")}, text, Clock::Frozen);
+    const Run second = cli({QStringLiteral("encipher")}, text, Clock::Frozen);
+    QCOMPARE(first.code, 0);
+    QVERIFY(first.out != second.out);
+
+    const QStringList seeded{QStringLiteral("--seed"), QStringLiteral("12")};
+    const QString c = path(QStringLiteral("c.crk"));
+    const QString d = path(QStringLiteral("d.crk"));
+    QCOMPARE(cli(keygen + QStringList{c} + seeded, {}, Clock::Frozen).code, 0);
+    QCOMPARE(cli(keygen + QStringList{d} + seeded).code, 0);
+    QCOMPARE(readAll(c), readAll(d));
+    QCOMPARE(cli(QStringList{QStringLiteral("encipher")} + seeded, text, Clock::Frozen).out,
+             cli(QStringList{QStringLiteral("encipher")} + seeded, text).out);
+}
+
+void TestCli::keyFilesAreForTheirOwner()
+{
+    const QString made = path(QStringLiteral("made.crk"));
+    QCOMPARE(cli({QStringLiteral("keygen"), QStringLiteral("-o"), made}).code, 0);
+    QCOMPARE(modeOf(made), 0600);
+
+    const QByteArray json =
+        cli({QStringLiteral("show"), QStringLiteral("--format"), QStringLiteral("json"), made}).out;
+    const QString imported = path(QStringLiteral("imported.crk"));
+    QCOMPARE(
+        cli({QStringLiteral("import"), QStringLiteral("-"), QStringLiteral("-o"), imported}, json)
+            .code,
+        0);
+    QCOMPARE(modeOf(imported), 0600);
+
+    // A key file the user shared with a group stays shared when it is replaced.
+    QCOMPARE(::chmod(QFile::encodeName(made).constData(), 0640), 0);
+    QCOMPARE(
+        cli({QStringLiteral("keygen"), QStringLiteral("--force"), QStringLiteral("-o"), made}).code,
+        0);
+    QCOMPARE(modeOf(made), 0640);
+    QVERIFY(!sameKey(readKey(made), readKey(imported)));
+}
+
 void TestCli::closedPipeEndsQuietly()
 {
     const QString big = path(QStringLiteral("big.txt"));
     writeAll(big, QByteArray(4 << 20, 'e'));
     QProcess process;
-    process.start(QStringLiteral(QUILLMOOR_CLI), {QStringLiteral("encipher"), big});
+    process.start(QStringLiteral(QUILLMOOR_CLI),
+                  {QStringLiteral("encipher"), QStringLiteral("--quiet"), big});
     QVERIFY(process.waitForStarted());
     QVERIFY(process.waitForReadyRead());
     process.closeReadChannel(QProcess::StandardOutput);
@@ -587,6 +864,571 @@ void TestCli::helpAndVersion()
     const Run none = cli({});
     QCOMPARE(none.code, 2);
     QVERIFY(none.err.contains("Commands:"));
+}
+
+// What a path is after a run: "file:" and its content, "link:" and the target's content,
+// "fifo", "char", "folder", "dangling" or "none".
+QString describe(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink()) {
+        return info.exists() ? QStringLiteral("link:") + QString::fromUtf8(readAll(path))
+                             : QStringLiteral("dangling");
+    }
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+        return QStringLiteral("none");
+    }
+    if (S_ISFIFO(st.st_mode)) {
+        return QStringLiteral("fifo");
+    }
+    if (S_ISCHR(st.st_mode)) {
+        return QStringLiteral("char");
+    }
+    if (S_ISDIR(st.st_mode)) {
+        return QStringLiteral("folder");
+    }
+    return QStringLiteral("file:") + QString::fromUtf8(readAll(path));
+}
+
+void TestCli::outputTargets_data()
+{
+    // Each row prepares the target "t" in the test's folder: "@CIPHER@" in an expected content
+    // stands for the ciphertext of "CR" deciphered, which is what the run writes.
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("new file") << ""
+                              << "t" << 0 << ""
+                              << "file:@OUT@";
+    QTest::newRow("existing file") << "file"
+                                   << "t" << 0 << ""
+                                   << "file:@OUT@";
+    QTest::newRow("link to a file") << "link"
+                                    << "t" << 0 << ""
+                                    << "link:@OUT@";
+    QTest::newRow("dangling link") << "dangling"
+                                   << "t" << 2 << "t: a symbolic link to nothing"
+                                   << "dangling";
+    QTest::newRow("another user's link in a shared folder")
+        << "sticky"
+        << "shared/t" << 2 << "owned by another user"
+        << "link:old";
+    QTest::newRow("fifo") << "fifo"
+                          << "t" << 0 << ""
+                          << "fifo";
+    QTest::newRow("device") << ""
+                            << "/dev/null" << 0 << ""
+                            << "char";
+    QTest::newRow("full device") << ""
+                                 << "/dev/full" << 2 << "/dev/full: No space left on device"
+                                 << "char";
+    QTest::newRow("folder") << "folder"
+                            << "t" << 2 << "t: Is a directory"
+                            << "folder";
+    QTest::newRow("read-only folder") << "readonly"
+                                      << "ro/t" << 2 << "ro/t: Permission denied"
+                                      << "none";
+    QTest::newRow("the key in use") << "key"
+                                    << "t" << 2 << "t: is the key in use"
+                                    << "key";
+    QTest::newRow("the input") << "input"
+                               << "t" << 2 << "t: is the input"
+                               << "file:CR";
+    QTest::newRow("the input through a link") << "inputlink"
+                                              << "t" << 2 << "t: is the input"
+                                              << "link:CR";
+}
+
+void TestCli::outputTargets()
+{
+    QFETCH(QString, setup);
+    QFETCH(QString, target);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    QFETCH(QString, after);
+    const QString key = writeKey(QStringLiteral("key.crk"), defaultKey());
+    const QByteArray keyBytes = readAll(key);
+    writeAll(path(QStringLiteral("in.txt")), "CR");
+    QString input = path(QStringLiteral("in.txt"));
+    const bool root = ::geteuid() == 0;
+    if (setup == QLatin1String("file")) {
+        writeAll(path(target), "old");
+    } else if (setup == QLatin1String("link")) {
+        writeAll(path(QStringLiteral("real")), "old");
+        QVERIFY(QFile::link(QStringLiteral("real"), path(target)));
+    } else if (setup == QLatin1String("dangling")) {
+        QVERIFY(QFile::link(QStringLiteral("nowhere"), path(target)));
+    } else if (setup == QLatin1String("sticky")) {
+        if (!root) {
+            QSKIP("giving a link to another user needs root");
+        }
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("shared")));
+        QVERIFY(::chmod(QFile::encodeName(path(QStringLiteral("shared"))).constData(), 01777) == 0);
+        writeAll(path(QStringLiteral("real")), "old");
+        QVERIFY(QFile::link(QStringLiteral("../real"), path(target)));
+        QVERIFY(::lchown(QFile::encodeName(path(target)).constData(), 65534, 65534) == 0);
+    } else if (setup == QLatin1String("fifo")) {
+        QVERIFY(::mkfifo(QFile::encodeName(path(target)).constData(), 0600) == 0);
+    } else if (setup == QLatin1String("folder")) {
+        QVERIFY(QDir(m_dir->path()).mkdir(target));
+    } else if (setup == QLatin1String("readonly")) {
+        if (root) {
+            QSKIP("root writes into read-only folders");
+        }
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("ro")));
+        QFile::setPermissions(path(QStringLiteral("ro")),
+                              QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    } else if (setup == QLatin1String("key")) {
+        QVERIFY(QFile::rename(key, path(target)));
+    } else if (setup == QLatin1String("input")) {
+        QVERIFY(QFile::rename(input, path(target)));
+        input = path(target);
+    } else if (setup == QLatin1String("inputlink")) {
+        QVERIFY(QFile::link(QStringLiteral("in.txt"), path(target)));
+    }
+    const QString keyFile = setup == QLatin1String("key") ? path(target) : key;
+    const QString out = target.startsWith(QLatin1Char('/')) ? target : path(target);
+    const QStringList arguments{QStringLiteral("decipher"),
+                                QStringLiteral("-k"),
+                                keyFile,
+                                QStringLiteral("-o"),
+                                out,
+                                input};
+    Run run;
+    QByteArray fromFifo;
+    if (setup == QLatin1String("fifo")) {
+        // A reader on the FIFO gets what is written: it is not replaced by a file.
+        QProcess process;
+        process.start(QStringLiteral(QUILLMOOR_CLI), arguments);
+        QFile fifo(out);
+        QVERIFY(fifo.open(QIODevice::ReadOnly));
+        fromFifo = fifo.readAll();
+        QVERIFY(process.waitForFinished(60000));
+        run.code = process.exitCode();
+        run.err = process.readAllStandardError();
+    } else {
+        run = cli(arguments);
+    }
+    const QString plain = decipher(QStringLiteral("CR"), defaultKey());
+    QCOMPARE(run.code, code);
+    if (message.isEmpty()) {
+        QVERIFY2(run.err.isEmpty(), run.err.constData());
+    } else {
+        QVERIFY2(run.err.startsWith("quillmoor-cli: ") && run.err.count('\n') == 1 &&
+                     QString::fromUtf8(run.err).contains(message),
+                 run.err.constData());
+    }
+    if (setup == QLatin1String("fifo")) {
+        QCOMPARE(QString::fromUtf8(fromFifo), plain);
+    }
+    if (after == QLatin1String("key")) {
+        QCOMPARE(readAll(out), keyBytes);
+    } else {
+        after.replace(QStringLiteral("@OUT@"), plain);
+        QCOMPARE(describe(out), after);
+    }
+    // No temporary file is left beside the target.
+    const QStringList left = QDir(QFileInfo(out).absolutePath())
+                                 .entryList(QStringList{QStringLiteral(".*.tmp")},
+                                            QDir::Files | QDir::Hidden | QDir::System);
+    QCOMPARE(left, QStringList());
+}
+
+void TestCli::fullStandardOutputFails_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    const QString key = QStringLiteral(QUILLMOOR_TEST_DATA) + QStringLiteral("/valid.crk");
+    QTest::newRow("--help") << QStringList{QStringLiteral("--help")};
+    QTest::newRow("--version") << QStringList{QStringLiteral("--version")};
+    QTest::newRow("command --help")
+        << QStringList{QStringLiteral("encipher"), QStringLiteral("--help")};
+    QTest::newRow("encipher") << QStringList{QStringLiteral("encipher"), QStringLiteral("--quiet")};
+    QTest::newRow("decipher") << QStringList{QStringLiteral("decipher"), QStringLiteral("--quiet")};
+    QTest::newRow("keygen -o -") << QStringList{QStringLiteral("keygen"), QStringLiteral("-o"),
+                                                QStringLiteral("-")};
+    QTest::newRow("check with findings")
+        << QStringList{QStringLiteral("check"), QStringLiteral("/dev/zero")};
+    QTest::newRow("diagnose") << QStringList{QStringLiteral("diagnose"), key};
+    for (const char *format : {"text", "json", "csv"}) {
+        QTest::newRow(qPrintable(QStringLiteral("show --format ") + QLatin1String(format)))
+            << QStringList{QStringLiteral("show"), QStringLiteral("--format"),
+                           QString::fromLatin1(format), key};
+    }
+    QTest::newRow("completion") << QStringList{QStringLiteral("completion"),
+                                               QStringLiteral("bash")};
+}
+
+void TestCli::fullStandardOutputFails()
+{
+    QFETCH(QStringList, arguments);
+    QProcess process;
+    process.setStandardOutputFile(QStringLiteral("/dev/full"));
+    process.start(QStringLiteral(QUILLMOOR_CLI), arguments);
+    process.write("CR0e\n");
+    process.closeWriteChannel();
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 2);
+    QCOMPARE(process.readAllStandardError(),
+             QByteArray("quillmoor-cli: standard output: No space left on device\n"));
+}
+
+void TestCli::checkFindsBrokenLegends_data()
+{
+    // A change to the built-in key (column legend k, row legend k, every cell) and the lines
+    // check prints for it.
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("emptyCells");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("a legend of two characters")
+        << 4 << -1 << "TT" << false
+        << QByteArray("X- 5 (TT) holds 2 characters; a legend box "
+                      "needs exactly one\n");
+    QTest::newRow("an empty legend box")
+        << -1 << 0 << "" << false
+        << QByteArray("Y- 1 () is empty; a legend box needs exactly one "
+                      "character\n");
+    QTest::newRow("a space as a legend")
+        << -1 << 10 << " " << false
+        << QByteArray("Y-11 ( ) holds a space, which the ciphertext uses between pairs\n");
+    QTest::newRow("a space in a longer legend")
+        << 0 << -1 << "C " << false
+        << QByteArray("X- 1 (C ) holds 2 characters; a legend box needs exactly one\n"
+                      "X- 1 (C ) holds a space, which the ciphertext uses between pairs\n");
+    QTest::newRow("all cells empty")
+        << -1 << -1 << "" << true << QByteArray("every cell is empty; the key enciphers nothing\n");
+}
+
+void TestCli::checkFindsBrokenLegends()
+{
+    QFETCH(int, column);
+    QFETCH(int, row);
+    QFETCH(QString, text);
+    QFETCH(bool, emptyCells);
+    QFETCH(QByteArray, expected);
+    KeySnapshot key = defaultKey();
+    if (column >= 0) {
+        key.setColumn(column, text);
+    }
+    if (row >= 0) {
+        key.setRow(row, text);
+    }
+    for (int n = 0; emptyCells && n < KeyGrid::kCells; ++n) {
+        key.setCell(n, QString());
+    }
+    const Run run = cli({QStringLiteral("check"), writeKey(QStringLiteral("k.crk"), key)});
+    QCOMPARE(run.code, 1);
+    QCOMPARE(run.out, expected);
+}
+
+void TestCli::unheldCharactersAreTold_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<bool>("strict");
+    QTest::addColumn<QByteArray>("warning");
+    QTest::newRow("all held") << QByteArray("attack at dawn") << false << QByteArray();
+    QTest::newRow("all held, strict") << QByteArray("attack at dawn") << true << QByteArray();
+    const QByteArray letter("caf\xf0\x9f\x98\x80\nbye\n");
+    const QByteArray told("quillmoor-cli: warning: 3 characters of the input stand in no cell of "
+                          "the key and cannot be deciphered: '\\n' \xc3\x97"
+                          "2, '\xf0\x9f\x98\x80' \xc3\x97"
+                          "1\n");
+    QTest::newRow("line breaks and an emoji") << letter << false << told;
+    QTest::newRow("line breaks and an emoji, strict") << letter << true << told;
+    // Eleven different characters: ten are named, most frequent first.
+    QTest::newRow("more than ten")
+        << QByteArray("a\x01\x01\x02\x03\x04\x05\x06\x07\x08\x0b\x0c\x0e") << false
+        << QByteArray("quillmoor-cli: warning: 12 characters of the "
+                      "input stand in no cell of the key and cannot be "
+                      "deciphered: '\\x01' \xc3\x97"
+                      "2, '\\x02' \xc3\x97"
+                      "1, '\\x03' \xc3\x97"
+                      "1, '\\x04' \xc3\x97"
+                      "1, "
+                      "'\\x05' \xc3\x97"
+                      "1, '\\x06' \xc3\x97"
+                      "1, "
+                      "'\\x07' \xc3\x97"
+                      "1, '\\x08' \xc3\x97"
+                      "1, "
+                      "'\\x0b' \xc3\x97"
+                      "1, '\\x0c' \xc3\x97"
+                      "1, and 1 "
+                      "more\n");
+}
+
+void TestCli::unheldCharactersAreTold()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(bool, strict);
+    QFETCH(QByteArray, warning);
+    const QString key = writeKey(QStringLiteral("k.crk"), defaultKey());
+    QStringList arguments{QStringLiteral("encipher"), QStringLiteral("-k"), key};
+    if (strict) {
+        arguments << QStringLiteral("--strict");
+    }
+    const bool refused = strict && !warning.isEmpty();
+    // To standard output and to a file alike: under --strict nothing at all is written.
+    const Run toStdout = cli(arguments, input);
+    QCOMPARE(toStdout.err, warning);
+    QCOMPARE(toStdout.code, refused ? 1 : 0);
+    QCOMPARE(toStdout.out.isEmpty(), refused);
+    const QString out = path(QStringLiteral("out.txt"));
+    const Run toFile = cli(arguments + QStringList{QStringLiteral("-o"), out}, input);
+    QCOMPARE(toFile.code, refused ? 1 : 0);
+    QCOMPARE(QFile::exists(out), !refused);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden).size(), refused ? 1 : 2);
+}
+
+void TestCli::controlCharactersAreShownVisibly()
+{
+    // An escape sequence that retitles a terminal, a C1 control and a line break in the legends.
+    KeySnapshot key = defaultKey();
+    key.setColumn(0, QStringLiteral("\x1b]0;owned\x07"));
+    key.setColumn(1, QString(2, QChar(0x81))); // a byte Windows-1252 leaves undefined
+    key.setRow(0, QStringLiteral("\n\n"));
+    const QString file = writeKey(QStringLiteral("esc.crk"), key);
+    for (const QString &command : {QStringLiteral("check"), QStringLiteral("show")}) {
+        const Run run = cli({command, file});
+        QVERIFY2(run.code == 0 || run.code == 1, run.err.constData());
+        const QString out = QString::fromUtf8(run.out);
+        QVERIFY2(out.contains(QStringLiteral("\u241b]0;owned\u2407")), run.out.constData());
+        QVERIFY2(out.contains(QStringLiteral("\\x81")), run.out.constData());
+        QVERIFY2(out.contains(QChar(0x240a)), run.out.constData());
+        for (QChar ch : out) {
+            QVERIFY(ch == QLatin1Char('\n') || (ch.unicode() >= 0x20 && ch.unicode() != 0x7f &&
+                                                (ch.unicode() < 0x80 || ch.unicode() >= 0xa0)));
+        }
+    }
+}
+
+void TestCli::parallelKeygenHasOneWinner()
+{
+    const QString target = path(QStringLiteral("kc.crk"));
+    std::vector<std::unique_ptr<QProcess>> runs;
+    for (int i = 0; i < 12; ++i) {
+        runs.push_back(std::make_unique<QProcess>());
+        runs.back()->start(QStringLiteral(QUILLMOOR_CLI),
+                           {QStringLiteral("keygen"), QStringLiteral("-o"), target});
+    }
+    int won = 0;
+    for (auto &run : runs) {
+        QVERIFY(run->waitForFinished(60000));
+        if (run->exitCode() == 0) {
+            ++won;
+        } else {
+            QCOMPARE(run->exitCode(), 2);
+            QVERIFY(run->readAllStandardError().contains("kc.crk: the file exists"));
+        }
+    }
+    QCOMPARE(won, 1);
+    QVERIFY2(QFileInfo(target).permissions() == (QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                 QFileDevice::ReadUser | QFileDevice::WriteUser),
+             "a new key file is its owner's alone");
+    KeySnapshot key;
+    KeyFileReader reader;
+    QVERIFY2(reader.read(target, key), qPrintable(reader.errorString()));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("kc.crk")});
+}
+
+void TestCli::signalCancelsTheWrite_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGINT") << SIGINT;
+    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGHUP") << SIGHUP;
+}
+
+void TestCli::signalCancelsTheWrite()
+{
+    QFETCH(int, signal);
+    // Standard input stays open, so the write is under way when the signal comes.
+    const QString out = path(QStringLiteral("out.txt"));
+    QProcess process;
+    process.start(
+        QStringLiteral(QUILLMOOR_CLI),
+        {QStringLiteral("encipher"), QStringLiteral("--quiet"), QStringLiteral("-o"), out});
+    QVERIFY(process.waitForStarted());
+    process.write(QByteArray(1 << 20, 'e'));
+    QVERIFY(process.waitForBytesWritten(10000));
+    QTest::qWait(200);
+    ::kill(static_cast<pid_t>(process.processId()), signal);
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 128 + signal);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             QStringList());
+}
+
+void TestCli::dashIsStandardInputAndOutput()
+{
+    const QByteArray key = cli({QStringLiteral("keygen"), QStringLiteral("--seed"),
+                                QStringLiteral("8"), QStringLiteral("-o"), QStringLiteral("-")})
+                               .out;
+    const QString file = path(QStringLiteral("k.crk"));
+    QCOMPARE(cli({QStringLiteral("keygen"), QStringLiteral("--seed"), QStringLiteral("8"),
+                  QStringLiteral("-o"), file})
+                 .code,
+             0);
+    QCOMPARE(key, readAll(file));
+    QCOMPARE(cli({QStringLiteral("show"), QStringLiteral("-")}, key).out,
+             cli({QStringLiteral("show"), file}).out);
+    QCOMPARE(cli({QStringLiteral("check"), QStringLiteral("-")}, key).code, 0);
+    writeAll(path(QStringLiteral("in.txt")), "abc");
+    const Run fromStdin =
+        cli({QStringLiteral("encipher"), QStringLiteral("-k"), QStringLiteral("-"),
+             QStringLiteral("--seed"), QStringLiteral("1"), path(QStringLiteral("in.txt"))},
+            key);
+    QCOMPARE(fromStdin.code, 0);
+    QCOMPARE(QString::fromUtf8(fromStdin.out), enciphered(QStringLiteral("abc"), readKey(file), 1));
+    // The key and the text cannot both come from standard input.
+    QCOMPARE(cli({QStringLiteral("encipher"), QStringLiteral("-k"), QStringLiteral("-")}, key).code,
+             2);
+    const Run json =
+        cli({QStringLiteral("show"), QStringLiteral("--format"), QStringLiteral("json"), file});
+    const Run imported = cli(
+        {QStringLiteral("import"), QStringLiteral("-"), QStringLiteral("-o"), QStringLiteral("-")},
+        json.out);
+    QCOMPARE(imported.code, 0);
+    QCOMPARE(imported.out, key);
+}
+
+void TestCli::builtInKeyIsTold()
+{
+    const QByteArray notice = "quillmoor-cli: warning: no key given with -k: the built-in key is "
+                              "used, and everyone has it\n";
+    for (const QString &command : {QStringLiteral("encipher"), QStringLiteral("decipher")}) {
+        // A text every key's reader understands: held by the built-in key, and pairs of it.
+        const QByteArray text = command == QLatin1String("encipher") ? "tea" : "CR";
+        QCOMPARE(cli({command}, text).err, notice);
+        QCOMPARE(cli({command, QStringLiteral("--quiet")}, text).err, QByteArray());
+        QCOMPARE(
+            cli({command, QStringLiteral("-k"), writeKey(QStringLiteral("k.crk"), defaultKey())},
+                text)
+                .err,
+            QByteArray());
+    }
+}
+
+void TestCli::bashCompletesCommandsAndOptions()
+{
+    const Run script = cli({QStringLiteral("completion"), QStringLiteral("bash")});
+    QCOMPARE(script.code, 0);
+    const QString file = path(QStringLiteral("quillmoor-cli.bash"));
+    writeAll(file, script.out);
+    // What bash offers after "quillmoor-cli WORDS", the last word being completed.
+    auto complete = [&](const QString &words) {
+        QProcess bash;
+        bash.start(QStringLiteral("bash"),
+                   {QStringLiteral("-c"),
+                    QStringLiteral("source \"$1\"; COMP_WORDS=(quillmoor-cli %1); "
+                                   "COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _quillmoor_cli; "
+                                   "echo \"${COMPREPLY[*]}\"")
+                        .arg(words),
+                    QStringLiteral("bash"), file});
+        bash.waitForFinished(10000);
+        return QString::fromUtf8(bash.readAllStandardOutput()).trimmed();
+    };
+    QCOMPARE(complete(QStringLiteral("d")), QStringLiteral("decipher diagnose"));
+    QCOMPARE(complete(QStringLiteral("encipher --st")), QStringLiteral("--strict"));
+    QCOMPARE(complete(QStringLiteral("show --f")), QStringLiteral("--format"));
+    QCOMPARE(complete(QStringLiteral("keygen --no")), QStringLiteral("--no-verify"));
+    // Every command of the overview is offered.
+    const QString help = QString::fromUtf8(cli({QStringLiteral("--help")}).out);
+    const QStringList offered = complete(QStringLiteral("''")).split(QLatin1Char(' '));
+    const QString commands = help.mid(help.indexOf(QStringLiteral("Commands:")));
+    for (const QString &line : commands.split(QLatin1Char('\n')).mid(1)) {
+        if (line.isEmpty()) {
+            break;
+        }
+        QVERIFY2(offered.contains(line.trimmed().section(QLatin1Char(' '), 0, 0)),
+                 qPrintable(line));
+    }
+}
+
+void TestCli::filesystemWithoutNamelessFiles()
+{
+    // FUSE has no O_TMPFILE, so writes there go through a named temporary file: a bindfs mount
+    // of a folder of the test's shows both what the program sees and what is left on disk.
+    if (QStandardPaths::findExecutable(QStringLiteral("bindfs")).isEmpty() ||
+        ::access("/dev/fuse", R_OK | W_OK) != 0) {
+        QSKIP("needs bindfs and /dev/fuse");
+    }
+    const QString disk = path(QStringLiteral("disk"));
+    const QString mount = path(QStringLiteral("mount"));
+    QVERIFY(QDir().mkpath(disk) && QDir().mkpath(mount));
+    if (QProcess::execute(QStringLiteral("bindfs"), {disk, mount}) != 0) {
+        QSKIP("bindfs cannot mount here");
+    }
+    struct Unmount {
+        QString mount;
+        ~Unmount()
+        {
+            if (QProcess::execute(QStringLiteral("fusermount"), {QStringLiteral("-u"), mount}) !=
+                0) {
+                QProcess::execute(QStringLiteral("umount"), {mount});
+            }
+        }
+    } unmount{mount};
+    const auto onDisk = [&] {
+        return QDir(disk).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    };
+
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        QProcess process;
+        process.start(QStringLiteral(QUILLMOOR_CLI),
+                      {QStringLiteral("encipher"), QStringLiteral("--quiet"), QStringLiteral("-o"),
+                       mount + QStringLiteral("/out.txt")});
+        QVERIFY(process.waitForStarted());
+        process.write(QByteArray(1 << 20, 'e'));
+        QVERIFY(process.waitForBytesWritten(10000));
+        // The temporary file is there while the write goes on...
+        QTRY_COMPARE_WITH_TIMEOUT(onDisk().size(), 1, 10000);
+        QVERIFY2(onDisk().first().startsWith(QLatin1String(".out.txt.")),
+                 qPrintable(onDisk().first()));
+        ::kill(static_cast<pid_t>(process.processId()), signal);
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitCode(), 128 + signal);
+        // ...and gone with it.
+        QCOMPARE(onDisk(), QStringList());
+    }
+
+    // A finished write takes the old file's place and keeps its permissions.
+    writeAll(mount + QStringLiteral("/out.txt"), "old");
+    QFile::setPermissions(mount + QStringLiteral("/out.txt"), QFileDevice::ReadOwner |
+                                                                  QFileDevice::WriteOwner |
+                                                                  QFileDevice::ReadGroup);
+    QCOMPARE(cli({QStringLiteral("decipher"), QStringLiteral("--quiet"), QStringLiteral("-o"),
+                  mount + QStringLiteral("/out.txt")},
+                 "CR")
+                 .code,
+             0);
+    QCOMPARE(readAll(disk + QStringLiteral("/out.txt")),
+             decipher(QStringLiteral("CR"), defaultKey()).toUtf8());
+    QCOMPARE(QFileInfo(disk + QStringLiteral("/out.txt")).permissions() & 0x0fff,
+             QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ReadGroup);
+
+    // Of many key files made at once, one is.
+    std::vector<std::unique_ptr<QProcess>> runs;
+    for (int i = 0; i < 8; ++i) {
+        runs.push_back(std::make_unique<QProcess>());
+        runs.back()->start(
+            QStringLiteral(QUILLMOOR_CLI),
+            {QStringLiteral("keygen"), QStringLiteral("-o"), mount + QStringLiteral("/k.crk")});
+    }
+    int won = 0;
+    for (auto &run : runs) {
+        QVERIFY(run->waitForFinished(60000));
+        won += run->exitCode() == 0;
+    }
+    QCOMPARE(won, 1);
+    QCOMPARE(onDisk(), (QStringList{QStringLiteral("k.crk"), QStringLiteral("out.txt")}));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

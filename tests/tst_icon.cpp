@@ -19,9 +19,15 @@ private slots:
 
 namespace {
 
+// The build's icons, or with QUILLMOOR_ICON_DIR those of an icon theme folder such as an
+// installed package's share/icons/hicolor.
 QString iconFile(int size)
 {
-    return QStringLiteral(QUILLMOOR_ICON_DIR "/%1x%1/" QUILLMOOR_APP_ID ".png").arg(size);
+    QString folder = qEnvironmentVariable("QUILLMOOR_ICON_DIR");
+    if (folder.isEmpty()) {
+        folder = QStringLiteral(QUILLMOOR_ICON_DIR);
+    }
+    return QStringLiteral("%1/%2x%2/apps/" QUILLMOOR_APP_ID ".png").arg(folder).arg(size);
 }
 
 // Mean difference over all pixels and channels, 0 (same) to 255.

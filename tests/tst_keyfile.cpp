@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 QString dataPath(const char *name)
@@ -122,6 +124,8 @@ private slots:
     void fileMayEndAfterLastText_data();
     void fileMayEndAfterLastText();
     void savingOverLongerFileKeepsItsTail();
+    void keyFilesAreForTheirOwner_data();
+    void keyFilesAreForTheirOwner();
     void unreadableTailIsNotDropped();
     void refusesEntryTooLongForRecord();
     void writingIntoMissingFolderFails();
@@ -271,6 +275,55 @@ void TestKeyFile::savingOverLongerFileKeepsItsTail()
     QCOMPARE(now.size(), old.size());
     QCOMPARE(now.mid(143 * 128), old.mid(143 * 128));
 
+    KeySnapshot loaded;
+    KeyFileReader reader;
+    QVERIFY2(reader.read(path, loaded), qPrintable(reader.errorString()));
+    compareKeys(loaded, sampleKey());
+}
+
+namespace {
+
+int modeOf(const QString &path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+}
+
+} // namespace
+
+void TestKeyFile::keyFilesAreForTheirOwner_data()
+{
+    QTest::addColumn<int>("mask");
+    QTest::addColumn<int>("existing"); // the mode of the file saved over, or -1 for none
+    QTest::addColumn<int>("expected");
+    QTest::newRow("new, umask 022") << 022 << -1 << 0600;
+    QTest::newRow("new, umask 0") << 0 << -1 << 0600;
+    QTest::newRow("new, umask 077") << 077 << -1 << 0600;
+    QTest::newRow("replaced 0640 stays 0640") << 022 << 0640 << 0640;
+    QTest::newRow("replaced 0644 stays 0644") << 077 << 0644 << 0644;
+}
+
+void TestKeyFile::keyFilesAreForTheirOwner()
+{
+    QFETCH(int, mask);
+    QFETCH(int, existing);
+    QFETCH(int, expected);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("key.crk"));
+    if (existing >= 0) {
+        QVERIFY(writeBytes(path, QByteArray(143 * 128, '\0')));
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(existing)), 0);
+    }
+
+    const mode_t before = ::umask(mode_t(mask));
+    KeyFileWriter writer;
+    const bool written = writer.write(path, sampleKey());
+    // Whatever the writer does to create the file, the process keeps its own umask.
+    const mode_t after = ::umask(before);
+    QVERIFY2(written, qPrintable(writer.errorString()));
+    QCOMPARE(int(after), mask);
+    QCOMPARE(modeOf(path), expected);
     KeySnapshot loaded;
     KeyFileReader reader;
     QVERIFY2(reader.read(path, loaded), qPrintable(reader.errorString()));

@@ -1,5 +1,6 @@
 #include "ProgramFixture.h"
 
+#include "cipher/Panes.h"
 #include "tools/DiagWindow.h"
 #include "tools/RandomKeyWindow.h"
 
@@ -62,6 +63,7 @@ private slots:
     void everyClassTickedWarnsPerCell();
     void warningBoxDoesNotReenterTheFill();
     void randomLegend();
+    void keysAndCipherDrawFromTheirOwnGenerators();
     void closingEndsTheFillAndForgetsTheTicks();
     void diagnosticWindow();
 };
@@ -244,7 +246,7 @@ void TestKeyTools::warningBoxDoesNotReenterTheFill()
     WyRandom random(3);
     RecordingMessages unused;
     ScriptedDialogs dialogs;
-    MainBar main(random, slow, dialogs);
+    MainBar main(random, random, slow, dialogs);
     main.setExitHandler([] {});
     window = &main.windows().randomFill();
     tickOnly(*window, {"lowerc", "upperc", "numbers", "space", "punct", "spec", "proc"});
@@ -263,7 +265,7 @@ void TestKeyTools::randomLegend()
 {
     Program p;
     RandomKeyWindow &r = p.windows().randomFill();
-    r.startFill(); // the design ticks: verify and random legend on
+    r.startFill(); // the ticks a new window starts with: verify and random legend on
     QSet<QString> legend;
     for (int i = 0; i < KeyGrid::kSide; ++i) {
         for (const QString &ch : {p.key().column(i), p.key().row(i)}) {
@@ -280,6 +282,33 @@ void TestKeyTools::randomLegend()
     QCOMPARE(KeySnapshot(p.key()).columns, before.columns);
     QCOMPARE(KeySnapshot(p.key()).rows, before.rows);
     QVERIFY(KeySnapshot(p.key()).cells != before.cells);
+}
+
+// The key tools draw from the key generator only, the encoder from the cipher's only.
+void TestKeyTools::keysAndCipherDrawFromTheirOwnGenerators()
+{
+    WyRandom cipherRandom(7);
+    WyRandom keyRandom(8);
+    RecordingMessages messages;
+    ScriptedDialogs dialogs;
+    MainBar main(cipherRandom, keyRandom, messages, dialogs);
+    main.setExitHandler([] {});
+    Windows &w = main.windows();
+    const KeySnapshot before(w.key());
+
+    quint64 cipherState = cipherRandom.state();
+    quint64 keyState = keyRandom.state();
+    w.randomFill().startFill();
+    QVERIFY(allCells(w.key()) != allCells(before));
+    QVERIFY(keyRandom.state() != keyState);
+    QCOMPARE(cipherRandom.state(), cipherState);
+
+    keyState = keyRandom.state();
+    QTest::keyClicks(w.input().pane(), QStringLiteral("abc"));
+    w.panes().encipherPlaintext();
+    QVERIFY(!w.output().pane()->text().isEmpty());
+    QVERIFY(cipherRandom.state() != cipherState);
+    QCOMPARE(keyRandom.state(), keyState);
 }
 
 void TestKeyTools::closingEndsTheFillAndForgetsTheTicks()
@@ -302,7 +331,7 @@ void TestKeyTools::closingEndsTheFillAndForgetsTheTicks()
     const KeySnapshot after(p.key());
     QTest::qWait(60);
     QCOMPARE(KeySnapshot(p.key()).cells, after.cells);
-    // A new window shows the design ticks again.
+    // A new window starts with its first ticks again.
     p.item("randomkey")->trigger();
     QVERIFY(!p.windows().randomFill().findChild<QCheckBox *>("proc")->isChecked());
 }

@@ -207,7 +207,7 @@ void TestKeyWindow::cellChangeReDeciphersOnCiphertextSide()
     box->selectAll();
     QTest::keyClick(box, Qt::Key_X);
     QCOMPARE(p.plain()->text(), QStringLiteral("xt"));
-    QVERIFY(p.outputSide()->isChecked());
+    QVERIFY(p.side() == Side::Ciphertext);
 }
 
 void TestKeyWindow::closingOnlyHides()
@@ -331,7 +331,7 @@ void TestKeyWindow::errorWindowLifetime()
     KeyWindow &k = p.key();
     // After New every legend is empty, and empty boxes are equal.
     p.item("New")->trigger();
-    QTest::keyClick(k.columnBox(0), Qt::Key_Right);
+    QTest::keyClick(k.columnBox(0), Qt::Key_Delete);
     const QString report = reportText();
     QVERIFY(report.startsWith(QStringLiteral("( 1) X- 1 () duplicate of Y- 1 () ( 2) X- 1 () "
                                              "duplicate of X- 2 () ( 3) X- 1 () duplicate of "
@@ -341,7 +341,7 @@ void TestKeyWindow::errorWindowLifetime()
     QVERIFY(shown->isVisible());
     // A check without repetition empties the report but leaves the window shown.
     k.setColumn(0, QStringLiteral("A"));
-    QTest::keyClick(k.columnBox(0), Qt::Key_Right);
+    QTest::keyClick(k.columnBox(0), Qt::Key_Delete);
     QVERIFY(shown->isVisible());
     QCOMPARE(reportText(), QString());
     // "Close" hides; the close box destroys, and the next check makes a new, hidden one.
@@ -350,7 +350,7 @@ void TestKeyWindow::errorWindowLifetime()
     QCOMPARE(errorWindow(), shown);
     shown->close();
     QVERIFY(!errorWindow());
-    QTest::keyClick(k.columnBox(0), Qt::Key_Right);
+    QTest::keyClick(k.columnBox(0), Qt::Key_Delete);
     QVERIFY(errorWindow() && !errorWindow()->isVisible());
 }
 

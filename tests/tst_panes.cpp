@@ -60,7 +60,7 @@ void TestPanes::typingEnciphersOncePaused()
 {
     Program p;
     QTest::keyClicks(p.plain(), QStringLiteral("hello"));
-    QVERIFY(p.inputSide()->isChecked());
+    QVERIFY(p.side() == Side::Plaintext);
     QTimer *timer = p.windows().input().typingTimer();
     QVERIFY(timer->isActive());
     QCOMPARE(timer->interval(), 30);
@@ -139,8 +139,7 @@ void TestPanes::ciphertextKeyPressLeavesTimerButWinsTheSide()
     QTimer *timer = p.windows().input().typingTimer();
     QVERIFY(timer->isActive());
     QTest::keyClick(p.cipher(), Qt::Key_Right);
-    QVERIFY(p.outputSide()->isChecked());
-    QVERIFY(!p.inputSide()->isChecked());
+    QVERIFY(p.side() == Side::Ciphertext);
     QVERIFY(timer->isActive());
     QTRY_VERIFY(!timer->isActive());
     // The firing found the plaintext side inactive: nothing was enciphered.
@@ -289,7 +288,7 @@ void TestPanes::unwritableOutputFileIsReportedOnce()
     QVERIFY(QDir(dir.dir.path()).mkdir(QStringLiteral("decode.txt")));
     Program p;
     p.item("outtt")->trigger();
-    p.outputSide()->setChecked(true);
+    p.windows().panes().setSide(Side::Ciphertext);
     p.cipher()->setText(QStringLiteral("C0"));
     QCOMPARE(p.messages.shown.size(), 1);
     QVERIFY(p.messages.shown.first().contains(QStringLiteral("\"decode.txt\"")));

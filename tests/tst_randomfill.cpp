@@ -3,6 +3,7 @@
 #include "key/KeyGrid.h"
 #include "tools/RandomFill.h"
 
+#include <QDateTime>
 #include <QSet>
 #include <QTest>
 
@@ -125,6 +126,7 @@ private slots:
     void redrawRepeatsLegendIsPairwiseDifferent();
     void redrawRepeatsEndsWithNoClassTicked();
     void redrawRepeatsEndsWhenClassesAreClearedDuringThePass();
+    void keysDrawnAtOneInstantDiffer();
 };
 
 void TestRandomFill::fillCellDrawsEachClass_data()
@@ -489,5 +491,29 @@ void TestRandomFill::redrawRepeatsEndsWhenClassesAreClearedDuringThePass()
     QCOMPARE(random.overrun(), 0);
 }
 
+// The key tools' generator, as the program and quillmoor-cli use it: two whole fills (cells,
+// verify doubler, legends) within one instant by the clock give two different keys. CTest also
+// runs this under a frozen clock (tst_randomfill_frozen_clock).
+void TestRandomFill::keysDrawnAtOneInstantDiffer()
+{
+    const qint64 start = QDateTime::currentMSecsSinceEpoch();
+    RecordingMessages messages;
+    KeySnapshot keys[2];
+    for (KeySnapshot &key : keys) {
+        SystemRandom random;
+        for (int n = 0; n < KeyGrid::kCells; ++n) {
+            fillCell(n, key, FillChoices(), random, messages);
+        }
+        redrawRepeats(key, FillChoices(), random, messages);
+    }
+    if (qEnvironmentVariableIsSet("QUILLMOOR_FROZEN_CLOCK")) {
+        QCOMPARE(QDateTime::currentMSecsSinceEpoch(), start); // the clock really stood still
+    }
+    QVERIFY(keys[0].cells != keys[1].cells);
+    QVERIFY(keys[0].columns != keys[1].columns || keys[0].rows != keys[1].rows);
+    QVERIFY(messages.shown.isEmpty());
+}
+
 QTEST_GUILESS_MAIN(TestRandomFill)
+
 #include "tst_randomfill.moc"

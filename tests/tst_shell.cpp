@@ -1,4 +1,5 @@
 #include "ProgramFixture.h"
+#include "UrlCatcher.h"
 
 #include "base/Twips.h"
 #include "key/ErrorWindow.h"
@@ -47,15 +48,6 @@ public:
     }
     // The outer rectangle on the screen, in device pixels.
     QRect outer(const QWidget *window) { return clientRect(window)->marginsAdded(kFrame); }
-};
-
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl &url) { opened << url; }
 };
 
 } // namespace
@@ -130,7 +122,7 @@ void TestShell::windowTable()
         !(window->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
     QCOMPARE(window->minimumSize(), window->maximumSize());
     QCOMPARE(window->testAttribute(Qt::WA_DeleteOnClose), destroyedOnClose);
-    // Start-up sizes the Input and Output windows; the rest keep their design size.
+    // Start-up sizes the Input and Output windows; the rest keep the size they are created with.
     if (name != "go" && name != "output") {
         QCOMPARE(window->size(), client);
     }
@@ -165,7 +157,7 @@ void TestShell::startUpArrangement()
     COMPARE_TWIPS(g.left(m), g.screenWidth() / 2 - (g.width(r) / 2 + 4710 + frameW));
     COMPARE_TWIPS(g.top(m), g.screenHeight() / 2 - (g.height(k) + g.height(m) + g.height(d)) / 2);
     COMPARE_TWIPS(g.width(m), g.width(i) + g.width(k));
-    // Output keeps the Input window's design size; Input plus Output are as tall as Key.
+    // Output takes the size the Input window is created with; Input plus Output are as tall as Key.
     COMPARE_TWIPS(g.width(o), 5580 + frameW);
     COMPARE_TWIPS(g.height(o), 1305 + frameH);
     COMPARE_TWIPS(g.height(i) + g.height(o), g.height(k));
@@ -195,15 +187,6 @@ void TestShell::mainBarFrame()
     QVERIFY(m->windowFlags() & Qt::WindowCloseButtonHint);
     QVERIFY(!(m->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
     QCOMPARE(m->minimumSize(), m->maximumSize());
-    // The option buttons hold state only: no row of them shows below the menu, even where the
-    // window manager grants the bar more height than it asked for.
-    for (int extra : {0, 60}) {
-        m->setFixedHeight(m->height() + extra);
-        for (const QWidget *option : QList<const QWidget *>{m->inputOption(), m->outputOption()}) {
-            QVERIFY(option->isVisible());
-            QVERIFY(option->visibleRegion().isEmpty());
-        }
-    }
 }
 
 void TestShell::windowsFollowTheGrantedBarHeight()
@@ -317,10 +300,16 @@ void TestShell::menuTree()
 {
     Program p;
     QStringList tree;
+    // Each entry reads as it always did, and has an access key no other entry of its menu has.
+    QStringList accessKeys;
+    const auto readAs = [&accessKeys](QAction *a, const QString &shownIn) {
+        accessKeys << shownIn + ":" + QKeySequence::mnemonic(a->text()).toString();
+        return QString(a->text()).remove(QLatin1Char('&'));
+    };
     std::function<void(QMenu *, const QString &)> walk = [&](QMenu *menu, const QString &indent) {
         for (QAction *a : menu->actions()) {
             QVERIFY(!a->isSeparator());
-            QString line = indent + a->objectName() + ":" + a->text();
+            QString line = indent + a->objectName() + ":" + readAs(a, menu->objectName());
             if (a->isCheckable()) {
                 line += a->isChecked() ? " [x]" : " [ ]";
             }
@@ -334,15 +323,15 @@ void TestShell::menuTree()
         }
     };
     for (QAction *top : p.main->menuBar()->actions()) {
-        tree << top->objectName() + ":" + top->text();
+        tree << top->objectName() + ":" + readAs(top, QStringLiteral("bar"));
         walk(top->menu(), "  ");
     }
     const QStringList expected{
         "File:File",
-        "  New:New",
-        "  Save:Save",
-        "  Load:Load",
-        "  Exit:Exit",
+        "  New:New Ctrl+N",
+        "  Save:Save Ctrl+S",
+        "  Load:Load Ctrl+O",
+        "  Exit:Exit Ctrl+Q",
         "Edit:Edit",
         "  outtt:Output To File [ ]",
         "  randomkey:Random Key Fill",
@@ -361,7 +350,11 @@ void TestShell::menuTree()
         "  About:About",
     };
     QCOMPARE(tree, expected);
-    QVERIFY(!tree.join(QString()).contains(QLatin1Char('&')));
+    QCOMPARE(accessKeys.size(), expected.size());
+    for (const QString &key : accessKeys) {
+        QVERIFY2(!key.endsWith(':'), qPrintable(key));
+        QCOMPARE(accessKeys.count(key), 1);
+    }
 }
 
 void TestShell::viewToggles_data()

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the seed inputs of fuzz_decoder and fuzz_roundtrip, and allbytes.crk for fuzz_keyfile
+"""Writes the seed inputs of fuzz_decoder, fuzz_roundtrip and fuzz_ciphertext, and allbytes.crk for fuzz_keyfile
 (its other seeds are copies of tests/data fixtures). Byte layouts follow the targets: see how
 each consumes its input."""
 import os
@@ -42,6 +42,12 @@ def main():
     write("fuzz_roundtrip", "letters", seed + legends + cells + [12, 13, 14, 0, 15, 200, 16, 1])
     write("fuzz_roundtrip", "unmatched_first", seed + legends + cells + [201, 202, 12, 203, 13])
     write("fuzz_roundtrip", "empty", [])
+
+    # fuzz_ciphertext: one byte a character, mod 16: 0 the space, 1 the line break, 2.. letters.
+    os.makedirs(os.path.join(HERE, "fuzz_ciphertext"), exist_ok=True)
+    write("fuzz_ciphertext", "grid_pairs", [2, 9, 0, 3, 10, 3, 9, 0, 4, 11, 2, 10, 0, 4, 9, 1])
+    write("fuzz_ciphertext", "odd_circle", [2, 3, 3, 4, 4, 2, 0, 5])
+    write("fuzz_ciphertext", "empty", [])
 
 
 if __name__ == "__main__":

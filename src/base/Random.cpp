@@ -1,8 +1,6 @@
 #include "Random.h"
 
-#include <QTime>
-
-#include <cstring>
+#include <QRandomGenerator>
 
 namespace {
 
@@ -25,16 +23,24 @@ void Random::discard(qint64 count)
 
 WyRandom::WyRandom(quint64 seed) : m_state(splitmix64(seed)) {}
 
-void WyRandom::reseed(double secondsSinceMidnight)
+void WyRandom::reseed()
 {
-    quint64 bits = 0;
-    static_assert(sizeof(bits) == sizeof(secondsSinceMidnight), "double is 64 bits");
-    std::memcpy(&bits, &secondsSinceMidnight, sizeof(bits));
-    // Mixing the current state in keeps the sequence going: equal times still differ afterwards.
+    mix(systemSeed());
+}
+
+void WyRandom::mix(quint64 bits)
+{
+    // Mixing the current state in keeps the sequence going rather than starting it anew.
     m_state = splitmix64(m_state ^ splitmix64(bits));
 }
 
-double secondsSinceMidnight()
+quint64 systemSeed()
 {
-    return QTime::currentTime().msecsSinceStartOfDay() / 1000.0;
+    return QRandomGenerator::system()->generate64();
+}
+
+double SystemRandom::next()
+{
+    // 53 random bits: every double of the form k / 2^53 in [0, 1) is equally likely.
+    return QRandomGenerator::system()->generateDouble();
 }

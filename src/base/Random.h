@@ -17,9 +17,9 @@ public:
     // Advances the sequence as if next() had been called `count` times.
     virtual void discard(qint64 count);
 
-    // Mixes the time of day into the state without restarting the sequence: two reseeds with the
-    // same time still leave different states behind.
-    virtual void reseed(double secondsSinceMidnight) = 0;
+    // Mixes fresh entropy from the operating system into the state without restarting the
+    // sequence.
+    virtual void reseed() = 0;
 
     // floor(next() * n) + first
     int draw(int n, int first) { return static_cast<int>(std::floor(next() * n)) + first; }
@@ -70,11 +70,26 @@ public:
             m_state += static_cast<quint64>(count) * kStep;
         }
     }
-    void reseed(double secondsSinceMidnight) override;
+    void reseed() override;
+    // Mixes `bits` into the state; the state stays in the mix, so the same bits mixed into two
+    // different states still leave two different states behind.
+    void mix(quint64 bits);
 
 private:
     quint64 m_state = 0;
 };
 
-// Seconds since local midnight, with milliseconds as fractions.
-double secondsSinceMidnight();
+// A seed from the operating system's entropy: a generator it seeds cannot be rebuilt from the
+// time it was set up.
+quint64 systemSeed();
+
+// The system's cryptographically secure generator: every value is drawn afresh, so a key drawn
+// from it follows from nothing an observer can know. Slower than WyRandom, which a key of 121
+// cells does not notice.
+class SystemRandom : public Random
+{
+public:
+    double next() override;
+    // Each value already comes fresh from the system; there is no state here to mix into.
+    void reseed() override {}
+};

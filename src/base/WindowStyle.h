@@ -2,9 +2,10 @@
 
 #include <Qt>
 
+class QAbstractButton;
 class QWidget;
 
-// The look the program's windows share.
+// The look and the keys the program's windows share.
 namespace WindowStyle {
 
 // A fixed tool window: small caption with a close box, not in the taskbar.
@@ -12,5 +13,12 @@ Qt::WindowFlags toolWindowFlags();
 
 // A black client area.
 void paintBlack(QWidget *window);
+
+// Escape closes `window` as its close box does.
+void closeOnEscape(QWidget *window);
+
+// Enter (either key) presses `button` wherever the focus is in its window, as a dialog's
+// default button.
+void pressOnEnter(QAbstractButton *button);
 
 } // namespace WindowStyle

@@ -15,6 +15,7 @@ InputWindow::InputWindow()
     setWindowTitle(QStringLiteral("Input"));
     setFixedSize(Twips::toPixels(kDesignWidth), Twips::toPixels(kDesignHeight));
     WindowStyle::paintBlack(this);
+    m_plaintextPane->setAccessibleName(QStringLiteral("Plaintext"));
     m_plaintextPane->setGeometry(0, 0, Twips::toPixels(5535), Twips::toPixels(1215));
     m_plaintextPane->installEventFilter(this);
 

@@ -14,7 +14,7 @@ class InputWindow : public QWidget
 public:
     // The longest typing delay the timer takes, in milliseconds.
     static constexpr int kMaxDelay = 65535;
-    // The client size at design, in twips.
+    // The client size the window is created with, in twips.
     static constexpr double kDesignWidth = 5580;
     static constexpr double kDesignHeight = 1305;
 

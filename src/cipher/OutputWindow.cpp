@@ -15,6 +15,7 @@ OutputWindow::OutputWindow()
     setWindowTitle(QStringLiteral("Output"));
     setFixedSize(Twips::toPixels(5535), Twips::toPixels(1170));
     WindowStyle::paintBlack(this);
+    m_ciphertextPane->setAccessibleName(QStringLiteral("Ciphertext"));
     // The pane is taller than the window; its lowest rows lie outside.
     m_ciphertextPane->setGeometry(0, 0, Twips::toPixels(5535), Twips::toPixels(1215));
     m_ciphertextPane->installEventFilter(this);

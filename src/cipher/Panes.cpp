@@ -4,36 +4,35 @@
 #include "base/TextFile.h"
 #include "cipher/Cipher.h"
 #include "cipher/Pane.h"
-#include "cipher/PaneState.h"
 #include "key/KeyGrid.h"
 
 #include <QDir>
 
 namespace {
 
+// Sets the pane's text again: the change is announced as any other, and the caret goes to the
+// start.
 void reset(Pane &pane)
 {
-    const QString text = pane.text();
-    pane.setText(text + QLatin1Char(' '));
-    pane.setText(text);
+    pane.setText(pane.text());
 }
 
 } // namespace
 
 Panes::Panes(Pane &plaintextPane, Pane &ciphertextPane, const KeyGrid &key, Random &random,
-             Messages &messages, PaneState &state)
+             Messages &messages)
     : m_plaintextPane(plaintextPane), m_ciphertextPane(ciphertextPane), m_key(key),
-      m_random(random), m_messages(messages), m_state(state)
+      m_random(random), m_messages(messages)
 {}
 
 void Panes::encipherPlaintext()
 {
-    if (!m_state.plaintextSideActive()) {
+    if (m_side != Side::Plaintext) {
         return;
     }
     const int caret = m_plaintextPane.caret();
     const QString plain = m_plaintextPane.text();
-    const QString forced = forceCase(plain, m_state.upperCase(), m_state.lowerCase());
+    const QString forced = forceCase(plain, m_upperCase, m_lowerCase);
     if (forced != plain) {
         m_plaintextPane.setText(forced);
     }
@@ -41,30 +40,30 @@ void Panes::encipherPlaintext()
 
     const QString ciphertext = encipher(forced, m_key, m_random);
     m_ciphertextPane.setText(ciphertext);
-    if (m_state.outputToFile()) {
+    if (m_outputToFile) {
         writeOutputFile(QStringLiteral("encode.txt"), ciphertext);
     }
 }
 
 void Panes::decipherCiphertext()
 {
-    if (!m_state.ciphertextSideActive()) {
+    if (m_side != Side::Ciphertext) {
         return;
     }
-    const QString result = forceCase(decipher(m_ciphertextPane.text(), m_key), m_state.upperCase(),
-                                     m_state.lowerCase());
+    const QString result =
+        forceCase(decipher(m_ciphertextPane.text(), m_key), m_upperCase, m_lowerCase);
     m_plaintextPane.setText(result);
-    if (m_state.outputToFile()) {
+    if (m_outputToFile) {
         writeOutputFile(QStringLiteral("decode.txt"), result);
     }
 }
 
 void Panes::refreshActivePane()
 {
-    if (m_state.plaintextSideActive()) {
+    if (m_side == Side::Plaintext) {
         reset(m_plaintextPane);
     }
-    if (m_state.ciphertextSideActive()) {
+    if (m_side == Side::Ciphertext) {
         reset(m_ciphertextPane);
     }
 }
@@ -80,7 +79,8 @@ void Panes::writeOutputFile(const QString &fileName, const QString &text)
     if (why.isEmpty()) {
         return;
     }
-    m_state.stopOutputToFile();
+    m_outputToFile = false;
+    emit outputToFileStopped();
     m_messages.show(
         QStringLiteral("\"%1\" could not be written: %2\n\nOutput To File has been turned off.")
             .arg(fileName, why));
@@ -90,7 +90,6 @@ void Panes::applyCaseForcing()
 {
     m_ciphertextPane.setText(m_ciphertextPane.text() + QLatin1Char(' '));
     const int caret = m_plaintextPane.caret();
-    m_plaintextPane.setText(
-        forceCase(m_plaintextPane.text(), m_state.upperCase(), m_state.lowerCase()));
+    m_plaintextPane.setText(forceCase(m_plaintextPane.text(), m_upperCase, m_lowerCase));
     m_plaintextPane.setCaret(caret);
 }

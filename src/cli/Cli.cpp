@@ -1,10 +1,11 @@
 #include "cli/Cli.h"
 
+#include "base/Random.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cstdio>
@@ -20,26 +21,127 @@ bool standardStream(const QString &path)
     return path.isEmpty() || path == QLatin1String("-");
 }
 
-void printLine(FILE *stream, const QString &text)
+// The first reason a write to standard output failed, as errno.
+int g_outputErrno = 0;
+QByteArray *g_capture = nullptr;
+// Standard error did not take a message.
+bool g_errorLost = false;
+
+// Writes all of `bytes` to `fd`; false with errno set when it cannot.
+bool writeAllTo(int fd, const QByteArray &bytes)
 {
-    const QByteArray bytes = text.toLocal8Bit();
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
-    std::fflush(stream);
+    const char *data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, static_cast<size_t>(left));
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        data += n;
+        left -= n;
+    }
+    return true;
 }
 
 } // namespace
+
+void captureOutput(QByteArray *into)
+{
+    g_capture = into;
+}
+
+bool writeOut(const QByteArray &bytes)
+{
+    if (g_capture) {
+        g_capture->append(bytes);
+        return true;
+    }
+    // After one failure nothing more is tried: the output is incomplete already.
+    if (g_outputErrno != 0) {
+        return false;
+    }
+    if (!writeAllTo(STDOUT_FILENO, bytes)) {
+        g_outputErrno = errno;
+        return false;
+    }
+    return true;
+}
+
+bool printOut(const QString &text)
+{
+    return writeOut(text.toUtf8());
+}
+
+QString standardOutputError()
+{
+    return g_outputErrno == 0 ? QString() : QString::fromLocal8Bit(std::strerror(g_outputErrno));
+}
+
+bool standardOutputClosed()
+{
+    return g_outputErrno == EPIPE;
+}
+
+void writeError(const QByteArray &bytes)
+{
+    if (!writeAllTo(STDERR_FILENO, bytes)) {
+        g_errorLost = true;
+    }
+}
+
+int finish(int code)
+{
+    if (g_outputErrno != 0 && !standardOutputClosed()) {
+        report(QStringLiteral("standard output"), standardOutputError());
+        return Failure;
+    }
+    return g_errorLost ? Failure : code;
+}
+
+bool mayReplace(const QString &path, bool force)
+{
+    // Only a file is replaced: a device or FIFO is written in place.
+    if (!force && !standardStream(path) && QFileInfo(path).isFile()) {
+        report(path, QStringLiteral("the file exists; give --force to replace it"));
+        return false;
+    }
+    return true;
+}
 
 void report(const QString &name, const QString &reason)
 {
     report(name + QStringLiteral(": ") + reason);
 }
 
+QString visibleControls(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar ch : text) {
+        const char16_t u = ch.unicode();
+        if (u < 0x20) {
+            out += QChar(0x2400 + u);
+        } else if (u == 0x7F) {
+            out += QChar(0x2421);
+        } else if (u >= 0x80 && u < 0xA0) {
+            out += QStringLiteral("\\x%1").arg(uint(u), 2, 16, QLatin1Char('0'));
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
 void report(const QString &reason)
 {
-    // One line, whatever the reason holds.
+    // One line, whatever the reason holds, and nothing a terminal would obey.
     QString line = reason;
     line.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    printLine(stderr, QStringLiteral("quillmoor-cli: ") + line + QLatin1Char('\n'));
+    line = visibleControls(line);
+    writeError((QStringLiteral("quillmoor-cli: ") + line + QLatin1Char('\n')).toUtf8());
 }
 
 int usageError(const QString &command, const QString &reason)
@@ -48,12 +150,12 @@ int usageError(const QString &command, const QString &reason)
     return Failure;
 }
 
-int parseSeed(const QCommandLineParser &parser, const QCommandLineOption &option,
-              const QString &command, quint64 &seed)
+std::optional<int> parseSeed(const QCommandLineParser &parser, const QCommandLineOption &option,
+                             const QString &command, quint64 &seed)
 {
     if (!parser.isSet(option)) {
-        seed = static_cast<quint64>(QDateTime::currentMSecsSinceEpoch());
-        return -1;
+        seed = systemSeed();
+        return std::nullopt;
     }
     bool ok = false;
     seed = parser.value(option).toULongLong(&ok);
@@ -61,11 +163,11 @@ int parseSeed(const QCommandLineParser &parser, const QCommandLineOption &option
         return usageError(
             command, QStringLiteral("--seed needs a whole number from 0 to 18446744073709551615"));
     }
-    return -1;
+    return std::nullopt;
 }
 
-int parseCommand(QCommandLineParser &parser, const QString &command, const QString &synopsis,
-                 const QStringList &arguments)
+std::optional<int> parseCommand(QCommandLineParser &parser, const QString &command,
+                                const QString &synopsis, const QStringList &arguments)
 {
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Shows this help."));
@@ -80,10 +182,10 @@ int parseCommand(QCommandLineParser &parser, const QString &command, const QStri
         const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'));
         text.replace(0, lineEnd,
                      QStringLiteral("Usage: quillmoor-cli %1 %2").arg(command, synopsis));
-        printLine(stdout, text);
+        printOut(text);
         return Success;
     }
-    return -1;
+    return std::nullopt;
 }
 
 Input::Input(const QString &path) : m_path(path) {}
@@ -112,70 +214,6 @@ QString Input::name() const
 QString Input::errorString() const
 {
     return m_file ? m_file->errorString() : QString();
-}
-
-Output::Output(const QString &path) : m_path(path) {}
-
-Output::~Output() = default;
-
-bool Output::open()
-{
-    if (standardStream(m_path)) {
-        return true;
-    }
-    m_file = std::make_unique<QSaveFile>(m_path);
-    // Whole blocks are written at a time; a buffer would only copy them once more.
-    if (!m_file->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        m_error = m_file->errorString();
-        return false;
-    }
-    return true;
-}
-
-bool Output::write(const QByteArray &bytes)
-{
-    if (m_file) {
-        if (m_file->write(bytes) != bytes.size()) {
-            m_error = m_file->errorString();
-            return false;
-        }
-        return true;
-    }
-    const char *data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(STDOUT_FILENO, data, static_cast<size_t>(left));
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            m_brokenPipe = errno == EPIPE;
-            m_error = QString::fromLocal8Bit(std::strerror(errno));
-            return false;
-        }
-        data += n;
-        left -= n;
-    }
-    return true;
-}
-
-bool Output::commit()
-{
-    if (m_file && !m_file->commit()) {
-        m_error = m_file->errorString();
-        return false;
-    }
-    return true;
-}
-
-QString Output::name() const
-{
-    return standardStream(m_path) ? QStringLiteral("standard output") : m_path;
-}
-
-QString Output::errorString() const
-{
-    return m_error.isEmpty() ? QStringLiteral("the file could not be written") : m_error;
 }
 
 } // namespace Cli

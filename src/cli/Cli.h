@@ -4,11 +4,12 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 class QCommandLineOption;
 class QCommandLineParser;
 class QFile;
-class QSaveFile;
 
 namespace Cli {
 
@@ -16,22 +17,58 @@ namespace Cli {
 // stops a command (usage, input, I/O) is a failure.
 enum ExitCode { Success = 0, Findings = 1, Failure = 2 };
 
+// A command of quillmoor-cli: its name, the line the overview gives it, and what runs it with
+// its own arguments (the program name first). The overview and the shell completions are made
+// from the table of these.
+struct Command {
+    const char *name;
+    const char *summary;
+    int (*run)(const QStringList &arguments);
+};
+const std::vector<Command> &commands();
+
+// Every byte meant for standard output goes through here. A failed write is remembered and
+// ends the program with Failure (see standardOutputError()); a reader that has gone ends it
+// quietly.
+bool writeOut(const QByteArray &bytes);
+bool printOut(const QString &text);
+// While `into` is set, what is meant for standard output is appended to it instead (the
+// completion scripts read the commands' help this way).
+void captureOutput(QByteArray *into);
+// The reason the last failed write to standard output gave; empty when every write reached it.
+QString standardOutputError();
+// Standard output is a pipe whose reader has gone.
+bool standardOutputClosed();
+
+// Writes `bytes` to standard error; a failure is remembered for finish().
+void writeError(const QByteArray &bytes);
+// The exit code a command's `code` becomes once its output is checked: Failure, after saying so,
+// when standard output or standard error did not take everything written to them.
+int finish(int code);
+
+// `text` with its control characters made visible, so that a key file or an input cannot send
+// a terminal escape sequences: C0 controls and DEL as their Unicode pictures (U+2400 to U+2421),
+// C1 controls as "\x80" and the like.
+QString visibleControls(const QString &text);
+
 // Writes "quillmoor-cli: NAME: REASON" (or without NAME) as one line to standard error.
 void report(const QString &name, const QString &reason);
 void report(const QString &reason);
 
-// Parses `arguments` (the command's own, program name first) for `command`. Returns -1 when the
+// Parses `arguments` (the command's own, program name first) for `command`. Empty when the
 // command should run, else the exit code: 0 after --help, Failure after a usage error, which has
 // been reported.
-int parseCommand(QCommandLineParser &parser, const QString &command, const QString &synopsis,
-                 const QStringList &arguments);
+std::optional<int> parseCommand(QCommandLineParser &parser, const QString &command,
+                                const QString &synopsis, const QStringList &arguments);
 // Reports a usage error of `command` and returns Failure.
 int usageError(const QString &command, const QString &reason);
-// The generator's seed: the value of `option` when it is given, else one from the clock, as
-// the program seeds it. Returns -1, or the exit code of a usage error when the value is no
+// The generator's seed: the value of `option` when it is given, else one from the system's
+// entropy, as the program seeds it. Empty, or the exit code of a usage error when the value is no
 // whole number.
-int parseSeed(const QCommandLineParser &parser, const QCommandLineOption &option,
-              const QString &command, quint64 &seed);
+std::optional<int> parseSeed(const QCommandLineParser &parser, const QCommandLineOption &option,
+                             const QString &command, quint64 &seed);
+// False, after saying so, when `path` exists and may only be replaced with --force.
+bool mayReplace(const QString &path, bool force);
 
 // A file or standard input ("-" or no path), read in blocks.
 class Input
@@ -50,28 +87,67 @@ private:
     std::unique_ptr<QFile> m_file;
 };
 
-// A file written through a save file, so an error leaves nothing behind and an existing file
-// untouched; or standard output ("-" or no path).
+// Where a command writes: standard output ("-" or no path, or a path that names it); a device,
+// FIFO or socket, written in place; or a regular file, written to a temporary file beside it that
+// takes the file's place only when everything has been written, so an error or a signal leaves
+// nothing behind and an existing file untouched. A symbolic link is followed to its target, but
+// not a dangling one nor one another user planted in a shared folder such as /tmp.
 class Output
 {
 public:
-    explicit Output(const QString &path);
+    enum class Mode {
+        Replace, // an existing file is replaced
+        Create,  // the file must not exist: of many runs at once exactly one creates it
+    };
+    explicit Output(const QString &path, Mode mode = Mode::Replace, bool privateFile = false);
     ~Output();
+    Output(const Output &) = delete;
+    Output &operator=(const Output &) = delete;
+
+    // Refuses the output when it is the file at `path` (by device and inode); `what` says what
+    // that file is to the command, for the message. Standard input is "-" or empty.
+    void protect(const QString &path, const QString &what);
+    // Checks the target and, for a regular file, where it goes. False with errorString().
+    bool resolve();
+    // An existing regular file is to be replaced (after resolve()); target() names it.
+    bool replacesFile() const;
+    QString target() const { return m_target; }
+    bool isStandardOutput() const { return m_kind == Kind::Standard; }
+    // A regular file, put in place by commit().
+    bool writesFile() const { return m_kind == Kind::Atomic; }
+
     bool open();
     bool write(const QByteArray &bytes);
-    // Puts the file in place; nothing to do for standard output.
+    // Puts the file in place; nothing to do for standard output or a device.
     bool commit();
     QString name() const;
-    QString errorString() const;
+    QString errorString() const { return m_error; }
     // Standard output is a pipe whose reader has gone.
-    bool brokenPipe() const { return m_brokenPipe; }
+    bool brokenPipe() const;
 
 private:
+    enum class Kind { Unresolved, Standard, InPlace, Atomic };
+    bool fail(const QString &reason);
+    bool failErrno();
+    void discard();
+
     QString m_path;
-    std::unique_ptr<QSaveFile> m_file;
+    Mode m_mode;
+    bool m_private;
+    Kind m_kind = Kind::Unresolved;
+    QString m_target;        // the regular file to write, links followed
+    bool m_exists = false;   // the target exists
+    unsigned m_fileMode = 0; // the permissions of the existing target
+    int m_fd = -1;
+    bool m_anonymous = false; // the temporary file has no name yet (O_TMPFILE)
+    QByteArray m_tempName;    // the named temporary file, when there is one
+    std::vector<std::pair<QString, QString>> m_protected;
     QString m_error;
-    bool m_brokenPipe = false;
 };
+
+// SIGINT, SIGTERM and SIGHUP remove the temporary file of a write under way and end the program
+// with 128 + the signal's number.
+void installSignalHandlers();
 
 int encipherCommand(const QStringList &arguments);
 int decipherCommand(const QStringList &arguments);
@@ -80,5 +156,6 @@ int checkCommand(const QStringList &arguments);
 int diagnoseCommand(const QStringList &arguments);
 int showCommand(const QStringList &arguments);
 int importCommand(const QStringList &arguments);
+int completionCommand(const QStringList &arguments);
 
 } // namespace Cli

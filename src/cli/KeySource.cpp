@@ -4,12 +4,14 @@
 
 #include "key/KeyFile.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringList>
 
+#include <unistd.h>
 #include <vector>
 
 namespace Cli {
@@ -23,21 +25,11 @@ QString cellText(const KeyGrid &key, int row, int column)
     return key.cell(column + row * kSide);
 }
 
+// A space shows as "␣", so that every entry can be seen.
 QString visible(const QString &text)
 {
-    QString out;
-    for (QChar ch : text) {
-        const char16_t u = ch.unicode();
-        if (u == u' ') {
-            out += QChar(0x2423);
-        } else if (u < 0x20) {
-            out += QChar(0x2400 + u);
-        } else if (u == 0x7F) {
-            out += QChar(0x2421);
-        } else {
-            out += ch;
-        }
-    }
+    QString out = visibleControls(text);
+    out.replace(QLatin1Char(' '), QChar(0x2423));
     return out;
 }
 
@@ -162,6 +154,14 @@ bool loadKey(const QString &path, KeySnapshot &key)
         return true;
     }
     KeyFileReader reader;
+    if (path == QLatin1String("-")) {
+        QFile in;
+        if (!in.open(STDIN_FILENO, QIODevice::ReadOnly) || !reader.read(&in, key)) {
+            report(QStringLiteral("standard input"), reader.errorString());
+            return false;
+        }
+        return true;
+    }
     if (!reader.read(path, key)) {
         report(path, reader.errorString());
         return false;
@@ -169,20 +169,34 @@ bool loadKey(const QString &path, KeySnapshot &key)
     return true;
 }
 
-bool saveKey(const QString &path, const KeyGrid &key, bool force)
+bool saveKey(const QString &path, const KeyGrid &key, bool force, const QString &source)
 {
-    const QFileInfo info(path);
-    if (info.isDir()) {
-        report(path, QStringLiteral("is a folder"));
-        return false;
-    }
-    if (info.exists() && !force) {
-        report(path, QStringLiteral("the file exists; give --force to replace it"));
-        return false;
-    }
     KeyFileWriter writer;
-    if (!writer.write(path, key)) {
-        report(path, writer.errorString());
+    QByteArray data;
+    if (!writer.encode(key, data)) {
+        report(source, writer.errorString());
+        return false;
+    }
+    Output output(path, force ? Output::Mode::Replace : Output::Mode::Create, true);
+    if (!output.resolve()) {
+        report(output.name(), output.errorString());
+        return false;
+    }
+    if (output.replacesFile()) {
+        if (!mayReplace(path, force)) {
+            return false;
+        }
+        // The writer keeps what follows the records of the existing file.
+        if (!writer.write(output.target(), key)) {
+            report(path, writer.errorString());
+            return false;
+        }
+        return true;
+    }
+    if (!output.open() || !output.write(data) || !output.commit()) {
+        if (!output.isStandardOutput()) {
+            report(output.name(), output.errorString());
+        }
         return false;
     }
     return true;
@@ -265,8 +279,9 @@ QString keyAsCsv(const KeyGrid &key)
     return out;
 }
 
-bool keyFromJson(const QByteArray &json, KeySnapshot &key, QString &error)
+bool KeyText::fromJson(const QByteArray &json, KeySnapshot &key)
 {
+    QString &error = m_errorString;
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
     if (doc.isNull()) {
@@ -307,12 +322,14 @@ bool keyFromJson(const QByteArray &json, KeySnapshot &key, QString &error)
         read.setColumn(i, columns.at(i));
         read.setRow(i, rows.at(i));
     }
+    error.clear();
     key = read;
     return true;
 }
 
-bool keyFromCsv(const QString &csv, KeySnapshot &key, QString &error)
+bool KeyText::fromCsv(const QString &csv, KeySnapshot &key)
 {
+    QString &error = m_errorString;
     std::vector<QStringList> records;
     if (!parseCsv(csv, records, error)) {
         return false;
@@ -348,6 +365,7 @@ bool keyFromCsv(const QString &csv, KeySnapshot &key, QString &error)
             read.setCell(c + r * kSide, line.at(c + 1));
         }
     }
+    error.clear();
     key = read;
     return true;
 }

@@ -11,9 +11,11 @@ namespace Cli {
 // empty. A key file that cannot be read is reported and leaves `key` as it was.
 bool loadKey(const QString &path, KeySnapshot &key);
 
-// Writes `key` to `path` with the key file writer; an existing file is replaced only with
-// `force`. Failures are reported.
-bool saveKey(const QString &path, const KeyGrid &key, bool force);
+// Writes `key` as a key file to `path`, or to standard output for "-". Without `force` the file
+// must not exist, and it is created in one step that many runs cannot both win; with it an
+// existing file is replaced by the key file writer. A new file is readable by its owner only.
+// Failures are reported; a key that no key file can hold is blamed on `source`.
+bool saveKey(const QString &path, const KeyGrid &key, bool force, const QString &source);
 
 // The grid as an aligned table: the column legend on top, the row legend at the left. Spaces and
 // control characters are shown by their Unicode pictures (a space as "␣"), so every entry can be
@@ -26,8 +28,17 @@ QByteArray keyAsJson(const KeyGrid &key);
 // one line per row, its legend first. Fields are quoted as RFC 4180 says.
 QString keyAsCsv(const KeyGrid &key);
 
-// Read the two forms back. False with the reason in `error`; `key` changes only on success.
-bool keyFromJson(const QByteArray &json, KeySnapshot &key, QString &error);
-bool keyFromCsv(const QString &csv, KeySnapshot &key, QString &error);
+// Reads the two forms back, as the key file reader reads a key file: false with the reason in
+// errorString(); `key` changes only on success.
+class KeyText
+{
+public:
+    bool fromJson(const QByteArray &json, KeySnapshot &key);
+    bool fromCsv(const QString &csv, KeySnapshot &key);
+    QString errorString() const { return m_errorString; }
+
+private:
+    QString m_errorString;
+};
 
 } // namespace Cli

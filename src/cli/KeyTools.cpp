@@ -3,6 +3,8 @@
 #include "cli/Cli.h"
 #include "cli/KeySource.h"
 
+#include "analysis/EnglishModel.h"
+#include "analysis/Strength.h"
 #include "base/ByteText.h"
 #include "base/Messages.h"
 #include "base/Random.h"
@@ -13,19 +15,14 @@
 #include <QCommandLineParser>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSet>
 
-#include <cstdio>
+#include <optional>
 
 namespace Cli {
 
 namespace {
-
-void printOut(const QString &text)
-{
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
-}
 
 // The window's message boxes, as warnings on standard error; a message that repeats (the
 // all-classes warning comes once per cell) is written once.
@@ -44,28 +41,28 @@ private:
     QSet<QString> m_shown;
 };
 
-// With a seed given, the key tools' reseeds leave the time of day out, so one seed always gives
-// one key; they still move the generator on as a reseed does.
+// With a seed given, the key tools' reseeds leave the system's entropy out, so one seed always
+// gives one key; they still move the generator on as a reseed does.
 class SeededRandom : public Random
 {
 public:
     explicit SeededRandom(quint64 seed) : m_random(seed) {}
     double next() override { return m_random.next(); }
     void discard(qint64 count) override { m_random.discard(count); }
-    void reseed(double) override { m_random.reseed(0.0); }
+    void reseed() override { m_random.mix(0); }
 
 private:
     WyRandom m_random;
 };
 
 // Parses a command that takes one key file (check, diagnose, show); gives its path. Returns the
-// exit code to end with, or -1 to go on.
-int parseKeyCommand(QCommandLineParser &parser, const QString &command,
-                    const QStringList &arguments, QString &path)
+// exit code to end with, or nothing to go on.
+std::optional<int> parseKeyCommand(QCommandLineParser &parser, const QString &command,
+                                   const QStringList &arguments, QString &path)
 {
     parser.addPositionalArgument(QStringLiteral("KEY.crk"), QStringLiteral("The key file."));
-    const int code = parseCommand(parser, command, QStringLiteral("[options] KEY.crk"), arguments);
-    if (code >= 0) {
+    if (const auto code =
+            parseCommand(parser, command, QStringLiteral("[options] KEY.crk"), arguments)) {
         return code;
     }
     const QStringList files = parser.positionalArguments();
@@ -73,7 +70,7 @@ int parseKeyCommand(QCommandLineParser &parser, const QString &command,
         return usageError(command, QStringLiteral("give one key file"));
     }
     path = files.first();
-    return -1;
+    return std::nullopt;
 }
 
 } // namespace
@@ -107,23 +104,30 @@ int keygenCommand(const QStringList &arguments)
         QStringLiteral("no-verify"),
         QStringLiteral("Leave the verify doubler out: the cells as drawn, the built-in key's "
                        "legends."));
+    const QCommandLineOption balanced(
+        QStringLiteral("balanced"),
+        QStringLiteral("Homophones in proportion to English: every character of the classes "
+                       "gets a cell, each further cell goes to the character with the highest "
+                       "share of English per cell; places and legends random."));
     const QCommandLineOption seed(QStringLiteral("seed"),
                                   QStringLiteral("Seed the random generator with N, so the same "
-                                                 "N gives the same key (default: the clock)."),
+                                                 "N gives the same key. A seeded key is only as "
+                                                 "secret as its seed: for tests and scripts, "
+                                                 "never for a key to keep (default: the "
+                                                 "system's secure generator)."),
                                   QStringLiteral("N"));
     const QCommandLineOption output(QStringList{QStringLiteral("o"), QStringLiteral("output")},
                                     QStringLiteral("The key file to write (required)."),
                                     QStringLiteral("KEY.crk"));
     const QCommandLineOption force(QStringLiteral("force"),
                                    QStringLiteral("Replace the key file if it exists."));
-    for (const QCommandLineOption &option :
-         {lower, upper, numbers, space, punct, special, verify, noVerify, seed, output, force}) {
+    for (const QCommandLineOption &option : {lower, upper, numbers, space, punct, special, verify,
+                                             noVerify, balanced, seed, output, force}) {
         parser.addOption(option);
     }
-    const int parsed =
-        parseCommand(parser, command, QStringLiteral("[options] -o KEY.crk"), arguments);
-    if (parsed >= 0) {
-        return parsed;
+    if (const auto code =
+            parseCommand(parser, command, QStringLiteral("[options] -o KEY.crk"), arguments)) {
+        return *code;
     }
     if (!parser.positionalArguments().isEmpty()) {
         return usageError(
@@ -137,8 +141,8 @@ int keygenCommand(const QStringList &arguments)
         return usageError(command, QStringLiteral("--verify and --no-verify cannot be combined"));
     }
     quint64 seedValue = 0;
-    if (const int code = parseSeed(parser, seed, command, seedValue); code >= 0) {
-        return code;
+    if (const auto code = parseSeed(parser, seed, command, seedValue)) {
+        return *code;
     }
 
     FillChoices choices;
@@ -155,15 +159,26 @@ int keygenCommand(const QStringList &arguments)
     choices.randomLegend = true;
 
     const QString path = parser.value(output);
-    if (QFileInfo::exists(path) && !parser.isSet(force)) {
-        report(path, QStringLiteral("the file exists; give --force to replace it"));
+    if (!mayReplace(path, parser.isSet(force))) {
         return Failure;
+    }
+    if (parser.isSet(balanced)) {
+        if (parser.isSet(verify) || parser.isSet(noVerify)) {
+            return usageError(command, QStringLiteral("--balanced draws no duplicates to verify"));
+        }
+        // Drawn from the system's entropy; a seed makes the key repeatable, for tests.
+        const quint32 words[2] = {quint32(seedValue), quint32(seedValue >> 32)};
+        QRandomGenerator seeded(words, words + 2);
+        QRandomGenerator &generator = parser.isSet(seed) ? seeded : *QRandomGenerator::system();
+        const KeySnapshot key =
+            balancedKey(englishWeights(choices, EnglishModel::builtIn()), generator);
+        return saveKey(path, key, parser.isSet(force), path) ? Success : Failure;
     }
     std::unique_ptr<Random> random;
     if (parser.isSet(seed)) {
         random = std::make_unique<SeededRandom>(seedValue);
     } else {
-        random = std::make_unique<WyRandom>(seedValue);
+        random = std::make_unique<SystemRandom>();
     }
     WarningMessages messages;
     KeySnapshot key = defaultKey();
@@ -173,7 +188,7 @@ int keygenCommand(const QStringList &arguments)
     if (!parser.isSet(noVerify)) {
         redrawRepeats(key, choices, *random, messages);
     }
-    return saveKey(path, key, parser.isSet(force)) ? Success : Failure;
+    return saveKey(path, key, parser.isSet(force), path) ? Success : Failure;
 }
 
 int checkCommand(const QStringList &arguments)
@@ -182,28 +197,58 @@ int checkCommand(const QStringList &arguments)
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Checks every legend box as the Key window does and prints each "
-                       "repetition in the error window's words, one box to a line. Exits with "
-                       "1 when any legend character repeats."));
+                       "repetition in the error window's words, one box to a line; then each "
+                       "legend box that is not exactly one character or holds a space, and a "
+                       "key whose cells are all empty. Exits with 1 when it finds anything."));
     QString path;
-    if (const int code = parseKeyCommand(parser, command, arguments, path); code >= 0) {
-        return code;
+    if (const auto code = parseKeyCommand(parser, command, arguments, path)) {
+        return *code;
     }
     KeySnapshot key;
     if (!loadKey(path, key)) {
         return Failure;
     }
     bool found = false;
-    auto print = [&](const LegendReport &report) {
-        if (report.found) {
-            found = true;
-            printOut(report.text.trimmed() + QLatin1Char('\n'));
+    auto print = [&](const QString &line) {
+        found = true;
+        printOut(visibleControls(line) + QLatin1Char('\n'));
+    };
+    for (int k = 0; k < KeyGrid::kSide; ++k) {
+        if (const LegendReport report = checkColumnLegend(key, k); report.found) {
+            print(report.text.trimmed());
+        }
+    }
+    for (int k = 0; k < KeyGrid::kSide; ++k) {
+        if (const LegendReport report = checkRowLegend(key, k); report.found) {
+            print(report.text.trimmed());
+        }
+    }
+    // What else keeps a legend box from naming its column or row: the decoder reads one
+    // character at a time and takes the space as the end of a pair.
+    auto checkBox = [&](const QString &name, int k, const QString &text) {
+        const QString box = QStringLiteral("%1-%2 (%3)").arg(name).arg(k + 1, 2).arg(text);
+        if (text.isEmpty()) {
+            print(box + QStringLiteral(" is empty; a legend box needs exactly one character"));
+        } else if (text.size() != 1) {
+            print(box + QStringLiteral(" holds %1 characters; a legend box needs exactly one")
+                            .arg(text.size()));
+        }
+        if (text.contains(QLatin1Char(' '))) {
+            print(box + QStringLiteral(" holds a space, which the ciphertext uses between pairs"));
         }
     };
     for (int k = 0; k < KeyGrid::kSide; ++k) {
-        print(checkColumnLegend(key, k));
+        checkBox(QStringLiteral("X"), k, key.column(k));
     }
     for (int k = 0; k < KeyGrid::kSide; ++k) {
-        print(checkRowLegend(key, k));
+        checkBox(QStringLiteral("Y"), k, key.row(k));
+    }
+    bool anyCell = false;
+    for (int n = 0; n < KeyGrid::kCells && !anyCell; ++n) {
+        anyCell = !key.cell(n).isEmpty();
+    }
+    if (!anyCell) {
+        print(QStringLiteral("every cell is empty; the key enciphers nothing"));
     }
     return found ? Findings : Success;
 }
@@ -217,8 +262,8 @@ int diagnoseCommand(const QStringList &arguments)
                        "no cell holds, and the number of cells that hold a space. Exits with 1 "
                        "when any character is missing."));
     QString path;
-    if (const int code = parseKeyCommand(parser, command, arguments, path); code >= 0) {
-        return code;
+    if (const auto code = parseKeyCommand(parser, command, arguments, path)) {
+        return *code;
     }
     KeySnapshot key;
     if (!loadKey(path, key)) {
@@ -235,7 +280,7 @@ int diagnoseCommand(const QStringList &arguments)
     };
     QString out;
     for (const auto &row : rows) {
-        out += (row[0] + QLatin1Char(':')).leftJustified(13) + row[1];
+        out += (row[0] + QLatin1Char(':')).leftJustified(13) + visibleControls(row[1]);
         while (out.endsWith(QLatin1Char(' '))) {
             out.chop(1);
         }
@@ -260,8 +305,8 @@ int showCommand(const QStringList &arguments)
                                     QStringLiteral("FORMAT"), QStringLiteral("text"));
     parser.addOption(format);
     QString path;
-    if (const int code = parseKeyCommand(parser, command, arguments, path); code >= 0) {
-        return code;
+    if (const auto code = parseKeyCommand(parser, command, arguments, path)) {
+        return *code;
     }
     const QString name = parser.value(format);
     if (name != QLatin1String("text") && name != QLatin1String("json") &&
@@ -274,8 +319,7 @@ int showCommand(const QStringList &arguments)
         return Failure;
     }
     if (name == QLatin1String("json")) {
-        const QByteArray json = keyAsJson(key);
-        std::fwrite(json.constData(), 1, static_cast<size_t>(json.size()), stdout);
+        writeOut(keyAsJson(key));
     } else if (name == QLatin1String("csv")) {
         printOut(keyAsCsv(key));
     } else {
@@ -300,10 +344,9 @@ int importCommand(const QStringList &arguments)
     parser.addOption(force);
     parser.addPositionalArgument(QStringLiteral("FILE"),
                                  QStringLiteral("The json or csv file (- for standard input)."));
-    const int parsed =
-        parseCommand(parser, command, QStringLiteral("[options] FILE -o KEY.crk"), arguments);
-    if (parsed >= 0) {
-        return parsed;
+    if (const auto code =
+            parseCommand(parser, command, QStringLiteral("[options] FILE -o KEY.crk"), arguments)) {
+        return *code;
     }
     const QStringList files = parser.positionalArguments();
     if (files.size() != 1) {
@@ -313,8 +356,7 @@ int importCommand(const QStringList &arguments)
         return usageError(command, QStringLiteral("name the key file to write with -o"));
     }
     const QString path = parser.value(output);
-    if (QFileInfo::exists(path) && !parser.isSet(force)) {
-        report(path, QStringLiteral("the file exists; give --force to replace it"));
+    if (!mayReplace(path, parser.isSet(force))) {
         return Failure;
     }
 
@@ -346,10 +388,10 @@ int importCommand(const QStringList &arguments)
     const bool json = suffix == QLatin1String("json") ||
                       (suffix != QLatin1String("csv") && bytes.trimmed().startsWith('{'));
     KeySnapshot key;
-    QString error;
+    KeyText reader;
     if (json) {
-        if (!keyFromJson(bytes, key, error)) {
-            report(input.name(), error);
+        if (!reader.fromJson(bytes, key)) {
+            report(input.name(), reader.errorString());
             return Failure;
         }
     } else {
@@ -365,12 +407,12 @@ int importCommand(const QStringList &arguments)
         if (text.startsWith(QChar(0xFEFF))) {
             text.remove(0, 1);
         }
-        if (!keyFromCsv(text, key, error)) {
-            report(input.name(), error);
+        if (!reader.fromCsv(text, key)) {
+            report(input.name(), reader.errorString());
             return Failure;
         }
     }
-    return saveKey(path, key, parser.isSet(force)) ? Success : Failure;
+    return saveKey(path, key, parser.isSet(force), input.name()) ? Success : Failure;
 }
 
 } // namespace Cli

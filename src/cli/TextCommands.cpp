@@ -8,8 +8,11 @@
 #include "cipher/Cipher.h"
 
 #include <QCommandLineParser>
+#include <QHash>
 
+#include <algorithm>
 #include <optional>
+#include <unistd.h>
 #include <vector>
 
 namespace Cli {
@@ -17,6 +20,98 @@ namespace Cli {
 namespace {
 
 constexpr qint64 kBlockSize = 1 << 16;
+
+// The characters of a plaintext that stand in no cell of the key: the encoder writes the code
+// before them again, or nothing, so they cannot come back.
+class Unheld
+{
+public:
+    explicit Unheld(const KeyGrid &key)
+    {
+        // Only a cell of exactly one character matches.
+        for (int n = 0; n < KeyGrid::kCells; ++n) {
+            const QString text = key.cell(n);
+            if (text.size() == 1) {
+                const char16_t u = text.at(0).unicode();
+                m_held[u >> 6] |= quint64(1) << (u & 63);
+            }
+        }
+    }
+
+    void count(QStringView text)
+    {
+        const qsizetype size = text.size();
+        const QChar *data = text.data();
+        for (qsizetype i = 0; i < size; ++i) {
+            const char16_t u = data[i].unicode();
+            if ((m_held[u >> 6] >> (u & 63)) & 1) {
+                continue;
+            }
+            char32_t ch = u;
+            if (QChar::isHighSurrogate(u) && i + 1 < size && text.at(i + 1).isLowSurrogate()) {
+                ch = QChar::surrogateToUcs4(u, text.at(i + 1).unicode());
+                ++i;
+            }
+            auto it = m_counts.find(ch);
+            if (it == m_counts.end()) {
+                m_order.push_back(ch);
+                it = m_counts.insert(ch, 0);
+            }
+            ++*it;
+            ++m_total;
+        }
+    }
+
+    qint64 total() const { return m_total; }
+
+    // "'\n' ×2, 'é' ×1": the most frequent first, then in the order they came; ten at most.
+    QString summary() const
+    {
+        std::vector<char32_t> order = m_order;
+        std::stable_sort(order.begin(), order.end(), [&](char32_t a, char32_t b) {
+            return m_counts.value(a) > m_counts.value(b);
+        });
+        constexpr size_t kShown = 10;
+        QStringList parts;
+        for (size_t i = 0; i < order.size() && i < kShown; ++i) {
+            parts << QStringLiteral("'%1' \u00d7%2")
+                         .arg(quoted(order[i]))
+                         .arg(m_counts.value(order[i]));
+        }
+        if (order.size() > kShown) {
+            parts << QStringLiteral("and %1 more").arg(order.size() - kShown);
+        }
+        return parts.join(QStringLiteral(", "));
+    }
+
+private:
+    static QString quoted(char32_t ch)
+    {
+        switch (ch) {
+        case U'\n':
+            return QStringLiteral("\\n");
+        case U'\r':
+            return QStringLiteral("\\r");
+        case U'\t':
+            return QStringLiteral("\\t");
+        case U'\'':
+            return QStringLiteral("\\'");
+        case U'\\':
+            return QStringLiteral("\\\\");
+        default:
+            break;
+        }
+        if (ch < 0x20 || (ch >= 0x7F && ch < 0xA0)) {
+            return QStringLiteral("\\x%1").arg(uint(ch), 2, 16, QLatin1Char('0'));
+        }
+        return QString::fromUcs4(&ch, 1);
+    }
+
+    quint64 m_held[0x10000 / 64] = {}; // one bit for each UTF-16 unit a cell holds alone
+    QHash<char32_t, qint64> m_counts;
+    std::vector<char32_t> m_order;
+    qint64 m_total = 0;
+};
 
 struct TextOptions {
     bool encipher = true;
@@ -33,7 +128,7 @@ class TextPipe
 {
 public:
     TextPipe(const TextOptions &options, const KeyGrid &key, Random &random)
-        : m_options(options),
+        : m_options(options), m_unheld(key),
           m_lineEnd(options.encoding == TextEncoding::Utf8 ? QStringLiteral("\n")
                                                            : QStringLiteral("\r\n"))
     {
@@ -87,10 +182,13 @@ public:
         }
     }
 
+    const Unheld &unheld() const { return m_unheld; }
+
 private:
     void run(QStringView piece, QString &out)
     {
         if (m_encoder) {
+            m_unheld.count(piece);
             m_encoder->encipher(piece, out);
         } else {
             m_decoder->decipher(piece, out);
@@ -98,6 +196,7 @@ private:
     }
 
     TextOptions m_options;
+    Unheld m_unheld;
     QString m_lineEnd;
     std::optional<Encoder> m_encoder;
     std::optional<Decoder> m_decoder;
@@ -128,7 +227,8 @@ int textCommand(bool encipher, const QStringList &arguments)
     const QCommandLineOption seedOption(
         QStringLiteral("seed"),
         QStringLiteral("Seed the random generator with N, so the same input gives the same "
-                       "ciphertext (default: the clock)."),
+                       "ciphertext; for tests and scripts, since anyone who knows or guesses N "
+                       "can repeat the run (default: the system's entropy)."),
         QStringLiteral("N"));
     const QCommandLineOption upperOption(QStringLiteral("upper"),
                                          QStringLiteral("Force the plaintext to upper case."));
@@ -138,6 +238,13 @@ int textCommand(bool encipher, const QStringList &arguments)
         QStringLiteral("lines"),
         QStringLiteral("Treat each line as a text of its own and keep the line breaks (default: "
                        "the whole input is one text)."));
+    const QCommandLineOption quietOption(
+        QStringLiteral("quiet"),
+        QStringLiteral("Say nothing about using the built-in key when -k is not given."));
+    const QCommandLineOption strictOption(
+        QStringLiteral("strict"),
+        QStringLiteral("When characters of the input stand in no cell, write nothing and exit "
+                       "with 1 (by default they are named in a warning)."));
     const QCommandLineOption encodingOption(
         QStringLiteral("encoding"),
         QStringLiteral("utf-8 (default) or windows-1252, which reads and writes like the output "
@@ -152,12 +259,16 @@ int textCommand(bool encipher, const QStringList &arguments)
     parser.addOption(lowerOption);
     parser.addOption(linesOption);
     parser.addOption(encodingOption);
+    parser.addOption(quietOption);
+    if (encipher) {
+        parser.addOption(strictOption);
+    }
     parser.addPositionalArgument(QStringLiteral("FILE"),
                                  QStringLiteral("The text to read (default: standard input)."),
                                  QStringLiteral("[FILE]"));
-    const int parsed = parseCommand(parser, command, QStringLiteral("[options] [FILE]"), arguments);
-    if (parsed >= 0) {
-        return parsed;
+    if (const auto code =
+            parseCommand(parser, command, QStringLiteral("[options] [FILE]"), arguments)) {
+        return *code;
     }
 
     TextOptions options;
@@ -180,25 +291,48 @@ int textCommand(bool encipher, const QStringList &arguments)
     // Only encipher draws; decipher has no --seed.
     quint64 seed = 0;
     if (encipher) {
-        if (const int code = parseSeed(parser, seedOption, command, seed); code >= 0) {
-            return code;
+        if (const auto code = parseSeed(parser, seedOption, command, seed)) {
+            return *code;
         }
     }
 
-    KeySnapshot key;
-    if (!loadKey(parser.isSet(keyOption) ? parser.value(keyOption) : QString(), key)) {
+    const QString keyPath = parser.value(keyOption);
+    const QString inputPath = files.isEmpty() ? QStringLiteral("-") : files.first();
+    if (keyPath == QLatin1String("-") && inputPath == QLatin1String("-")) {
+        return usageError(command, QStringLiteral("standard input can give the key or the text, "
+                                                  "not both"));
+    }
+    Output output(parser.value(outputOption));
+    if (parser.isSet(keyOption)) {
+        output.protect(keyPath, QStringLiteral("the key in use"));
+    }
+    output.protect(inputPath, QStringLiteral("the input"));
+    // Refused before anything is read or written.
+    if (!output.resolve()) {
+        report(output.name(), output.errorString());
         return Failure;
     }
-    Input input(files.isEmpty() ? QString() : files.first());
+    KeySnapshot key;
+    if (!loadKey(keyPath, key)) {
+        return Failure;
+    }
+    if (!parser.isSet(keyOption) && !parser.isSet(quietOption)) {
+        report(QStringLiteral("warning: no key given with -k: the built-in key is used, and "
+                              "everyone has it"));
+    }
+    Input input(inputPath);
     if (!input.open()) {
         report(input.name(), input.errorString());
         return Failure;
     }
-    Output output(parser.value(outputOption));
     if (!output.open()) {
         report(output.name(), output.errorString());
         return Failure;
     }
+    // A file is put in place only at the end anyway; what goes to standard output or a device
+    // is held back under --strict until the whole input is known to be held by the key.
+    const bool holdBack = encipher && parser.isSet(strictOption) && !output.writesFile();
+    QByteArray heldBack;
 
     WyRandom random(seed);
     TextPipe pipe(options, key, random);
@@ -207,16 +341,28 @@ int textCommand(bool encipher, const QStringList &arguments)
     QString text;
     QString out;
     QByteArray bytes;
-    auto send = [&]() {
-        bytes.clear();
-        encodeText(out, options.encoding, bytes);
+    bool lineEnded = true; // what has been written ends with a line break, or is empty
+    auto write = [&](const QByteArray &bytes) {
         if (output.write(bytes)) {
+            if (!bytes.isEmpty()) {
+                lineEnded = bytes.endsWith('\n');
+            }
             return true;
         }
-        if (!output.brokenPipe()) {
+        // Standard output's failures are told once, when the command ends.
+        if (!output.isStandardOutput()) {
             report(output.name(), output.errorString());
         }
         return false;
+    };
+    auto send = [&]() {
+        bytes.clear();
+        encodeText(out, options.encoding, bytes);
+        if (holdBack) {
+            heldBack += bytes;
+            return true;
+        }
+        return write(bytes);
     };
     auto invalid = [&]() {
         report(input.name(), QStringLiteral("not valid %1 at byte offset %2")
@@ -251,6 +397,27 @@ int textCommand(bool encipher, const QStringList &arguments)
     pipe.finish(out);
     if (!send()) {
         return output.brokenPipe() ? Success : Failure;
+    }
+    const Unheld &unheld = pipe.unheld();
+    if (unheld.total() > 0) {
+        report(QStringLiteral("warning: %1 %2 of the input %3 in no cell of the key and cannot "
+                              "be deciphered: %4")
+                   .arg(unheld.total())
+                   .arg(unheld.total() == 1 ? QStringLiteral("character")
+                                            : QStringLiteral("characters"))
+                   .arg(unheld.total() == 1 ? QStringLiteral("stands") : QStringLiteral("stand"))
+                   .arg(unheld.summary()));
+        if (parser.isSet(strictOption)) {
+            // Nothing is written: the temporary file goes with the output.
+            return Findings;
+        }
+    }
+    if (holdBack && !write(heldBack)) {
+        return output.brokenPipe() ? Success : Failure;
+    }
+    // On a terminal the prompt would follow the last line; files and pipes get the text as it is.
+    if (!lineEnded && output.isStandardOutput() && ::isatty(STDOUT_FILENO) && !write("\n")) {
+        return Failure;
     }
     if (!output.commit()) {
         report(output.name(), output.errorString());

@@ -1,30 +1,60 @@
 // quillmoor-cli: the cipher, the key files and the key tools on the command line, over the
 // same core as the program's windows.
 
+#include "cli/AnalysisCommands.h"
 #include "cli/Cli.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <csignal>
-#include <cstdio>
-#include <map>
+
+namespace Cli {
+
+// The commands in the order the overview lists them.
+const std::vector<Command> &commands()
+{
+    static const std::vector<Command> table = {
+        {"encipher", "encipher a text (FILE or standard input)", encipherCommand},
+        {"decipher", "decipher a text (FILE or standard input)", decipherCommand},
+        {"keygen", "make a random key file (Random Key Fill)", keygenCommand},
+        {"check", "list what keeps a key from deciphering: repeated or broken legends",
+         checkCommand},
+        {"diagnose", "list the characters no cell holds, and count the spaces", diagnoseCommand},
+        {"show", "print a key as a table, as json or as csv", showCommand},
+        {"import", "write a key file from json or csv", importCommand},
+        {"analyze", "count a ciphertext's symbols: multiplicity, coincidence, legends",
+         analyzeCommand},
+        {"solve", "attack a ciphertext with no key, on the guess that it is English",
+         solveCommand},
+        {"strength", "how much ciphertext a key withstands (N50, N90)", strengthCommand},
+        {"completion", "print a completion script for bash, zsh or fish", completionCommand},
+    };
+    return table;
+}
+
+} // namespace Cli
 
 namespace {
 
-const char *const kOverview =
-    "Commands:\n"
-    "  encipher   encipher a text (FILE or standard input)\n"
-    "  decipher   decipher a text (FILE or standard input)\n"
-    "  keygen     make a random key file (Random Key Fill)\n"
-    "  check      list the legend characters that repeat\n"
-    "  diagnose   list the characters no cell holds, and count the spaces\n"
-    "  show       print a key as a table, as json or as csv\n"
-    "  import     write a key file from json or csv\n"
-    "\n"
-    "'quillmoor-cli COMMAND --help' describes a command and its options.\n"
-    "Exit status: 0 on success, 1 when check or diagnose finds something,\n"
-    "2 for a usage, input or I/O error.\n";
+QString overview()
+{
+    qsizetype width = 0;
+    for (const Cli::Command &command : Cli::commands()) {
+        width = qMax(width, qsizetype(qstrlen(command.name)));
+    }
+    QString text = QStringLiteral("Commands:\n");
+    for (const Cli::Command &command : Cli::commands()) {
+        text += QStringLiteral("  ") + QString::fromLatin1(command.name).leftJustified(width + 3) +
+                QString::fromUtf8(command.summary) + QLatin1Char('\n');
+    }
+    return text +
+           QStringLiteral("\n"
+                          "'quillmoor-cli COMMAND --help' describes a command and its options.\n"
+                          "Exit status: 0 on success, 1 when check or diagnose finds something,\n"
+                          "2 for a usage, input or I/O error.\n");
+}
 
 } // namespace
 
@@ -35,16 +65,7 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral(QUILLMOOR_VERSION));
     // A reader that closes the pipe ends the program through a failed write, not a signal.
     std::signal(SIGPIPE, SIG_IGN);
-
-    const std::map<QString, int (*)(const QStringList &)> commands = {
-        {QStringLiteral("encipher"), Cli::encipherCommand},
-        {QStringLiteral("decipher"), Cli::decipherCommand},
-        {QStringLiteral("keygen"), Cli::keygenCommand},
-        {QStringLiteral("check"), Cli::checkCommand},
-        {QStringLiteral("diagnose"), Cli::diagnoseCommand},
-        {QStringLiteral("show"), Cli::showCommand},
-        {QStringLiteral("import"), Cli::importCommand},
-    };
+    Cli::installSignalHandlers();
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -65,25 +86,31 @@ int main(int argc, char *argv[])
         return Cli::Failure;
     }
     if (parser.isSet(version)) {
-        std::printf("quillmoor-cli %s\n", QUILLMOOR_VERSION);
-        return Cli::Success;
+        Cli::printOut(QStringLiteral("quillmoor-cli " QUILLMOOR_VERSION "\n"));
+        return Cli::finish(Cli::Success);
     }
     const QStringList positional = parser.positionalArguments();
     if (parser.isSet(help) || positional.isEmpty()) {
         QString text = parser.helpText();
         const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'));
         text.replace(0, lineEnd, QStringLiteral("Usage: quillmoor-cli COMMAND [options]"));
-        const QByteArray bytes = text.toUtf8() + '\n' + kOverview;
-        std::FILE *stream = parser.isSet(help) ? stdout : stderr;
-        std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
-        return parser.isSet(help) ? Cli::Success : Cli::Failure;
+        text += QLatin1Char('\n') + overview();
+        if (!parser.isSet(help)) {
+            Cli::writeError(text.toUtf8());
+            return Cli::Failure;
+        }
+        Cli::printOut(text);
+        return Cli::finish(Cli::Success);
     }
-    const auto command = commands.find(positional.first());
-    if (command == commands.end()) {
+    const auto &table = Cli::commands();
+    const auto command = std::find_if(table.begin(), table.end(), [&](const Cli::Command &entry) {
+        return positional.first() == QLatin1String(entry.name);
+    });
+    if (command == table.end()) {
         Cli::report(QStringLiteral("unknown command \"%1\" (see 'quillmoor-cli --help')")
                         .arg(positional.first()));
         return Cli::Failure;
     }
     // The command's parser sees the program name, then the command's own arguments.
-    return command->second(QStringList{arguments.first()} + positional.mid(1));
+    return Cli::finish(command->run(QStringList{arguments.first()} + positional.mid(1)));
 }

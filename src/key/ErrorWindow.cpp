@@ -21,10 +21,17 @@ ErrorWindow::ErrorWindow()
     m_report->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_report->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_report->setWordWrapMode(QTextOption::WordWrap);
+    // The report is read, not typed into: Tab goes on to Close, and the caret still walks the
+    // text for a screen reader.
+    m_report->setReadOnly(true);
+    m_report->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_report->setTabChangesFocus(true);
+    m_report->setAccessibleName(QStringLiteral("Report"));
     m_closeButton->setObjectName(QStringLiteral("Command1"));
     m_closeButton->setGeometry(Twips::toPixels(2040), Twips::toPixels(2880), Twips::toPixels(855),
                                Twips::toPixels(255));
     connect(m_closeButton, &QPushButton::clicked, this, &QWidget::hide);
+    WindowStyle::closeOnEscape(this);
 }
 
 void ErrorWindow::showReport(const LegendReport &report)
@@ -33,4 +40,6 @@ void ErrorWindow::showReport(const LegendReport &report)
         show();
     }
     m_report->setPlainText(report.text);
+    // Said when the window comes up.
+    setAccessibleDescription(report.text);
 }

@@ -6,46 +6,67 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 using namespace KeyFile;
+
+bool KeyFile::openOwnerOnly(QSaveFile &file)
+{
+#ifdef Q_OS_UNIX
+    // The save file creates its temporary file under the umask; setting the permissions only
+    // afterwards would leave a moment in which others could open it and read what follows.
+    // Over an existing file the save file copies that file's permissions itself.
+    const mode_t previous = ::umask(S_IRWXG | S_IRWXO);
+    const bool opened = file.open(QIODevice::WriteOnly);
+    ::umask(previous);
+    return opened;
+#else
+    return file.open(QIODevice::WriteOnly);
+#endif
+}
 
 namespace {
 
-// Record n (1-based) holds a(n - 1), then x(0..10), then y(0..10).
-QString entryOf(const KeyGrid &key, int record)
+// The box a record holds: record n (1-based) holds cell n - 1, then the column legend 0..10,
+// then the row legend 0..10.
+struct RecordBox {
+    QString (KeyGrid::*get)(int) const;
+    void (KeyGrid::*set)(int, const QString &);
+    const char *name;
+    int index;
+};
+
+RecordBox boxOf(int record)
 {
     const int i = record - 1;
     if (i < KeyGrid::kCells) {
-        return key.cell(i);
+        return {&KeyGrid::cell, &KeyGrid::setCell, "cell", i};
     }
     if (i < KeyGrid::kCells + KeyGrid::kSide) {
-        return key.column(i - KeyGrid::kCells);
+        return {&KeyGrid::column, &KeyGrid::setColumn, "column legend", i - KeyGrid::kCells};
     }
-    return key.row(i - KeyGrid::kCells - KeyGrid::kSide);
+    return {&KeyGrid::row, &KeyGrid::setRow, "row legend", i - KeyGrid::kCells - KeyGrid::kSide};
+}
+
+QString entryOf(const KeyGrid &key, int record)
+{
+    const RecordBox box = boxOf(record);
+    return (key.*box.get)(box.index);
 }
 
 void setEntry(KeyGrid &key, int record, const QString &text)
 {
-    const int i = record - 1;
-    if (i < KeyGrid::kCells) {
-        key.setCell(i, text);
-    } else if (i < KeyGrid::kCells + KeyGrid::kSide) {
-        key.setColumn(i - KeyGrid::kCells, text);
-    } else {
-        key.setRow(i - KeyGrid::kCells - KeyGrid::kSide, text);
-    }
+    const RecordBox box = boxOf(record);
+    (key.*box.set)(box.index, text);
 }
 
 // How the user knows the box of a record: cells and legend positions counted from 1.
 QString boxName(int record)
 {
-    const int i = record - 1;
-    if (i < KeyGrid::kCells) {
-        return QStringLiteral("cell %1").arg(i + 1);
-    }
-    if (i < KeyGrid::kCells + KeyGrid::kSide) {
-        return QStringLiteral("column legend %1").arg(i - KeyGrid::kCells + 1);
-    }
-    return QStringLiteral("row legend %1").arg(i - KeyGrid::kCells - KeyGrid::kSide + 1);
+    const RecordBox box = boxOf(record);
+    return QLatin1String(box.name) + QLatin1Char(' ') + QString::number(box.index + 1);
 }
 
 } // namespace
@@ -124,7 +145,7 @@ QString KeyFileReader::errorString() const
     return m_errorString;
 }
 
-bool KeyFileWriter::write(const QString &path, const KeyGrid &key)
+bool KeyFileWriter::encode(const KeyGrid &key, QByteArray &out)
 {
     QByteArray data(kFileSize, '\0');
     for (int record = 1; record <= kRecordCount; ++record) {
@@ -149,6 +170,17 @@ bool KeyFileWriter::write(const QString &path, const KeyGrid &key)
         dst[1] = static_cast<char>((bytes.size() >> 8) & 0xff);
         std::copy(bytes.cbegin(), bytes.cend(), dst + 2);
     }
+    out = data;
+    m_errorString.clear();
+    return true;
+}
+
+bool KeyFileWriter::write(const QString &path, const KeyGrid &key)
+{
+    QByteArray data;
+    if (!encode(key, data)) {
+        return false;
+    }
 
     // Whatever follows the records in an existing file belongs to someone; it must survive.
     const QFileInfo existing(path);
@@ -171,7 +203,7 @@ bool KeyFileWriter::write(const QString &path, const KeyGrid &key)
     }
 
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!openOwnerOnly(file)) {
         m_errorString = QStringLiteral("Cannot write the key file: %1.").arg(file.errorString());
         return false;
     }

@@ -6,6 +6,7 @@
 
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QValidator>
 
 namespace {
@@ -50,6 +51,46 @@ private:
 
 const QColor kGreen(0, 255, 0);
 const QColor kRed(255, 0, 0);
+// The boxes stand on black whatever the desktop's palette, so that red reads at 5.3 : 1 and
+// green at 15 : 1.
+const QColor kBoxBackground(0, 0, 0);
+
+bool isModifierKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Meta:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+    case Qt::Key_Mode_switch:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+    case Qt::Key_ScrollLock:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A box's text as a screen reader should say it.
+QString spoken(const QString &text)
+{
+    if (text.isEmpty()) {
+        return QStringLiteral("empty");
+    }
+    if (text == QLatin1String(" ")) {
+        return QStringLiteral("space");
+    }
+    if (text.size() == 1 && !text.at(0).isPrint()) {
+        return QStringLiteral("character %1").arg(text.at(0).unicode());
+    }
+    return text;
+}
 
 } // namespace
 
@@ -64,6 +105,9 @@ KeyBox::KeyBox(QWidget *parent) : QLineEdit(parent)
     setAlignment(Qt::AlignCenter);
     QFont f = font();
     f.setPixelSize(11);
+    // Smoothed edges of such small strokes would dim the characters well below the box
+    // colours' contrast.
+    f.setStyleStrategy(QFont::NoAntialias);
     setFont(f);
 }
 
@@ -74,8 +118,44 @@ void KeyBox::setKeyText(const QString &text)
     m_settingText = false;
 }
 
+bool KeyBox::isNavigationKey(const QKeyEvent *event)
+{
+    const int key = event->key();
+    switch (key) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Escape:
+        return true;
+    default:
+        return (key >= Qt::Key_F1 && key <= Qt::Key_F35) || isModifierKey(key);
+    }
+}
+
+QColor KeyBox::focusFrameColour()
+{
+    return QColor(255, 255, 255);
+}
+
 void KeyBox::keyPressEvent(QKeyEvent *event)
 {
+    if (isNavigationKey(event)) {
+        const int key = event->key();
+        if (key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up ||
+            key == Qt::Key_Down || key == Qt::Key_Home || key == Qt::Key_End) {
+            event->accept();
+            emit navigationKeyPressed(key, event->modifiers());
+        } else {
+            // Escape and the function keys are the window's or the program's.
+            event->ignore();
+        }
+        return;
+    }
     m_pressedHere.insert(event->key());
     QLineEdit::keyPressEvent(event);
     const int key = event->key();
@@ -97,10 +177,36 @@ void KeyBox::keyReleaseEvent(QKeyEvent *event)
     }
 }
 
+void KeyBox::focusInEvent(QFocusEvent *event)
+{
+    // Boxes overlap: the focused one comes to the top so its whole frame shows.
+    raise();
+    QLineEdit::focusInEvent(event);
+}
+
 void KeyBox::focusOutEvent(QFocusEvent *event)
 {
     m_pressedHere.clear();
+    if (m_drawnUnder) {
+        stackUnder(m_drawnUnder);
+    }
     QLineEdit::focusOutEvent(event);
+}
+
+void KeyBox::paintEvent(QPaintEvent *event)
+{
+    QLineEdit::paintEvent(event);
+    if (hasFocus()) {
+        QPainter painter(this);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(focusFrameColour());
+        const QRect r = rect();
+        const int w = 2;
+        painter.drawRect(r.left(), r.top(), r.width(), w);
+        painter.drawRect(r.left(), r.bottom() - w + 1, r.width(), w);
+        painter.drawRect(r.left(), r.top(), w, r.height());
+        painter.drawRect(r.right() - w + 1, r.top(), w, r.height());
+    }
 }
 
 KeyWindow::KeyWindow() : QWidget(nullptr, WindowStyle::toolWindowFlags())
@@ -113,13 +219,18 @@ KeyWindow::KeyWindow() : QWidget(nullptr, WindowStyle::toolWindowFlags())
     setPalette(windowPalette);
     setAutoFillBackground(true);
 
-    const QColor boxBackground = palette().color(QPalette::Shadow);
     auto makeBox = [&](const QString &name, const QColor &textColour, double left, double top) {
         auto *box = new KeyBox(this);
         box->setObjectName(name);
         QPalette p = box->palette();
-        p.setColor(QPalette::Base, boxBackground);
+        p.setColor(QPalette::Base, kBoxBackground);
+        // The style draws a box's frame from this colour: black too, so that no palette gives
+        // the frames a shade the focus frame would not stand out from.
+        p.setColor(QPalette::Window, kBoxBackground);
         p.setColor(QPalette::Text, textColour);
+        // A selected character shows in reverse, as readable as the others.
+        p.setColor(QPalette::Highlight, textColour);
+        p.setColor(QPalette::HighlightedText, kBoxBackground);
         box->setPalette(p);
         box->move(Twips::toPixels(left), Twips::toPixels(top));
         return box;
@@ -138,10 +249,49 @@ KeyWindow::KeyWindow() : QWidget(nullptr, WindowStyle::toolWindowFlags())
                                               240 + 240 * (n % kSide), 240 + 240 * (n / kSide));
     }
     // Boxes overlap by design; the later (lower, righter) box is drawn over the earlier one.
+    const QList<KeyBox *> created = findChildren<KeyBox *>(QString(), Qt::FindDirectChildrenOnly);
+    for (qsizetype i = 0; i + 1 < created.size(); ++i) {
+        created.at(i)->setDrawnUnder(created.at(i + 1));
+    }
 
+    for (int c = 0; c < kSide; ++c) {
+        m_x[static_cast<size_t>(c)]->setAccessibleName(
+            QStringLiteral("Column legend %1").arg(c + 1));
+        m_y[static_cast<size_t>(c)]->setAccessibleName(QStringLiteral("Row legend %1").arg(c + 1));
+    }
+    for (int n = 0; n < kCells; ++n) {
+        const CellPosition at = positionOf(n);
+        m_a[static_cast<size_t>(n)]->setAccessibleName(
+            QStringLiteral("Cell, row %1, column %2").arg(at.row + 1).arg(at.column + 1));
+    }
     copyKey(defaultKey(), *this);
+    for (int c = 0; c < kSide; ++c) {
+        describeColumn(c);
+        describeRow(c);
+    }
+    // Every change of a box, typed or set, keeps what it says current.
+    for (int n = 0; n < kCells; ++n) {
+        connect(m_a[static_cast<size_t>(n)], &QLineEdit::textChanged, this,
+                [this, n] { describeCell(n); });
+    }
+    for (int k = 0; k < kSide; ++k) {
+        connect(m_x[static_cast<size_t>(k)], &QLineEdit::textChanged, this,
+                [this, k] { describeColumn(k); });
+        connect(m_y[static_cast<size_t>(k)], &QLineEdit::textChanged, this,
+                [this, k] { describeRow(k); });
+    }
+    for (int c = -1; c < kSide; ++c) {
+        for (int r = -1; r < kSide; ++r) {
+            if (KeyBox *box = boxAt(r, c)) {
+                connect(box, &KeyBox::navigationKeyPressed, this,
+                        [this, r, c](int key, Qt::KeyboardModifiers modifiers) {
+                            moveFocus(r, c, key, modifiers);
+                        });
+            }
+        }
+    }
 
-    // Load steps; the registry arms the default-key timer once the window exists.
+    // Each box is named in its tip; the registry arms the default-key timer once the window exists.
     for (int c = 0; c < kSide; ++c) {
         m_y[static_cast<size_t>(c)]->setToolTip(QStringLiteral("y%1").arg(c + 1));
         m_x[static_cast<size_t>(c)]->setToolTip(QStringLiteral("x%1").arg(c + 1));
@@ -170,6 +320,80 @@ void KeyWindow::focusAndSelect(KeyBox *box)
 {
     box->setFocus(Qt::OtherFocusReason);
     box->setSelection(0, 1);
+}
+
+KeyBox *KeyWindow::boxAt(int row, int column) const
+{
+    if (row < -1 || row >= kSide || column < -1 || column >= kSide || (row < 0 && column < 0)) {
+        return nullptr;
+    }
+    if (row < 0) {
+        return m_x[static_cast<size_t>(column)];
+    }
+    if (column < 0) {
+        return m_y[static_cast<size_t>(row)];
+    }
+    return m_a[static_cast<size_t>(row * kSide + column)];
+}
+
+void KeyWindow::moveFocus(int row, int column, int key, Qt::KeyboardModifiers modifiers)
+{
+    // The boxes as they lie on the screen.
+    int toRow = row;
+    int toColumn = column;
+    const bool wholeGrid = modifiers.testFlag(Qt::ControlModifier);
+    switch (key) {
+    case Qt::Key_Left:
+        --toColumn;
+        break;
+    case Qt::Key_Right:
+        ++toColumn;
+        break;
+    case Qt::Key_Up:
+        --toRow;
+        break;
+    case Qt::Key_Down:
+        ++toRow;
+        break;
+    case Qt::Key_Home:
+        // The first box of the row; with Ctrl, the first of the window.
+        toRow = wholeGrid ? -1 : row;
+        toColumn = toRow < 0 ? 0 : -1;
+        break;
+    case Qt::Key_End:
+        toRow = wholeGrid ? kSide - 1 : row;
+        toColumn = kSide - 1;
+        break;
+    default:
+        return;
+    }
+    // At an edge the box stays, its character selected all the same.
+    KeyBox *box = boxAt(toRow, toColumn);
+    focusAndSelect(box ? box : boxAt(row, column));
+}
+
+void KeyWindow::describeCell(int n)
+{
+    const CellPosition at = positionOf(n);
+    m_a[static_cast<size_t>(n)]->setAccessibleDescription(
+        QStringLiteral("%1, code %2 %3")
+            .arg(spoken(cell(n)), spoken(column(at.column)), spoken(row(at.row))));
+}
+
+void KeyWindow::describeColumn(int c)
+{
+    m_x[static_cast<size_t>(c)]->setAccessibleDescription(spoken(column(c)));
+    for (int r = 0; r < kSide; ++r) {
+        describeCell(r * kSide + c);
+    }
+}
+
+void KeyWindow::describeRow(int r)
+{
+    m_y[static_cast<size_t>(r)]->setAccessibleDescription(spoken(row(r)));
+    for (int c = 0; c < kSide; ++c) {
+        describeCell(r * kSide + c);
+    }
 }
 
 void KeyWindow::cellTyped(int n)

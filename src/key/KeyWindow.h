@@ -22,20 +22,35 @@ public:
     bool isSettingText() const { return m_settingText; }
     QString acceptedText() const { return m_accepted; }
 
+    // Keys that move the focus or do nothing in a box (arrows, Home, End, Tab, Escape,
+    // function keys, a modifier alone): they are not typing and change no box.
+    static bool isNavigationKey(const QKeyEvent *event);
+    // The frame drawn round the box that has the focus.
+    static QColor focusFrameColour();
+
+    // The box created just after this one, which is drawn over it where the two overlap. The
+    // focused box is raised above its neighbours and goes back under this one afterwards.
+    void setDrawnUnder(KeyBox *box) { m_drawnUnder = box; }
+
 signals:
     // A key that produces a character was pressed (Backspace and Enter count), after the box
     // handled it.
     void characterTyped();
-    // Any key was released in the box.
+    // Any key but a navigation key was released in the box.
     void keyReleased();
+    // An arrow key, Home or End was pressed: the window moves the focus.
+    void navigationKeyPressed(int key, Qt::KeyboardModifiers modifiers);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     QSet<int> m_pressedHere;
+    KeyBox *m_drawnUnder = nullptr;
     QString m_accepted;
     bool m_settingText = false;
 };
@@ -82,6 +97,15 @@ protected:
 private:
     // Focus `box` with its first character selected, so the next key replaces it.
     static void focusAndSelect(KeyBox *box);
+    // The box at a place of the window's 12 x 12 layout: row -1 is the column legend, column -1
+    // the row legend, and the corner holds none.
+    KeyBox *boxAt(int row, int column) const;
+    void moveFocus(int row, int column, int key, Qt::KeyboardModifiers modifiers);
+    // The descriptions a screen reader gives with a box's name: what it holds and, for a cell,
+    // the code it gives.
+    void describeCell(int n);
+    void describeColumn(int c);
+    void describeRow(int r);
     void cellTyped(int n);
     // Reports what the check of a legend box found; without a repetition the focus moves on.
     void legendEdited(const LegendReport &report, KeyBox *next);

@@ -22,45 +22,39 @@ void addEntry(LegendReport &report, QChar side, int k, const QString &text, QCha
 constexpr QChar kColumn = u'X';
 constexpr QChar kRow = u'Y';
 
-} // namespace
-
-LegendReport checkColumnLegend(const KeyGrid &key, int k)
+// Compares legend box `k` of `side` with the other 21 legend boxes, position by position, the
+// column legend's box before the row legend's.
+LegendReport checkLegend(const KeyGrid &key, QChar side, int k)
 {
     Q_ASSERT(k >= 0 && k < KeyGrid::kSide);
     LegendReport report;
-    const QString own = key.column(k);
+    const QString own = side == kColumn ? key.column(k) : key.row(k);
     for (int i = 0; i < KeyGrid::kSide; ++i) {
-        if (i != k) {
-            if (own == key.column(i)) {
-                addEntry(report, kColumn, k, own, kColumn, i, key.column(i));
+        if (i == k) {
+            // The pair at one position is always worded from the column side.
+            if (own == (side == kColumn ? key.row(k) : key.column(k))) {
+                addEntry(report, kColumn, k, own, kRow, k, own);
             }
-            if (key.row(i) == own) {
-                addEntry(report, kColumn, k, own, kRow, i, key.row(i));
-            }
-        } else if (own == key.row(k)) {
-            addEntry(report, kColumn, k, own, kRow, k, key.row(k));
+            continue;
+        }
+        if (own == key.column(i)) {
+            addEntry(report, side, k, own, kColumn, i, key.column(i));
+        }
+        if (own == key.row(i)) {
+            addEntry(report, side, k, own, kRow, i, key.row(i));
         }
     }
     return report;
 }
 
+} // namespace
+
+LegendReport checkColumnLegend(const KeyGrid &key, int k)
+{
+    return checkLegend(key, kColumn, k);
+}
+
 LegendReport checkRowLegend(const KeyGrid &key, int k)
 {
-    Q_ASSERT(k >= 0 && k < KeyGrid::kSide);
-    LegendReport report;
-    const QString own = key.row(k);
-    for (int i = 0; i < KeyGrid::kSide; ++i) {
-        if (i != k) {
-            if (own == key.column(i)) {
-                addEntry(report, kRow, k, own, kColumn, i, key.column(i));
-            }
-            if (own == key.row(i)) {
-                addEntry(report, kRow, k, own, kRow, i, key.row(i));
-            }
-        } else if (key.column(k) == own) {
-            // The pair at one position is always worded from the column side.
-            addEntry(report, kColumn, k, key.column(k), kRow, k, own);
-        }
-    }
-    return report;
+    return checkLegend(key, kRow, k);
 }

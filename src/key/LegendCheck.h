@@ -12,7 +12,7 @@ struct LegendReport {
     bool found = false;
 };
 
-// Compares x(k), or y(k), with the other 21 legend boxes and lists every repetition.
-// k is 0..10.
+// Compares column legend box k, or row legend box k, with the other 21 legend boxes and lists
+// every repetition. k is 0..10.
 LegendReport checkColumnLegend(const KeyGrid &key, int k);
 LegendReport checkRowLegend(const KeyGrid &key, int k);

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-class QLabel;
+class PressableLabel;
 
 // The About window `aboutd`. "CLOSE" hides it; its close box destroys it.
 class AboutWindow : public QWidget
@@ -14,10 +14,7 @@ public:
     // The address the Website label opens: the program's README, beside it or installed.
     static QString readmeUrl();
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
-    QLabel *m_websiteLabel;
-    QLabel *m_closeLabel;
+    PressableLabel *m_websiteLabel;
+    PressableLabel *m_closeLabel;
 };

@@ -10,6 +10,7 @@
 #include "shell/AboutWindow.h"
 #include "shell/Geometry.h"
 #include "shell/Icon.h"
+#include "shell/KeyboardAccess.h"
 #include "shell/QtSeams.h"
 #include "tools/DiagWindow.h"
 #include "tools/RandomKeyWindow.h"
@@ -19,11 +20,10 @@
 #include <QCloseEvent>
 #include <QIcon>
 #include <QMenuBar>
-#include <QRadioButton>
 
-MainBar::MainBar(Random &random, Messages &messages, FileDialogs &dialogs)
+MainBar::MainBar(Random &cipherRandom, Random &keyRandom, Messages &messages, FileDialogs &dialogs)
     : m_exit([] { QCoreApplication::exit(0); }), m_keyCommands(m_windows, *this, dialogs, messages),
-      m_windows(*this, m_placer, *this, random, messages)
+      m_windows(*this, m_placer, cipherRandom, keyRandom, messages)
 {
     setObjectName(QStringLiteral("main"));
     // Like the tool windows, a caption with a close box only; unlike them, in the taskbar.
@@ -35,25 +35,23 @@ MainBar::MainBar(Random &random, Messages &messages, FileDialogs &dialogs)
     // Black below the menu; the menu keeps the desktop's colours.
     WindowStyle::paintBlack(client);
     setCentralWidget(client);
-    // Both options hold state, not input. They lie just below a strip of the bar that clips
-    // them, so that no row of them shows however tall the window manager makes the bar.
-    auto *options = new QWidget(client);
-    options->setGeometry(0, 0, Twips::toPixels(kDesignWidth), Twips::toPixels(240));
-    m_inputOption = new QRadioButton(QStringLiteral("input"), options);
-    m_inputOption->setObjectName(QStringLiteral("input"));
-    m_inputOption->setGeometry(Twips::toPixels(600), Twips::toPixels(240), Twips::toPixels(855),
-                               Twips::toPixels(195));
-    m_outputOption = new QRadioButton(QStringLiteral("output"), options);
-    m_outputOption->setObjectName(QStringLiteral("outputj"));
-    m_outputOption->setGeometry(Twips::toPixels(1560), Twips::toPixels(240), Twips::toPixels(855),
-                                Twips::toPixels(195));
 
-    // The Key window's load routine arms the default-key timer.
+    // Creating the Key window arms the default-key timer.
     connect(&m_windows, &Windows::keyWindowCreated, this,
             [this] { m_keyCommands.armDefaultKeyTimer(); });
 
     buildMenu();
     connectMenu();
+    KeyboardAccess::giveAccessKeys(menuBar());
+    // F6 goes round the windows as they stand about the main bar. A tool window takes its turn
+    // while it is shown, just after the main bar whose menu opened it.
+    KeyboardAccess::installWindowKeys(this, [this] {
+        QList<QWidget *> cycle{&m_windows.key(), &m_windows.input(), &m_windows.output(), this};
+        for (const char *tool : {"randomkeywin", "diag", "aboutd", "errorm"}) {
+            cycle << KeyboardAccess::topLevel(QString::fromLatin1(tool));
+        }
+        return cycle;
+    });
     setFixedSize(Twips::toPixels(kDesignWidth), Twips::toPixels(kDesignHeight));
     winId(); // as for the other windows: let the window system report the frame early
     startUp();
@@ -112,9 +110,8 @@ void MainBar::buildMenu()
     m_exitItem = addItem(m_fileMenu, QStringLiteral("Exit"), QStringLiteral("Exit"));
 
     m_editMenu = addMenu(bar, QStringLiteral("Edit"), QStringLiteral("Edit"));
-    // Checked at design; start-up unticks it.
     m_outputToFile = checkable(
-        addItem(m_editMenu, QStringLiteral("outtt"), QStringLiteral("Output To File")), true);
+        addItem(m_editMenu, QStringLiteral("outtt"), QStringLiteral("Output To File")), false);
     m_randomKeyFill =
         addItem(m_editMenu, QStringLiteral("randomkey"), QStringLiteral("Random Key Fill"));
     m_runDiagnostic =
@@ -142,6 +139,21 @@ void MainBar::buildMenu()
     m_resetItem = addItem(m_viewMenu, QStringLiteral("Reseter"), QStringLiteral("Reset Windows"));
     m_resetItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     m_resetItem->setShortcutContext(Qt::WindowShortcut);
+    // The file commands take the desktop's standard keys, on the main bar as Ctrl+R is.
+    const std::pair<QAction *, QKeySequence::StandardKey> standardKeys[] = {
+        {m_new, QKeySequence::New},
+        {m_load, QKeySequence::Open},
+        {m_save, QKeySequence::Save},
+        {m_exitItem, QKeySequence::Quit},
+    };
+    for (const auto &[item, keys] : standardKeys) {
+        item->setShortcuts(keys);
+        // Not every platform names a key for Quit.
+        if (item->shortcuts().isEmpty() && keys == QKeySequence::Quit) {
+            item->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+        }
+        item->setShortcutContext(Qt::WindowShortcut);
+    }
 
     m_aboutMenu = addMenu(bar, QStringLiteral("Aboutblah"), QStringLiteral("About"));
     m_aboutItem = addItem(m_aboutMenu, QStringLiteral("About"), QStringLiteral("About"));
@@ -188,6 +200,15 @@ void MainBar::connectMenu()
         });
     });
 
+    // The pane routines hold the marks as values; a failed output file turns its item off.
+    connect(m_outputToFile, &QAction::toggled, this,
+            [this](bool on) { m_windows.panes().setOutputToFile(on); });
+    connect(&m_windows, &Windows::outputToFileStopped, m_outputToFile,
+            [this] { m_outputToFile->setChecked(false); });
+    connect(m_upperCase, &QAction::toggled, this,
+            [this](bool on) { m_windows.panes().setUpperCase(on); });
+    connect(m_lowerCase, &QAction::toggled, this,
+            [this](bool on) { m_windows.panes().setLowerCase(on); });
     // A checkable item has toggled its own mark by the time it reports the click; the other
     // item is unticked first.
     connect(m_upperCase, &QAction::triggered, this, [this] {
@@ -202,46 +223,6 @@ void MainBar::connectMenu()
     connect(m_aboutItem, &QAction::triggered, this, &MainBar::showAbout);
 }
 
-bool MainBar::upperCase() const
-{
-    return m_upperCase->isChecked();
-}
-
-bool MainBar::lowerCase() const
-{
-    return m_lowerCase->isChecked();
-}
-
-bool MainBar::outputToFile() const
-{
-    return m_outputToFile->isChecked();
-}
-
-void MainBar::stopOutputToFile()
-{
-    m_outputToFile->setChecked(false);
-}
-
-bool MainBar::plaintextSideActive() const
-{
-    return m_inputOption->isChecked();
-}
-
-bool MainBar::ciphertextSideActive() const
-{
-    return m_outputOption->isChecked();
-}
-
-void MainBar::activatePlaintextSide()
-{
-    m_inputOption->setChecked(true);
-}
-
-void MainBar::activateCiphertextSide()
-{
-    m_outputOption->setChecked(true);
-}
-
 void MainBar::startUp()
 {
     arrange();
@@ -250,7 +231,6 @@ void MainBar::startUp()
     m_windows.key().show();
     activateWindow();
     raise();
-    m_outputToFile->setChecked(false);
     // On X11 the frames come from the window manager only once the windows are mapped, at its
     // own pace; the arrangement is made again from what it really did until nothing moves.
     m_placer.settle({this, &m_windows.key(), &m_windows.input(), &m_windows.output()},
@@ -267,13 +247,13 @@ double MainBar::barHeight() const
 
 void MainBar::arrange()
 {
-    // Every round works from the design sizes and the frames as they are now, so that it gives
-    // the same result however often it runs. The windows come into being as the steps first
-    // read them: Random Key Fill, Key, Key Diagnostic, Input and Output.
+    // Every round works from the sizes the windows are created with and the frames as they are now,
+    // so that it gives the same result however often it runs. The windows come into being as the
+    // steps first read them: Random Key Fill, Key, Key Diagnostic, Input and Output.
     m_placer.setHeight(this, barHeight());
     const double designWidth = kDesignWidth + m_placer.frameWidth(this);
     m_placer.setLeft(this, m_placer.screenWidth() / 2 -
-                               (m_placer.width(&m_windows.randomFill()) / 2 + designWidth));
+                                (m_placer.width(&m_windows.randomFill()) / 2 + designWidth));
     KeyWindow *k = &m_windows.key();
     // The bar's height as the window manager granted it.
     m_placer.setTop(this,
@@ -285,7 +265,7 @@ void MainBar::arrange()
     const double inputHeight = InputWindow::kDesignHeight + m_placer.frameHeight(i);
     m_placer.setWidth(i, inputWidth);
     m_placer.setWidth(this, inputWidth + m_placer.width(k));
-    // The Output window's load routine gives it the Input window's design size.
+    // The Output window takes the size the Input window is created with.
     OutputWindow *o = &m_windows.output();
     m_placer.setWidth(o, inputWidth);
     m_placer.setHeight(o, inputHeight);

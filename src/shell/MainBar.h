@@ -1,6 +1,5 @@
 #pragma once
 
-#include "cipher/PaneState.h"
 #include "shell/Geometry.h"
 #include "shell/KeyCommands.h"
 #include "shell/Windows.h"
@@ -12,29 +11,25 @@
 
 class FileDialogs;
 class QAction;
-class QRadioButton;
 
-// The main bar `main`: the menu, and the two hidden option buttons that say which pane is
-// active. It owns the window registry and the key commands, and it is the pane routines' state:
-// the check marks and the options, read at the moment of use.
-class MainBar : public QMainWindow, public PaneState
+// The main bar `main`: the menu. It owns the window registry and the key commands, and it tells
+// the pane routines when a case item or Output To File changes its mark.
+class MainBar : public QMainWindow
 {
     Q_OBJECT
 public:
-    // The client size at design, in twips.
+    // The client size the window is created with, in twips.
     static constexpr double kDesignWidth = 4710;
     static constexpr double kDesignHeight = 705;
 
-    MainBar(Random &random, Messages &messages, FileDialogs &dialogs);
+    // The encoder draws from `cipherRandom`, the key tools from `keyRandom`.
+    MainBar(Random &cipherRandom, Random &keyRandom, Messages &messages, FileDialogs &dialogs);
     ~MainBar() override;
 
     Windows &windows() { return m_windows; }
     KeyCommands &keyCommands() { return m_keyCommands; }
     // Places the program's windows; tests give it a window system of their own.
     Geometry::Placer &placer() { return m_placer; }
-
-    QRadioButton *inputOption() const { return m_inputOption; }
-    QRadioButton *outputOption() const { return m_outputOption; }
 
     // How the program ends; tests replace it.
     void setExitHandler(std::function<void()> handler) { m_exit = std::move(handler); }
@@ -43,15 +38,6 @@ public:
     void resetWindows();
     // About > About.
     void showAbout();
-
-    bool upperCase() const override;
-    bool lowerCase() const override;
-    bool outputToFile() const override;
-    void stopOutputToFile() override;
-    bool plaintextSideActive() const override;
-    bool ciphertextSideActive() const override;
-    void activatePlaintextSide() override;
-    void activateCiphertextSide() override;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -71,8 +57,8 @@ private:
     void buildMenu();
     void connectMenu();
     void startUp();
-    // The placing and sizing steps of start-up, from the design sizes and the frames as they
-    // are now.
+    // The placing and sizing steps of start-up, from the sizes the windows are created with and the
+    // frames as they are now.
     void arrange();
     double barHeight() const;
     void endProgram();
@@ -110,8 +96,6 @@ private:
     QAction *m_randomKeyGen = nullptr;
     QAction *m_resetItem = nullptr;
     QAction *m_aboutItem = nullptr;
-    QRadioButton *m_inputOption = nullptr;
-    QRadioButton *m_outputOption = nullptr;
     std::function<void()> m_exit;
     Geometry::Placer m_placer;
     KeyCommands m_keyCommands;

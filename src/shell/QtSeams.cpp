@@ -48,6 +48,7 @@ std::optional<QString> QtFileDialogs::saveKeyName(const Request &request)
 
 bool QtFileDialogs::confirm(const QString &text)
 {
-    return QMessageBox::question(nullptr, programTitle(), text,
-                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    // Replacing a file cannot be undone: Enter alone must not do it.
+    return QMessageBox::question(nullptr, programTitle(), text, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
 }

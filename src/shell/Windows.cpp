@@ -2,7 +2,6 @@
 
 #include "cipher/InputWindow.h"
 #include "cipher/OutputWindow.h"
-#include "cipher/PaneState.h"
 #include "cipher/Panes.h"
 #include "key/ErrorWindow.h"
 #include "key/KeyWindow.h"
@@ -16,9 +15,10 @@
 #include <QTimer>
 #include <QWindow>
 
-Windows::Windows(QWidget &mainBar, Geometry::Placer &placer, PaneState &state, Random &random,
-                 Messages &messages)
-    : m_mainBar(mainBar), m_placer(placer), m_state(state), m_random(random), m_messages(messages)
+Windows::Windows(QWidget &mainBar, Geometry::Placer &placer, Random &cipherRandom,
+                 Random &keyRandom, Messages &messages)
+    : m_mainBar(mainBar), m_placer(placer), m_random(cipherRandom), m_keyRandom(keyRandom),
+      m_messages(messages)
 {}
 
 Windows::~Windows()
@@ -77,7 +77,7 @@ InputWindow &Windows::input()
 {
     if (!m_input) {
         InputWindow &i = created(m_input);
-        connect(&i, &InputWindow::keyPressed, this, [this] { m_state.activatePlaintextSide(); });
+        connect(&i, &InputWindow::keyPressed, this, [this] { panes().setSide(Side::Plaintext); });
         connect(&i, &InputWindow::typingPaused, this, [this] { panes().encipherPlaintext(); });
         connect(&i, &InputWindow::closedByUser, this, &Windows::inputWindowClosed);
     }
@@ -88,11 +88,11 @@ OutputWindow &Windows::output()
 {
     if (!m_output) {
         OutputWindow &o = created(m_output);
-        connect(&o, &OutputWindow::keyPressed, this, [this] { m_state.activateCiphertextSide(); });
+        connect(&o, &OutputWindow::keyPressed, this, [this] { panes().setSide(Side::Ciphertext); });
         connect(&o, &OutputWindow::ciphertextChanged, this,
                 [this] { panes().decipherCiphertext(); });
         connect(&o, &OutputWindow::closedByUser, this, &Windows::outputWindowClosed);
-        // The load routine.
+        // Created under the Input window, and the main bar shown with it.
         placeOutputUnderInput();
         m_mainBar.show();
     }
@@ -118,7 +118,7 @@ RandomKeyWindow &Windows::randomFill()
         // The key is looked up when a fill runs: the window may come into being before the Key
         // window does.
         RandomKeyWindow &r = created(
-            m_randomFill, [this]() -> KeyGrid & { return key(); }, m_random, m_messages);
+            m_randomFill, [this]() -> KeyGrid & { return key(); }, m_keyRandom, m_messages);
         connect(&r, &RandomKeyWindow::keyFilled, this, [this] { panes().refreshPlaintextPane(); });
         connect(&r, &RandomKeyWindow::closed, this, &Windows::randomFillClosed);
     }
@@ -133,8 +133,9 @@ DiagWindow &Windows::diagnostic()
 Panes &Windows::panes()
 {
     if (!m_panes) {
-        m_panes = std::make_unique<Panes>(*input().pane(), *output().pane(), key(), m_random,
-                                          m_messages, m_state);
+        m_panes =
+            std::make_unique<Panes>(*input().pane(), *output().pane(), key(), m_random, m_messages);
+        connect(m_panes.get(), &Panes::outputToFileStopped, this, &Windows::outputToFileStopped);
     }
     return *m_panes;
 }

@@ -13,26 +13,25 @@ class KeyWindow;
 class Messages;
 class OutputWindow;
 class Panes;
-class PaneState;
 class QWidget;
 class Random;
 class RandomKeyWindow;
 
-// Owns the program's windows and hands each out, creating it hidden with its design contents
-// (and running its load routine) on first use. Windows destroyed on close are created anew by
-// the next use. No window creates another one itself, and no window reaches another: the
-// registry connects what each window announces to what should follow when it creates it.
 namespace Geometry {
 class Placer;
 }
 
+// Owns the program's windows and hands each out, creating it hidden, with the contents it starts
+// with, on first use. Windows destroyed on close are created anew by
+// the next use. No window creates another one itself, and no window reaches another: the
+// registry connects what each window announces to what should follow when it creates it.
 class Windows : public QObject
 {
     Q_OBJECT
 public:
-    // `mainBar` is shown by the Output window's load routine, which `placer` places; `state` is
-    // what the pane routines read of the menu and the option buttons.
-    Windows(QWidget &mainBar, Geometry::Placer &placer, PaneState &state, Random &random,
+    // `mainBar` is shown when the Output window is created, which `placer` places. The encoder
+    // draws from `cipherRandom`, the key tools from `keyRandom`.
+    Windows(QWidget &mainBar, Geometry::Placer &placer, Random &cipherRandom, Random &keyRandom,
             Messages &messages);
     ~Windows() override;
 
@@ -52,27 +51,30 @@ public:
     // The pane routines over the Input and Output panes and the Key window.
     Panes &panes();
 
+    // The encoder's generator.
     Random &random() { return m_random; }
     Messages &messages() { return m_messages; }
 
 signals:
-    // The Key window came into being; its load routine arms the default-key timer.
+    // The Key window came into being; the default-key timer is armed then.
     void keyWindowCreated();
     // The user closed one of the windows the View menu ticks.
     void keyWindowClosed();
     void inputWindowClosed();
     void outputWindowClosed();
     void randomFillClosed();
+    // A failed output file turned Output To File off.
+    void outputToFileStopped();
 
 private:
     template <typename W, typename... Args> W &created(QPointer<W> &slot, Args &&...args);
-    // The Output window's load routine: under the Input window, at its size.
+    // Where the Output window is created: under the Input window, at its size.
     void placeOutputUnderInput();
 
     QWidget &m_mainBar;
     Geometry::Placer &m_placer;
-    PaneState &m_state;
     Random &m_random;
+    Random &m_keyRandom;
     Messages &m_messages;
     QPointer<KeyWindow> m_key;
     QPointer<InputWindow> m_input;

@@ -4,7 +4,6 @@
 #include "shell/QtSeams.h"
 
 #include <QApplication>
-#include <QDateTime>
 #include <QFont>
 #include <QProcessEnvironment>
 
@@ -36,9 +35,13 @@ int main(int argc, char *argv[])
     font.setPointSize(8);
     QApplication::setFont(font);
 
-    WyRandom random(static_cast<quint64>(QDateTime::currentMSecsSinceEpoch()));
+    // Nothing the clock shows may tell what is drawn. The keys come from the system's secure
+    // generator; the cipher's many draws from the fast one the encoder is built around, seeded
+    // from the system.
+    WyRandom cipherRandom(systemSeed());
+    SystemRandom keyRandom;
     QtMessages messages;
     QtFileDialogs dialogs;
-    MainBar main(random, messages, dialogs);
+    MainBar main(cipherRandom, keyRandom, messages, dialogs);
     return app.exec();
 }

@@ -22,10 +22,12 @@ QCheckBox *checkBox(QWidget *parent, const char *name, const QString &caption, d
     return box;
 }
 
-QLineEdit *resultBox(QWidget *parent, const char *name, double left, double top, double width)
+QLineEdit *resultBox(QWidget *parent, const char *name, const QString &spokenName, double left,
+                     double top, double width)
 {
     auto *box = new QLineEdit(parent);
     box->setObjectName(QString::fromLatin1(name));
+    box->setAccessibleName(spokenName);
     box->setGeometry(Twips::toRect(left, top, width, 285));
     box->setEnabled(false);
     // Disabled only so nobody types into it: the result stays as readable as any text.
@@ -33,6 +35,27 @@ QLineEdit *resultBox(QWidget *parent, const char *name, double left, double top,
     p.setColor(QPalette::Disabled, QPalette::Text, p.color(QPalette::Active, QPalette::Text));
     box->setPalette(p);
     return box;
+}
+
+// One row of the result as a screen reader should say it: missing characters one by one, so
+// that "on" is not read as a word; the space count as the number it is.
+QString spokenRow(const QLineEdit *box, const QCheckBox *ticked, bool isCount = false)
+{
+    QString said;
+    if (!ticked->isChecked()) {
+        said = QStringLiteral("not checked");
+    } else if (isCount) {
+        said = box->text();
+    } else if (box->text().isEmpty()) {
+        said = QStringLiteral("none");
+    } else {
+        QStringList characters;
+        for (const QChar c : box->text()) {
+            characters << QString(c);
+        }
+        said = characters.join(QLatin1Char(' '));
+    }
+    return box->accessibleName() + QStringLiteral(": ") + said + QLatin1Char('.');
 }
 
 } // namespace
@@ -50,21 +73,28 @@ DiagWindow::DiagWindow(std::function<const KeyGrid &()> key)
     frame->setObjectName(QStringLiteral("Frame1"));
     frame->setGeometry(Twips::toRect(0, 0, 4335, 2055));
     m_lowerCase = checkBox(frame, "lowerc", QStringLiteral("Lowercase"), 240, 1095);
-    m_lowerResult = resultBox(frame, "lower", 1320, 240, 2775);
+    m_lowerResult =
+        resultBox(frame, "lower", QStringLiteral("Missing lower-case letters"), 1320, 240, 2775);
     m_upperCase = checkBox(frame, "upperc", QStringLiteral("Uppercase"), 600, 1095);
-    m_upperResult = resultBox(frame, "upper", 1320, 600, 2775);
+    m_upperResult =
+        resultBox(frame, "upper", QStringLiteral("Missing upper-case letters"), 1320, 600, 2775);
     m_spaceCount = checkBox(frame, "spacecount", QStringLiteral("Space Count"), 1680, 1335);
-    m_spaceCountResult = resultBox(frame, "numspaces", 1560, 1680, 375);
+    m_spaceCountResult =
+        resultBox(frame, "numspaces", QStringLiteral("Cells holding a space"), 1560, 1680, 375);
     // These two rows stand on the window, over the frame.
     m_punctuation = checkBox(this, "punctuation", QStringLiteral("Punctuation"), 960, 1215);
-    m_punctuationResult = resultBox(this, "punct", 1320, 960, 2775);
+    m_punctuationResult =
+        resultBox(this, "punct", QStringLiteral("Missing punctuation marks"), 1320, 960, 2775);
     m_digits = checkBox(this, "numc", QStringLiteral("Numbers"), 1320, 1215);
-    m_digitsResult = resultBox(this, "numm", 1320, 1320, 2775);
+    m_digitsResult = resultBox(this, "numm", QStringLiteral("Missing digits"), 1320, 1320, 2775);
 
     auto *goButton = new QPushButton(QStringLiteral("Go"), this);
     goButton->setObjectName(QStringLiteral("Command1"));
     goButton->setGeometry(Twips::toRect(1800, 2160, 735, 375));
     connect(goButton, &QPushButton::clicked, this, &DiagWindow::diagnose);
+
+    WindowStyle::pressOnEnter(goButton);
+    WindowStyle::closeOnEscape(this);
 }
 
 void DiagWindow::diagnose()
@@ -86,4 +116,10 @@ void DiagWindow::diagnose()
     m_spaceCountResult->setText(result.spaceCount);
     m_punctuationResult->setText(result.punctuation);
     m_digitsResult->setText(result.digits);
+    // The result boxes are disabled, which screen readers pass over: the window says it all.
+    setAccessibleDescription(QStringList{
+        spokenRow(m_lowerResult, m_lowerCase), spokenRow(m_upperResult, m_upperCase),
+        spokenRow(m_punctuationResult, m_punctuation), spokenRow(m_digitsResult, m_digits),
+        spokenRow(m_spaceCountResult, m_spaceCount, true)}
+                                 .join(QLatin1Char(' ')));
 }

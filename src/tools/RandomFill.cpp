@@ -60,7 +60,8 @@ void fillCell(int cell, KeyGrid &key, const FillSettings &settings, Random &rand
     if (allClassesTicked(settings)) {
         messages.show(kAllClassesWarning.toString());
     }
-    random.reseed(secondsSinceMidnight());
+    // Fresh entropy for every cell, so no cell follows from the ones drawn before it.
+    random.reseed();
 
     int code = 0;
     for (;;) {
@@ -100,8 +101,8 @@ void drawLegendCharacter(Legend legend, int i, KeyGrid &key, Random &random)
     QString character;
     bool taken = true;
     while (taken) {
-        // Every attempt reseeds, so retries within one clock tick still differ.
-        random.reseed(secondsSinceMidnight());
+        // Every attempt reseeds, retries included.
+        random.reseed();
         const int charClass = random.draw(3, 1);
         int code = 0;
         if (charClass == 1) {

@@ -54,6 +54,9 @@ RandomKeyWindow::RandomKeyWindow(std::function<KeyGrid &()> key, Random &random,
     m_fillTimer.setObjectName(QStringLiteral("Timer1"));
     m_fillTimer.setInterval(20);
     connect(&m_fillTimer, &QTimer::timeout, this, &RandomKeyWindow::fillNextCell);
+
+    WindowStyle::pressOnEnter(m_goButton);
+    WindowStyle::closeOnEscape(this);
 }
 
 QCheckBox *RandomKeyWindow::addBox(const char *name, const QString &caption, double top,

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "analysis/EnglishModel.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+// One guess at the letters of a homophonic ciphertext and its cost under the English model,
+// kept up to date move by move: a move gives one symbol a new letter, and only the 5-gram
+// windows that hold one of that symbol's positions are scored again.
+class SolverState
+{
+public:
+    SolverState(const std::vector<int> &symbols, int symbolCount, const EnglishModel &model);
+
+    int pairCount() const { return int(m_plain.size()); }
+    int symbolCount() const { return int(m_key.size()); }
+    // Sets every symbol's letter and scores the whole text.
+    void setKey(const std::vector<uint8_t> &key);
+    const std::vector<uint8_t> &key() const { return m_key; }
+    // The cost of the text under the current key (lower is more English), kept by the moves.
+    qint64 cost() const { return m_cost; }
+    // The same, counted afresh from the whole text.
+    qint64 fullCost() const;
+
+    // Puts `letter` on `symbol` for trial and returns the change of cost; follow it with
+    // commit() or revert() before the next trial.
+    int tryMove(int symbol, int letter);
+    void commit();
+    void revert();
+
+    // How often each symbol stands in the text.
+    int occurrences(int symbol) const
+    {
+        return m_posStart[size_t(symbol) + 1] - m_posStart[size_t(symbol)];
+    }
+    QString plaintext() const;
+
+private:
+    uint32_t windowIndex(int w) const;
+
+    const uint8_t *m_table;
+    std::vector<uint8_t> m_plain; // the letter at each position
+    std::vector<uint8_t> m_key;   // the letter of each symbol
+    // Per symbol, its positions and the windows they touch (start positions), side by side.
+    std::vector<int> m_posStart, m_positions, m_winStart, m_windows;
+    std::vector<uint8_t> m_windowCost; // the current cost of each window
+    std::vector<uint8_t> m_trialCost;
+    qint64 m_cost = 0;
+    int m_trialSymbol = -1;
+    int m_trialLetter = 0;
+    int m_trialDelta = 0;
+};
+
+struct SolverProgress {
+    int restarts = 0;
+    double bestCost = 0; // bits per character
+    double seconds = 0;
+};
+
+struct SolverOptions {
+    int threads = 1;
+    double timeLimit = 10; // seconds
+    quint64 seed = 0;
+    // Stop once this many restarts have found the best solution so far.
+    int agreement = 3;
+    // Called about five times a second from the calling thread while the search runs.
+    std::function<void(const SolverProgress &)> progress;
+};
+
+struct SolverResult {
+    std::vector<uint8_t> key; // the letter code of each symbol
+    QString plaintext;        // one letter per pair
+    double bitsPerCharacter = 0;
+    int restarts = 0;
+    double seconds = 0;
+};
+
+// The fewest pairs the solver works on: one 5-gram window.
+inline constexpr int kMinimumPairs = EnglishModel::kOrder;
+
+// Simulated annealing from random keys, restarted on `threads` threads until the time limit or
+// until enough restarts agree on the best solution.
+SolverResult solveHomophonic(const std::vector<int> &symbols, int symbolCount,
+                             const EnglishModel &model, const SolverOptions &options);

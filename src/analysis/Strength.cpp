@@ -1,0 +1,310 @@
+#include "analysis/Strength.h"
+
+#include "analysis/Ciphertext.h"
+#include "analysis/Solver.h"
+#include "base/Random.h"
+#include "cipher/Cipher.h"
+#include "tools/RandomFill.h"
+
+#include <QRandomGenerator>
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+QString classCharacters(const FillSettings &settings)
+{
+    const FillChoices ticked = settings.choices();
+    QString chars;
+    auto range = [&](int from, int to) {
+        for (int c = from; c <= to; ++c) {
+            chars += QChar(char16_t(c));
+        }
+    };
+    if (ticked.lowerCase) {
+        range('a', 'z');
+    }
+    if (ticked.upperCase) {
+        range('A', 'Z');
+    }
+    if (ticked.digits) {
+        range('0', '9');
+    }
+    if (ticked.spaces) {
+        chars += QLatin1Char(' ');
+    }
+    if (ticked.punctuation) {
+        chars += QStringLiteral("!\"'(),.:;?");
+    }
+    if (ticked.special) {
+        // Windows-1252 191 to 254 are Latin-1 there, so the code is the character.
+        range(191, 254);
+    }
+    return chars;
+}
+
+void sortByWeight(std::vector<CharacterWeight> &weights)
+{
+    std::stable_sort(weights.begin(), weights.end(),
+                     [](const auto &a, const auto &b) { return a.weight > b.weight; });
+}
+
+} // namespace
+
+std::vector<CharacterWeight> englishWeights(const FillSettings &settings, const EnglishModel &model)
+{
+    std::vector<CharacterWeight> weights;
+    for (const QChar c : classCharacters(settings)) {
+        weights.push_back({c, model.characterFrequency(c)});
+    }
+    sortByWeight(weights);
+    return weights;
+}
+
+std::vector<CharacterWeight> foldedEnglishWeights(const EnglishModel &model)
+{
+    std::vector<CharacterWeight> weights;
+    for (int code = 0; code < EnglishModel::kLetters; ++code) {
+        weights.push_back({EnglishModel::letter(code), model.frequency(code)});
+    }
+    sortByWeight(weights);
+    return weights;
+}
+
+std::vector<int> balancedCellCounts(const std::vector<CharacterWeight> &characters)
+{
+    std::vector<int> counts(characters.size(), 0);
+    int left = KeyGrid::kCells;
+    for (size_t i = 0; i < characters.size() && left > 0; ++i, --left) {
+        counts[i] = 1;
+    }
+    for (; left > 0; --left) {
+        size_t best = 0;
+        double bestShare = -1;
+        for (size_t i = 0; i < characters.size(); ++i) {
+            // Share per cell if the cells stay as they are: a character without a cell has none.
+            const double share = counts[i] > 0 ? characters[i].weight / counts[i] : 0;
+            if (share > bestShare) {
+                bestShare = share;
+                best = i;
+            }
+        }
+        if (characters.empty()) {
+            break;
+        }
+        ++counts[best];
+    }
+    return counts;
+}
+
+KeySnapshot balancedKey(const std::vector<CharacterWeight> &characters, QRandomGenerator &random)
+{
+    const std::vector<int> counts = balancedCellCounts(characters);
+    std::vector<QString> cells;
+    for (size_t i = 0; i < characters.size(); ++i) {
+        for (int k = 0; k < counts[i]; ++k) {
+            cells.emplace_back(characters[i].character);
+        }
+    }
+    cells.resize(KeyGrid::kCells);
+    // Fisher–Yates with the caller's generator: the places, then the legends.
+    for (int i = KeyGrid::kCells - 1; i > 0; --i) {
+        std::swap(cells[size_t(i)], cells[size_t(random.bounded(i + 1))]);
+    }
+    QString legend =
+        QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+    for (qsizetype i = legend.size() - 1; i > 0; --i) {
+        std::swap(legend[i], legend[qsizetype(random.bounded(int(i) + 1))]);
+    }
+    KeySnapshot key;
+    for (int n = 0; n < KeyGrid::kCells; ++n) {
+        key.cells[size_t(n)] = cells[size_t(n)];
+    }
+    for (int k = 0; k < KeyGrid::kSide; ++k) {
+        key.columns[size_t(k)] = legend[k];
+        key.rows[size_t(k)] = legend[k + KeyGrid::kSide];
+    }
+    return key;
+}
+
+double expectedSymbols(const KeyGrid &key, const EnglishModel &model, int length)
+{
+    // The cells of each letter in scan order; the encoder stops at each match with 1/3.
+    std::map<int, int> cellsOf;
+    for (int n = 0; n < KeyGrid::kCells; ++n) {
+        const QString text = key.cell(n);
+        if (text.size() == 1 && EnglishModel::codeOf(text[0]) >= 0) {
+            ++cellsOf[EnglishModel::codeOf(text[0])];
+        }
+    }
+    double symbols = 0;
+    for (const auto &[code, k] : cellsOf) {
+        const double f = model.frequency(code);
+        for (int j = 1; j <= k; ++j) {
+            const double q = j < k ? std::pow(2.0 / 3, j - 1) / 3 : std::pow(2.0 / 3, k - 1);
+            symbols += 1 - std::pow(1 - f * q, length);
+        }
+    }
+    return symbols;
+}
+
+double recoveredShare(const QString &solved, const QString &plain)
+{
+    if (plain.isEmpty()) {
+        return 0;
+    }
+    int right = 0;
+    for (qsizetype i = 0; i < std::min(solved.size(), plain.size()); ++i) {
+        right += solved[i] == plain[i];
+    }
+    return double(right) / double(plain.size());
+}
+
+StrengthResult rateKey(const KeyGrid &key, const EnglishModel &model, const QString &sample,
+                       const StrengthOptions &options)
+{
+    StrengthResult result;
+    int cells = 0;
+    QString letters;
+    for (int n = 0; n < KeyGrid::kCells; ++n) {
+        const QString text = key.cell(n);
+        if (text.size() == 1 && EnglishModel::codeOf(text[0]) >= 0) {
+            ++cells;
+            if (!letters.contains(text[0])) {
+                letters += text[0];
+            }
+        }
+    }
+    result.cellsPerCharacter = letters.isEmpty() ? 0 : double(cells) / letters.size();
+    for (int i = 0; i < 4; ++i) {
+        result.multiplicity[i] =
+            expectedSymbols(key, model, kMultiplicityLengths[i]) / kMultiplicityLengths[i];
+    }
+    const QStringList pieces = sample.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    int longestPiece = 0;
+    for (const QString &piece : pieces) {
+        longestPiece = std::max(longestPiece, int(piece.size()));
+    }
+    // Lengths from 20 characters up, a quarter longer each step.
+    std::vector<int> ladder;
+    for (double l = 20; l <= std::min(4000, longestPiece); l *= 1.25) {
+        ladder.push_back(int(std::lround(l)));
+    }
+    if (ladder.empty() || cells == 0) {
+        return result;
+    }
+    result.longestTried = 0;
+    const int trials = std::max(1, options.trials);
+    const int threads = std::max(1, options.threads);
+    // Each probe costs at most `trials` attacks, most of them fewer; about nine probes find
+    // both lengths.
+    const int most = trials * 6;
+    int done = 0;
+    std::map<int, LengthRate> seen;
+    // Whether at least `goal` of `trials` attacks at `length` succeed. Attacks stop as soon as
+    // the answer is sure either way, and a length probed before keeps its attacks.
+    auto reaches = [&](int length, double goal) -> bool {
+        LengthRate &entry = seen[length];
+        entry.length = length;
+        const int need = int(std::ceil(goal * trials - 1e-9));
+        std::mutex mutex;
+        std::condition_variable changed;
+        int launched = entry.trials;
+        int running = 0;
+        auto decided = [&] {
+            return entry.successes >= need || entry.trials - entry.successes > trials - need;
+        };
+        auto attack = [&]() {
+            std::unique_lock<std::mutex> lock(mutex);
+            while (!decided() && launched < trials) {
+                const int t = launched++;
+                ++running;
+                lock.unlock();
+                const quint64 seed =
+                    options.seed * 1000003ULL + quint64(length) * 7919ULL + quint64(t);
+                QRandomGenerator pick(quint32(seed ^ (seed >> 32)));
+                QString piece;
+                do {
+                    piece = pieces[pick.bounded(int(pieces.size()))];
+                } while (piece.size() < length);
+                const QString plain =
+                    piece.mid(pick.bounded(int(piece.size()) - length + 1), length);
+                WyRandom draws(seed);
+                const PairText pairs = readPairs(encipher(plain, key, draws));
+                bool success = false;
+                if (pairs.pairCount() >= kMinimumPairs) {
+                    SolverOptions solver;
+                    solver.threads = 1;
+                    solver.timeLimit = options.timeLimit;
+                    solver.seed = seed;
+                    const SolverResult solved =
+                        solveHomophonic(pairs.symbols, pairs.symbolCount(), model, solver);
+                    success = recoveredShare(solved.plaintext, plain) >= kSuccessShare;
+                }
+                lock.lock();
+                --running;
+                ++entry.trials;
+                entry.successes += success;
+                ++done;
+                changed.notify_all();
+            }
+        };
+        std::vector<std::thread> pool;
+        if (options.progress) {
+            // Every attack on a thread of its own; this thread reports.
+            for (int k = 0; k < std::min(threads, trials); ++k) {
+                pool.emplace_back(attack);
+            }
+            std::unique_lock<std::mutex> lock(mutex);
+            while (!(decided() || launched >= trials) || running > 0) {
+                options.progress(done, most);
+                changed.wait_for(lock, std::chrono::milliseconds(200));
+            }
+        } else {
+            for (int k = 1; k < std::min(threads, trials); ++k) {
+                pool.emplace_back(attack);
+            }
+            attack();
+        }
+        for (auto &thread : pool) {
+            thread.join();
+        }
+        result.longestTried = std::max(result.longestTried, length);
+        return entry.successes >= need;
+    };
+    // The first step of the ladder at which `goal` of the attacks succeed, by bisection from
+    // `low`.
+    auto firstReaching = [&](double goal, size_t low) -> size_t {
+        size_t high = ladder.size(); // one past: not reached
+        while (low < high) {
+            const size_t mid = (low + high) / 2;
+            if (reaches(ladder[mid], goal)) {
+                high = mid;
+            } else {
+                low = mid + 1;
+            }
+        }
+        return low;
+    };
+    const size_t at50 = firstReaching(0.5, 0);
+    if (at50 < ladder.size()) {
+        result.n50 = ladder[at50];
+        const size_t at90 = firstReaching(0.9, at50);
+        if (at90 < ladder.size()) {
+            result.n90 = ladder[at90];
+        }
+    }
+    if (options.progress) {
+        options.progress(most, most);
+    }
+    for (const auto &entry : seen) {
+        result.rates.push_back(entry.second);
+    }
+    return result;
+}

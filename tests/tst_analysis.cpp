@@ -1,0 +1,280 @@
+// The cryptanalysis: ciphertext statistics, the legend split, the solver's incremental score and
+// a solve, and balanced keys.
+#include "analysis/Ciphertext.h"
+#include "analysis/EnglishModel.h"
+#include "analysis/Solver.h"
+#include "analysis/Strength.h"
+#include "base/Random.h"
+#include "cipher/Cipher.h"
+#include "tools/RandomFill.h"
+
+#include <QRandomGenerator>
+#include <QSet>
+#include <QTest>
+
+#include <numeric>
+#include <random>
+
+class TestAnalysis : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void countsPairsAsTheDecoderReadsThem_data();
+    void countsPairsAsTheDecoderReadsThem();
+    void splitsCharactersIntoTwoLegends_data();
+    void splitsCharactersIntoTwoLegends();
+    void fitsGroupsIntoLegendsOfElevenByTurningThem();
+    void incrementalCostEqualsAFullRescore();
+    void solvesAThousandCharacters();
+    void balancedKeysFollowEnglish();
+    void expectedMultiplicityMatchesTheEncoder();
+};
+
+void TestAnalysis::countsPairsAsTheDecoderReadsThem_data()
+{
+    QTest::addColumn<QString>("ciphertext");
+    QTest::addColumn<int>("pairs");
+    QTest::addColumn<int>("symbols");
+    QTest::addColumn<double>("ioc");
+    QTest::addColumn<double>("entropy");
+    QTest::addColumn<QString>("counts"); // "symbol count" by count, then name
+
+    // ab and ba are one symbol: 2 + 1 of 3 pairs.
+    const double twoToOne = -(2.0 / 3 * std::log2(2.0 / 3) + 1.0 / 3 * std::log2(1.0 / 3));
+    QTest::newRow("spaced") << "ab cd ba" << 3 << 2 << 1.0 / 3 << twoToOne << "ab 2, cd 1";
+    QTest::newRow("unspaced") << "abcdba" << 3 << 2 << 1.0 / 3 << twoToOne << "ab 2, cd 1";
+    QTest::newRow("runs of spaces")
+        << "  ab   cd ba  " << 3 << 2 << 1.0 / 3 << twoToOne << "ab 2, cd 1";
+    // The space inside a pair drops its first character: "a" goes, then "bc", then "dc".
+    QTest::newRow("space inside a pair") << "a bcdc" << 2 << 2 << 0.0 << 1.0 << "bc 1, cd 1";
+    QTest::newRow("odd end") << "abcdc" << 2 << 2 << 0.0 << 1.0 << "ab 1, cd 1";
+    QTest::newRow("line break ending the file") << "abab\n" << 2 << 1 << 1.0 << 0.0 << "ab 2";
+    QTest::newRow("line break inside") << "a\nab" << 2 << 2 << 0.0 << 1.0 << "\na 1, ab 1";
+    QTest::newRow("one pair") << "xy" << 1 << 1 << 0.0 << 0.0 << "xy 1";
+}
+
+void TestAnalysis::countsPairsAsTheDecoderReadsThem()
+{
+    QFETCH(QString, ciphertext);
+    QFETCH(int, pairs);
+    QFETCH(int, symbols);
+    QFETCH(double, ioc);
+    QFETCH(double, entropy);
+    QFETCH(QString, counts);
+    const CiphertextStats stats = analyzeCiphertext(readPairs(ciphertext));
+    QCOMPARE(stats.pairs, pairs);
+    QCOMPARE(stats.symbols, symbols);
+    QCOMPARE(stats.multiplicity, double(symbols) / pairs);
+    QVERIFY(std::abs(stats.ioc - ioc) < 1e-12);
+    QVERIFY(std::abs(stats.entropy - entropy) < 1e-12);
+    QStringList listed;
+    for (const auto &entry : stats.counts) {
+        listed << QStringLiteral("%1 %2").arg(entry.first).arg(entry.second);
+    }
+    QCOMPARE(listed.join(QStringLiteral(", ")), counts);
+}
+
+void TestAnalysis::splitsCharactersIntoTwoLegends_data()
+{
+    QTest::addColumn<QStringList>("pairs");
+    QTest::addColumn<bool>("possible");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+
+    QTest::newRow("a chain") << QStringList{"ab", "bc", "cd"} << true << "ac"
+                             << "bd";
+    QTest::newRow("a square") << QStringList{"ab", "bc", "cd", "ad"} << true << "ac"
+                              << "bd";
+    QTest::newRow("two groups") << QStringList{"ab", "xy"} << true << "ax"
+                                << "by";
+    QTest::newRow("a grid's worth") << QStringList{"A1", "A2", "B1", "C2"} << true << "12"
+                                    << "ABC";
+    QTest::newRow("a triangle") << QStringList{"ab", "bc", "ac"} << false << ""
+                                << "";
+    QTest::newRow("an odd circle of five")
+        << QStringList{"ab", "bc", "cd", "de", "ae"} << false << ""
+        << "";
+    QTest::newRow("a character paired with itself") << QStringList{"ab", "bb"} << false << ""
+                                                    << "";
+}
+
+void TestAnalysis::splitsCharactersIntoTwoLegends()
+{
+    QFETCH(QStringList, pairs);
+    QFETCH(bool, possible);
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    std::vector<std::pair<QChar, QChar>> chars;
+    for (const QString &pair : pairs) {
+        chars.emplace_back(pair[0], pair[1]);
+    }
+    const LegendSplit split = splitLegends(chars);
+    QCOMPARE(split.possible, possible);
+    QCOMPARE(split.first, first);
+    QCOMPARE(split.second, second);
+}
+
+void TestAnalysis::fitsGroupsIntoLegendsOfElevenByTurningThem()
+{
+    auto split = [](const QStringList &pairs) {
+        std::vector<std::pair<QChar, QChar>> chars;
+        for (const QString &pair : pairs) {
+            chars.emplace_back(pair[0], pair[1]);
+        }
+        return splitLegends(chars);
+    };
+    QString columns;
+    QString rows;
+    // Groups a|bc and d|ef: as found, one side has four; turning the second makes three each.
+    QVERIFY(fitLegends(split({"ab", "ac", "de", "df"}), 3, columns, rows));
+    QCOMPARE(columns.size(), 3);
+    QCOMPARE(rows.size(), 3);
+    QVERIFY(!fitLegends(split({"ab", "ac", "de", "df"}), 2, columns, rows));
+    // One character paired with twelve others needs a legend of twelve.
+    QStringList star;
+    for (char c = 'b'; c <= 'm'; ++c) {
+        star << QString(QLatin1Char('a')) + QLatin1Char(c);
+    }
+    QVERIFY(!fitLegends(split(star), 11, columns, rows));
+    star.removeLast();
+    QVERIFY(fitLegends(split(star), 11, columns, rows));
+    QCOMPARE(std::min(columns.size(), rows.size()), 1);
+    QCOMPARE(QString(columns + rows).size(), 12);
+}
+
+void TestAnalysis::incrementalCostEqualsAFullRescore()
+{
+    const EnglishModel &model = EnglishModel::builtIn();
+    for (quint32 seed = 1; seed <= 40; ++seed) {
+        std::mt19937 random(seed);
+        const int symbolCount = 2 + int(random() % 60);
+        const int length = 5 + int(random() % 400);
+        std::vector<int> symbols(static_cast<size_t>(length));
+        for (int &s : symbols) {
+            s = int(random() % quint32(symbolCount));
+        }
+        std::vector<uint8_t> key(static_cast<size_t>(symbolCount));
+        for (auto &letter : key) {
+            letter = uint8_t(random() % EnglishModel::kLetters);
+        }
+        SolverState state(symbols, symbolCount, model);
+        state.setKey(key);
+        QCOMPARE(state.cost(), state.fullCost());
+        for (int move = 0; move < 300; ++move) {
+            const int symbol = int(random() % quint32(symbolCount));
+            const int letter = int(random() % EnglishModel::kLetters);
+            const qint64 before = state.cost();
+            const int delta = state.tryMove(symbol, letter);
+            if (random() % 2) {
+                state.commit();
+                QCOMPARE(state.cost(), before + delta);
+            } else {
+                state.revert();
+                QCOMPARE(state.cost(), before);
+            }
+            QCOMPARE(state.fullCost(), state.cost());
+        }
+    }
+}
+
+void TestAnalysis::solvesAThousandCharacters()
+{
+    const EnglishModel &model = EnglishModel::builtIn();
+    const QString sample = EnglishModel::sample();
+    const QString plain = sample.mid(sample.indexOf(QLatin1Char('\n')) + 1000, 1000);
+    QCOMPARE(plain.size(), 1000);
+    QRandomGenerator keyDraws(7);
+    const KeySnapshot key = balancedKey(foldedEnglishWeights(model), keyDraws);
+    WyRandom draws(11);
+    const PairText pairs = readPairs(encipher(plain, key, draws));
+    QCOMPARE(pairs.pairCount(), 1000);
+    SolverOptions options;
+    options.threads = 1;
+    // Restarts until two agree, so the result hangs on the seed alone and not on the
+    // machine's speed; the limit is only a guard.
+    options.agreement = 2;
+    options.timeLimit = 60;
+    options.seed = 3;
+    const SolverResult result = solveHomophonic(pairs.symbols, pairs.symbolCount(), model, options);
+    QVERIFY2(recoveredShare(result.plaintext, plain) >= 0.99, qPrintable(result.plaintext));
+}
+
+void TestAnalysis::balancedKeysFollowEnglish()
+{
+    const EnglishModel &model = EnglishModel::builtIn();
+    // Over the 30 letters: every one gets a cell, the space the most, e next, z one.
+    const std::vector<CharacterWeight> letters = foldedEnglishWeights(model);
+    const std::vector<int> counts = balancedCellCounts(letters);
+    QCOMPARE(std::accumulate(counts.begin(), counts.end(), 0), KeyGrid::kCells);
+    QCOMPARE(letters.front().character, QLatin1Char(' '));
+    QCOMPARE(letters[1].character, QLatin1Char('e'));
+    for (size_t i = 0; i < counts.size(); ++i) {
+        QVERIFY(counts[i] >= 1);
+        if (i > 0) {
+            QVERIFY(counts[i] <= counts[i - 1]);
+        }
+        // No cell could move to another character and leave the shares per cell more even.
+        for (size_t j = 0; j < counts.size(); ++j) {
+            if (i != j && counts[j] > 1) {
+                QVERIFY(letters[i].weight / (counts[i] + 1) <=
+                        letters[j].weight / (counts[j] - 1) + 1e-12);
+            }
+        }
+    }
+    QVERIFY(counts.front() > 15);
+    QRandomGenerator random(1);
+    const KeySnapshot key = balancedKey(letters, random);
+    for (size_t i = 0; i < letters.size(); ++i) {
+        QCOMPARE(int(std::count(key.cells.begin(), key.cells.end(), QString(letters[i].character))),
+                 counts[i]);
+    }
+    QSet<QString> legends;
+    for (int k = 0; k < KeyGrid::kSide; ++k) {
+        legends << key.columns[size_t(k)] << key.rows[size_t(k)];
+    }
+    QCOMPARE(legends.size(), 2 * KeyGrid::kSide);
+
+    // All six classes hold 137 characters: the rarest go without a cell.
+    FillChoices all;
+    all.special = true;
+    const std::vector<CharacterWeight> classes = englishWeights(all, model);
+    QCOMPARE(int(classes.size()), 137);
+    const std::vector<int> few = balancedCellCounts(classes);
+    QCOMPARE(std::accumulate(few.begin(), few.end(), 0), KeyGrid::kCells);
+    QCOMPARE(few.front(), 1);
+    QCOMPARE(few.back(), 0);
+}
+
+void TestAnalysis::expectedMultiplicityMatchesTheEncoder()
+{
+    // What strength expects against what the encoder gives, on English under two kinds of key:
+    // a character's first cells take its codes far more often than its last (the scan stops at
+    // each match with 1/3), which an even split across its cells would miss by far.
+    const EnglishModel &model = EnglishModel::builtIn();
+    const QStringList pieces = EnglishModel::sample().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QRandomGenerator keyDraws(5);
+    const KeySnapshot balanced = balancedKey(foldedEnglishWeights(model), keyDraws);
+    for (const int length : {100, 500}) {
+        double symbols = 0;
+        int texts = 0;
+        WyRandom draws(9);
+        for (const QString &piece : pieces) {
+            for (qsizetype at = 0; at + length <= piece.size() && at < 20000; at += 2000) {
+                symbols +=
+                    readPairs(encipher(piece.mid(at, length), balanced, draws)).symbolCount();
+                ++texts;
+            }
+        }
+        const double seen = symbols / texts;
+        const double expected = expectedSymbols(balanced, model, length);
+        QVERIFY2(std::abs(seen - expected) < 0.04 * expected,
+                 qPrintable(QStringLiteral("%1 characters: %2 symbols seen, %3 expected")
+                                .arg(length)
+                                .arg(seen)
+                                .arg(expected)));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestAnalysis)
+#include "tst_analysis.moc"
