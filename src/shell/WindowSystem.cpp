@@ -13,6 +13,19 @@
 
 namespace {
 
+// The frame as Qt knows it, turned from its logical pixels into device pixels.
+QMargins qtFrameExtents(const QWidget *window)
+{
+    const QWindow *handle = window->windowHandle();
+    if (!handle) {
+        return {};
+    }
+    const QMargins m = handle->frameMargins();
+    const qreal r = handle->devicePixelRatio();
+    return QMargins(qRound(m.left() * r), qRound(m.top() * r), qRound(m.right() * r),
+                    qRound(m.bottom() * r));
+}
+
 #ifdef QUILLMOOR_HAVE_XCB
 struct FreeReply {
     void operator()(void *reply) const { std::free(reply); }
@@ -107,7 +120,9 @@ public:
         // Left, right, top, bottom.
         const QList<quint32> e = cardinals(m_connection, static_cast<xcb_window_t>(window->winId()),
                                            m_extents, XCB_ATOM_CARDINAL, 4);
-        return e.size() == 4 ? QMargins(int(e[0]), int(e[2]), int(e[1]), int(e[3])) : QMargins();
+        // Until the window manager sets the property, Qt reads the frame from the window tree.
+        return e.size() == 4 ? QMargins(int(e[0]), int(e[2]), int(e[1]), int(e[3]))
+                             : qtFrameExtents(window);
     }
 
 private:
@@ -129,17 +144,7 @@ public:
 
     std::optional<QRect> clientRect(const QWidget *) override { return std::nullopt; }
 
-    QMargins frameExtents(const QWidget *window) override
-    {
-        const QWindow *handle = window->windowHandle();
-        if (!handle) {
-            return {};
-        }
-        const QMargins m = handle->frameMargins();
-        const qreal r = handle->devicePixelRatio();
-        return QMargins(qRound(m.left() * r), qRound(m.top() * r), qRound(m.right() * r),
-                        qRound(m.bottom() * r));
-    }
+    QMargins frameExtents(const QWidget *window) override { return qtFrameExtents(window); }
 };
 
 } // namespace
