@@ -14,7 +14,17 @@ start_xvfb() { # log file, screen (WxHxD)
     export DISPLAY
 }
 
-window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1; }
+# The shown window of this caption, or nothing. xdotool's search comes back empty now and then
+# while another window is being destroyed, so an empty answer is asked again.
+window() {
+    local id="" try
+    for try in 1 2 3; do
+        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1 || true)
+        [ -n "$id" ] && break
+        [ "$try" = 3 ] || sleep 0.05
+    done
+    echo "$id"
+}
 
 # The client area of a window on the screen: x y width height.
 client() {

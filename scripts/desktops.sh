@@ -154,7 +154,8 @@ check_front() {
     xdotool key BackSpace C
     in_front "$error" Key
     id=$(window "$error")
-    [ -z "$id" ] || wmctrl -i -c "$id"
+    [ -z "$id" ] || wmctrl -i -c "$id" || true
+    for _ in $(seq 30); do [ -z "$(window "$error")" ] && break; sleep 0.1; done
     choose "$menu_about" Down Return
     in_front About About
     choose "$menu_edit" Down Down Return
@@ -164,7 +165,7 @@ check_front() {
     for caption in Output Input; do
         id=$(window "$caption")
         [ -n "$id" ] || { front_faults="$front_faults $caption not shown;"; continue; }
-        wmctrl -i -c "$id"
+        wmctrl -i -c "$id" || true
         for _ in $(seq 30); do [ -z "$(window "$caption")" ] && break; sleep 0.1; done
         [ "$caption" = Output ] && downs=(Down Down) || downs=(Down)
         choose "$menu_view" Down Right "${downs[@]}" Return
@@ -173,6 +174,7 @@ check_front() {
         sleep 0.5
         all_four_shown "closing and showing $caption"
     done
+    kill -0 "$app" 2>/dev/null || front_faults="$front_faults the program ended;"
 }
 
 # Starts the program STARTS times and checks each start and a Reset Windows after scattering.
