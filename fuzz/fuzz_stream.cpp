@@ -1,6 +1,7 @@
 // Bytes cut into blocks at arbitrary places, as a stream is read: the text decoded block by
 // block, and then deciphered and enciphered piece by piece, must be what the whole input gives
-// at once; and the decoder must call UTF-8 invalid exactly where Qt's own decoder does.
+// at once; the bytes deciphered straight to bytes must give what the text gives; and the decoder
+// must call UTF-8 invalid exactly where Qt's own decoder does.
 #include "base/ByteText.h"
 #include "base/Random.h"
 #include "cipher/Cipher.h"
@@ -68,13 +69,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         Q_UNUSED(qtText);
         check(qt.hasError() == !wholeOk);
     }
+
+    // The bytes deciphered straight to bytes, cut at the same places: what the text gives, or an
+    // error at the same byte.
+    const KeySnapshot &key = defaultKey();
+    TextDecoder input(encoding);
+    ByteDecoder direct(key, encoding);
+    QByteArray directOut;
+    bool directOk = true;
+    at = 0;
+    for (size_t cut : cuts) {
+        cut = std::min(cut, bytes.size());
+        if (cut < at || !directOk) {
+            continue;
+        }
+        directOk = direct.decipher(input, bytes.data() + at, qsizetype(cut - at), directOut);
+        at = cut;
+    }
+    directOk = directOk &&
+               direct.decipher(input, bytes.data() + at, qsizetype(bytes.size() - at), directOut) &&
+               input.finish();
+    check(directOk == wholeOk);
+    check(input.errorOffset() == whole.errorOffset());
+
     if (!wholeOk) {
         return 0;
     }
     check(wholeText == pieceText);
+    QByteArray expected;
+    encodeText(decipher(wholeText, key), encoding, expected);
+    check(directOut == expected);
 
     // The same text through the engine, cut at the same places in its code units.
-    const KeySnapshot &key = defaultKey();
     const QString plain = decipher(wholeText, key);
     Decoder decoder(key);
     WyRandom a(size);

@@ -62,7 +62,6 @@ private slots:
     void agreesWithTheLiteralCipherHoweverOftenCharactersRepeat_data();
     void agreesWithTheLiteralCipherHoweverOftenCharactersRepeat();
     void longTextsHaveNoCounterLimit();
-    void caseForcing();
 };
 
 void TestCipher::encipherFollowsTheDraws()
@@ -375,13 +374,6 @@ void TestCipher::longTextsHaveNoCounterLimit()
     const QString cipher = encipher(plain, k, rng);
     QVERIFY(cipher.size() >= 2000000);
     QCOMPARE(::decipher(cipher, k), plain);
-}
-
-void TestCipher::caseForcing()
-{
-    QCOMPARE(forceCase(QStringLiteral("Ab\u00e9"), true, false), QStringLiteral("AB\u00c9"));
-    QCOMPARE(forceCase(QStringLiteral("Ab\u00c9"), false, true), QStringLiteral("ab\u00e9"));
-    QCOMPARE(forceCase(QStringLiteral("Ab"), false, false), QStringLiteral("Ab"));
 }
 
 QTEST_GUILESS_MAIN(TestCipher)

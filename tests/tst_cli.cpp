@@ -2,6 +2,7 @@
 #include "base/Ansi.h"
 #include "base/Random.h"
 #include "cipher/Cipher.h"
+#include "cipher/Panes.h"
 #include "key/KeyFile.h"
 
 #include <QDir>
@@ -184,9 +185,12 @@ private slots:
     void frozenClockRevealsNothing();
     void keyFilesAreForTheirOwner();
     void closedPipeEndsQuietly();
+    void closedStandardStreamsAreNamed();
     void helpAndVersion();
     void outputTargets_data();
     void outputTargets();
+    void inputIsNeverItsOwnOutput_data();
+    void inputIsNeverItsOwnOutput();
     void fullStandardOutputFails_data();
     void fullStandardOutputFails();
     void checkFindsBrokenLegends_data();
@@ -200,6 +204,7 @@ private slots:
     void dashIsStandardInputAndOutput();
     void builtInKeyIsTold();
     void bashCompletesCommandsAndOptions();
+    void completionScriptsAreWhole();
     void filesystemWithoutNamelessFiles();
 
 private:
@@ -465,6 +470,33 @@ void TestCli::errorsExitWithTwoAndLeaveNoFile_data()
     QTest::newRow("check of a missing key file")
         << QStringList{QStringLiteral("check"), QStringLiteral("missing.crk")} << QByteArray()
         << QStringLiteral("missing.crk: Cannot open the key file");
+    // A key that garbles its own ciphertext is not rated: every attack on it would fail.
+    const auto keyBytes = [](const QString &column0, const QString &row2) {
+        KeySnapshot key = defaultKey();
+        key.setColumn(0, column0);
+        key.setRow(2, row2);
+        QByteArray bytes;
+        KeyFileWriter().encode(key, bytes);
+        return bytes;
+    };
+    QTest::newRow("strength of a key with a legend box of two characters")
+        << QStringList{QStringLiteral("strength"), QStringLiteral("-")}
+        << keyBytes(defaultKey().column(0), QStringLiteral("ab"))
+        << QStringLiteral("standard input: the key cannot decipher what it enciphers");
+    QTest::newRow("strength of a key with a repeated legend")
+        << QStringList{QStringLiteral("strength"), QStringLiteral("-")}
+        << keyBytes(defaultKey().column(1), defaultKey().row(2))
+        << QStringLiteral("duplicate of X- 2");
+    // An unset variable in a script: never the built-in key, standard input or output.
+    QTest::newRow("empty key name")
+        << QStringList{QStringLiteral("encipher"), QStringLiteral("-k"), QString(),
+                       QStringLiteral("-o"), out}
+        << QByteArray("x") << QStringLiteral("-k needs a value, not an empty one");
+    QTest::newRow("empty output name")
+        << QStringList{QStringLiteral("keygen"), QStringLiteral("--output"), QString()}
+        << QByteArray() << QStringLiteral("--output needs a value, not an empty one");
+    QTest::newRow("empty key file argument") << QStringList{QStringLiteral("show"), QString()}
+                                             << QByteArray() << QStringLiteral("an empty argument");
 }
 
 void TestCli::errorsExitWithTwoAndLeaveNoFile()
@@ -679,6 +711,15 @@ void TestCli::analyzeCountsTheSymbols()
                 .out)
             .object();
     QVERIFY(odd.value(QStringLiteral("legends")).isNull());
+    // Symbols are the ciphertext's own characters: shown visibly, and as written even when they
+    // look like a placeholder.
+    const Run marks = cli({QStringLiteral("analyze")}, "%1 %1 %2 \x1b]0;owned\x07\n");
+    QCOMPARE(marks.code, 0);
+    const QString shown = QString::fromUtf8(marks.out);
+    QVERIFY2(shown.contains(QStringLiteral("\n  %1 2\n")), marks.out.constData());
+    QVERIFY2(shown.contains(QStringLiteral("\n  %2 1\n")), marks.out.constData());
+    QVERIFY2(shown.contains(QStringLiteral("\n  \u241b] 1\n")), marks.out.constData());
+    QVERIFY2(!marks.out.contains('\x1b') && !marks.out.contains('\x07'), marks.out.constData());
 }
 
 void TestCli::solveRecoversTheTextAndItsKey()
@@ -843,6 +884,34 @@ void TestCli::closedPipeEndsQuietly()
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);
     QCOMPARE(process.readAllStandardError(), QByteArray());
+}
+
+void TestCli::closedStandardStreamsAreNamed()
+{
+    // A stream the caller closed is named as closed, not mistaken for whatever the program
+    // opens next in its place.
+    const QString key = writeKey(QStringLiteral("key.crk"), defaultKey());
+    const struct {
+        int fd;
+        QStringList arguments;
+        const char *message;
+    } cases[] = {
+        {STDIN_FILENO,
+         {QStringLiteral("encipher"), QStringLiteral("-k"), key},
+         "quillmoor-cli: standard input: Bad file descriptor\n"},
+        {STDOUT_FILENO,
+         {QStringLiteral("show"), key},
+         "quillmoor-cli: standard output: Bad file descriptor\n"},
+    };
+    for (const auto &c : cases) {
+        QProcess process;
+        const int fd = c.fd;
+        process.setChildProcessModifier([fd] { ::close(fd); });
+        process.start(QStringLiteral(QUILLMOOR_CLI), c.arguments);
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitCode(), 2);
+        QCOMPARE(process.readAllStandardError(), QByteArray(c.message));
+    }
 }
 
 void TestCli::helpAndVersion()
@@ -1266,6 +1335,57 @@ void TestCli::signalCancelsTheWrite()
              QStringList());
 }
 
+void TestCli::inputIsNeverItsOwnOutput_data()
+{
+    // "@IN@" is the input file, "@DIR@" a folder beside it.
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+    const QString in = QStringLiteral("@IN@");
+    const QStringList solve{QStringLiteral("solve"), QStringLiteral("--threads"),
+                            QStringLiteral("1"),     QStringLiteral("--time-limit"),
+                            QStringLiteral("1"),     in};
+    QTest::newRow("solve's text onto its input")
+        << solve + QStringList{QStringLiteral("-o"), in} << QStringLiteral("is the input");
+    QTest::newRow("solve's key onto its input, forced")
+        << solve + QStringList{QStringLiteral("--key-out"), in, QStringLiteral("--force")}
+        << QStringLiteral("is the input");
+    QTest::newRow("solve's key into a folder")
+        << solve + QStringList{QStringLiteral("--key-out"), QStringLiteral("@DIR@")}
+        << QStringLiteral("Is a directory");
+    QTest::newRow("import onto its input, forced")
+        << QStringList{QStringLiteral("import"), in, QStringLiteral("-o"), in,
+                       QStringLiteral("--force")}
+        << QStringLiteral("is the input");
+}
+
+void TestCli::inputIsNeverItsOwnOutput()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    const bool import = arguments.first() == QLatin1String("import");
+    // A json key for import, a ciphertext of English for solve.
+    const QByteArray content =
+        import ? cli({QStringLiteral("show"), QStringLiteral("--format"), QStringLiteral("json"),
+                      QStringLiteral(QUILLMOOR_TEST_DATA) + QStringLiteral("/valid.crk")})
+                     .out
+               : cli({QStringLiteral("encipher"), QStringLiteral("--quiet"),
+                      QStringLiteral("--seed"), QStringLiteral("3")},
+                     "it was the best of times, it was the worst of times")
+                     .out;
+    QVERIFY(!content.isEmpty());
+    const QString in = path(import ? QStringLiteral("key.json") : QStringLiteral("letter.qm"));
+    writeAll(in, content);
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("folder")));
+    arguments.replaceInStrings(QStringLiteral("@IN@"), in);
+    arguments.replaceInStrings(QStringLiteral("@DIR@"), path(QStringLiteral("folder")));
+    const Run run = cli(arguments);
+    QCOMPARE(run.code, 2);
+    QVERIFY2(QString::fromUtf8(run.err).contains(message), run.err.constData());
+    // Refused before the search: nothing printed, the input as it was.
+    QVERIFY2(run.out.isEmpty(), run.out.constData());
+    QCOMPARE(readAll(in), content);
+}
+
 void TestCli::dashIsStandardInputAndOutput()
 {
     const QByteArray key = cli({QStringLiteral("keygen"), QStringLiteral("--seed"),
@@ -1352,6 +1472,30 @@ void TestCli::bashCompletesCommandsAndOptions()
     }
 }
 
+void TestCli::completionScriptsAreWhole()
+{
+    // Each shell reads its script without a syntax error, and a description the help wraps
+    // onto two lines reaches the shell whole, not cut at the wrap.
+    for (const QString &shell :
+         {QStringLiteral("bash"), QStringLiteral("zsh"), QStringLiteral("fish")}) {
+        const Run script = cli({QStringLiteral("completion"), shell});
+        QCOMPARE(script.code, 0);
+        QVERIFY2(script.out.contains("keep the line breaks (default: the whole input is one "
+                                     "text).") ||
+                     shell == QLatin1String("bash"),
+                 qPrintable(shell));
+        if (QStandardPaths::findExecutable(shell).isEmpty()) {
+            continue;
+        }
+        const QString file = path(QStringLiteral("completion.") + shell);
+        writeAll(file, script.out);
+        QProcess check;
+        check.start(shell, {QStringLiteral("-n"), file});
+        QVERIFY(check.waitForFinished(10000));
+        QVERIFY2(check.exitCode() == 0, check.readAllStandardError().constData());
+    }
+}
+
 void TestCli::filesystemWithoutNamelessFiles()
 {
     // FUSE has no O_TMPFILE, so writes there go through a named temporary file: a bindfs mount
@@ -1395,8 +1539,9 @@ void TestCli::filesystemWithoutNamelessFiles()
         ::kill(static_cast<pid_t>(process.processId()), signal);
         QVERIFY(process.waitForFinished(60000));
         QCOMPARE(process.exitCode(), 128 + signal);
-        // ...and gone with it.
-        QCOMPARE(onDisk(), QStringList());
+        // ...and gone with it. FUSE hides a file removed while open (.fuse_hidden…) until it
+        // hears of the close, which comes a moment after the program has ended.
+        QTRY_COMPARE_WITH_TIMEOUT(onDisk(), QStringList(), 5000);
     }
 
     // A finished write takes the old file's place and keeps its permissions.
@@ -1428,7 +1573,9 @@ void TestCli::filesystemWithoutNamelessFiles()
         won += run->exitCode() == 0;
     }
     QCOMPARE(won, 1);
-    QCOMPARE(onDisk(), (QStringList{QStringLiteral("k.crk"), QStringLiteral("out.txt")}));
+    QTRY_COMPARE_WITH_TIMEOUT(onDisk(),
+                              (QStringList{QStringLiteral("k.crk"), QStringLiteral("out.txt")}),
+                              5000);
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -54,6 +54,7 @@ private slots:
     void outputFilesHoldLatestResult();
     void unwritableOutputFileIsReportedOnce();
     void millionCharacterPanes();
+    void caseForcing();
 };
 
 void TestPanes::typingEnciphersOncePaused()
@@ -319,6 +320,13 @@ void TestPanes::millionCharacterPanes()
     QTest::keyClick(p.cipher(), Qt::Key_End);
     QTest::keyClick(p.cipher(), Qt::Key_Space);
     QCOMPARE(p.plain()->text(), plain);
+}
+
+void TestPanes::caseForcing()
+{
+    QCOMPARE(forceCase(QStringLiteral("Ab\u00e9"), true, false), QStringLiteral("AB\u00c9"));
+    QCOMPARE(forceCase(QStringLiteral("Ab\u00c9"), false, true), QStringLiteral("ab\u00e9"));
+    QCOMPARE(forceCase(QStringLiteral("Ab"), false, false), QStringLiteral("Ab"));
 }
 
 QTEST_MAIN(TestPanes)

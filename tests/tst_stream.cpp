@@ -82,6 +82,16 @@ std::vector<qsizetype> everyByte(qsizetype size)
     return cuts;
 }
 
+// Bytes drawn from `pieces` (each a whole character or more, or a broken one), `count` of them.
+QByteArray randomBytes(WyRandom &rng, const QList<QByteArray> &pieces, int count)
+{
+    QByteArray bytes;
+    for (int i = 0; i < count; ++i) {
+        bytes += pieces.at(rng.draw(int(pieces.size()), 0));
+    }
+    return bytes;
+}
+
 } // namespace
 
 class TestStream : public QObject
@@ -96,6 +106,8 @@ private slots:
     void invalidBytesAreFoundAtTheirOffset_data();
     void invalidBytesAreFoundAtTheirOffset();
     void windows1252MapsEveryByte();
+    void bytesDecipherAsTheirText_data();
+    void bytesDecipherAsTheirText();
 };
 
 void TestStream::piecesEncipherAsTheWholeText()
@@ -261,6 +273,112 @@ void TestStream::windows1252MapsEveryByte()
     QCOMPARE(back, all);
     QCOMPARE(decodeInBlocks(QByteArray("a\r\nb\r"), TextEncoding::Windows1252, {0, 2, 5}),
              QStringLiteral("a\nb\n"));
+}
+
+void TestStream::bytesDecipherAsTheirText_data()
+{
+    QTest::addColumn<KeySnapshot>("key");
+    QTest::addColumn<int>("encoding");
+    QTest::addColumn<QList<QByteArray>>("pieces");
+    QTest::addColumn<bool>("suits");
+
+    // The legends of the default key, many times over, so that most pieces are pairs.
+    QList<QByteArray> legends;
+    for (const char ch : QByteArray("CRYPTOGAMSW0123456789#")) {
+        legends << QByteArray(1, ch) << QByteArray(1, ch);
+    }
+    const QList<QByteArray> utf8 = legends + QList<QByteArray>{" ",
+                                                               " ",
+                                                               "x",
+                                                               "\n",
+                                                               "\r",
+                                                               "\r\n",
+                                                               "\x7f",
+                                                               "\xc3\xa9",
+                                                               "\xe2\x82\xac",
+                                                               "\xf0\x9f\x99\x82",
+                                                               "\xe2\x80\xa9",
+                                                               "\xef\xbb\xbf",
+                                                               "\xe0\xa4\x85",
+                                                               "\xed\x9f\xbf",
+                                                               "\xf4\x8f\xbf\xbf"};
+    const QList<QByteArray> cp1252 =
+        legends +
+        QList<QByteArray>{
+            " ", " ", "x", "\n", "\r", "\r\n", "\x80", "\x81", "\xe9", "\xff", QByteArray(1, 0)};
+    // Bytes that are not UTF-8, or not where they stand.
+    const QList<QByteArray> broken = {
+        "\xff", "\xc0\xaf", "\xe0\x80\x80", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xf0\x80\x80\x80",
+        "\x80", "\xc3 "};
+    const int u = int(TextEncoding::Utf8);
+    const int w = int(TextEncoding::Windows1252);
+
+    KeySnapshot accented = defaultKey();
+    accented.setColumn(3, QStringLiteral("\u00e9"));
+    KeySnapshot longCell = defaultKey();
+    longCell.setCell(14, QStringLiteral("a long cell"));
+    KeySnapshot lineLegend = defaultKey();
+    lineLegend.setRow(2, QStringLiteral("\n"));
+    WyRandom rng(8);
+    const KeySnapshot awkward = awkwardKey(rng);
+
+    // Legends of printable ASCII are read straight from the bytes; the others go through the
+    // text.
+    QTest::newRow("utf-8, read straight") << defaultKey() << u << utf8 << true;
+    QTest::newRow("utf-8, a cell longer than a slot") << longCell << u << utf8 << true;
+    QTest::newRow("utf-8, an accented legend")
+        << accented << u << (utf8 + QList<QByteArray>{"\xc3\xa9"}) << false;
+    QTest::newRow("utf-8, a line break as a legend") << lineLegend << u << utf8 << false;
+    QTest::newRow("utf-8, a key of every kind") << awkward << u << utf8 << false;
+    QTest::newRow("utf-8, broken bytes") << defaultKey() << u << (utf8 + broken) << true;
+    QTest::newRow("windows-1252, read straight") << defaultKey() << w << cp1252 << true;
+    QTest::newRow("windows-1252, an accented legend")
+        << accented << w << (cp1252 + QList<QByteArray>{"\xe9"}) << false;
+}
+
+void TestStream::bytesDecipherAsTheirText()
+{
+    QFETCH(KeySnapshot, key);
+    QFETCH(int, encoding);
+    QFETCH(QList<QByteArray>, pieces);
+    QFETCH(bool, suits);
+    const auto enc = static_cast<TextEncoding>(encoding);
+    // A key it does not suit is left to the text, but the bytes still come out the same.
+    QCOMPARE(ByteDecoder::suits(key), suits);
+    WyRandom rng(9);
+    for (int round = 0; round < 40; ++round) {
+        const QByteArray bytes = (round % 4 == 0 ? QByteArray("\xef\xbb\xbf") : QByteArray()) +
+                                 randomBytes(rng, pieces, 1500);
+        // What the text in between gives.
+        TextDecoder textDecoder(enc);
+        QString text;
+        const bool valid =
+            textDecoder.decode(bytes.constData(), bytes.size(), text) && textDecoder.finish();
+        QByteArray expected;
+        encodeText(decipher(text, key), enc, expected);
+
+        TextDecoder input(enc);
+        ByteDecoder decoder(key, enc);
+        QByteArray out;
+        bool good = true;
+        const std::vector<qsizetype> cuts = round % 2 == 0 ? std::vector<qsizetype>{0, bytes.size()}
+                                                           : randomCuts(rng, bytes.size());
+        for (size_t i = 1; i < cuts.size() && good; ++i) {
+            good = decoder.decipher(input, bytes.constData() + cuts[i - 1], cuts[i] - cuts[i - 1],
+                                    out);
+        }
+        good = good && input.finish();
+        QCOMPARE(good, valid);
+        if (valid) {
+            QCOMPARE(out, expected);
+        } else {
+            QCOMPARE(input.errorOffset(), textDecoder.errorOffset());
+        }
+    }
+    // A cell that holds half of a pair of surrogates is left to the text.
+    KeySnapshot half = key;
+    half.setCell(0, QString(QChar(0xD83D)));
+    QVERIFY(!ByteDecoder::suits(half));
 }
 
 QTEST_GUILESS_MAIN(TestStream)

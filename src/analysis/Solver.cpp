@@ -234,8 +234,9 @@ void anneal(SolverState &state, const EnglishModel &model, FastRandom &random, S
     for (qint64 it = 0; it < iterations; ++it) {
         if ((it & 1023) == 0) {
             temperature = startTemperature * std::pow(ratio, double(it / 1024));
-            if ((it & 16383) == 0 &&
-                (shared.stop.load(std::memory_order_relaxed) || Clock::now() >= shared.deadline)) {
+            // A move costs as much as its symbol occurs, so on a long text a block of them can
+            // take a while: the limit is looked at every block.
+            if (shared.stop.load(std::memory_order_relaxed) || Clock::now() >= shared.deadline) {
                 break;
             }
         }
@@ -258,9 +259,12 @@ void anneal(SolverState &state, const EnglishModel &model, FastRandom &random, S
     }
     // Climb from the best key of the run.
     state.setKey(bestKey);
-    for (bool better = true; better;) {
+    const auto timeIsUp = [&shared] {
+        return shared.stop.load(std::memory_order_relaxed) || Clock::now() >= shared.deadline;
+    };
+    for (bool better = true; better && !timeIsUp();) {
         better = false;
-        for (int s = 0; s < symbols; ++s) {
+        for (int s = 0; s < symbols && !timeIsUp(); ++s) {
             int bestLetter = -1;
             int bestDelta = 0;
             for (int l = 0; l < EnglishModel::kLetters; ++l) {

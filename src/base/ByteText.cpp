@@ -1,13 +1,10 @@
 #include "ByteText.h"
 
 #include "Ansi.h"
+#include "FastPaths.h"
 
 #include <array>
 #include <cstring>
-
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -145,22 +142,12 @@ bool TextDecoder::decodeUtf8(const unsigned char *p, const unsigned char *end, c
         }
     }
     while (p < end) {
-#ifdef __SSE2__
-        // Sixteen ASCII bytes without a CR at a time, widened in two stores.
-        if (!m_afterCr && end - p >= 16) {
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-            const __m128i cr = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(kCarriageReturn));
-            if ((_mm_movemask_epi8(bytes) | _mm_movemask_epi8(cr)) == 0) {
-                const __m128i zero = _mm_setzero_si128();
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(dst), _mm_unpacklo_epi8(bytes, zero));
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + 8),
-                                 _mm_unpackhi_epi8(bytes, zero));
-                dst += 16;
-                p += 16;
-                continue;
-            }
+        // Sixteen ASCII bytes without a CR at a time.
+        if (!m_afterCr && end - p >= 16 && FastPaths::widenAscii16(p, kCarriageReturn, dst)) {
+            dst += 16;
+            p += 16;
+            continue;
         }
-#endif
         if (!m_afterCr && end - p >= 8 && plainAsciiWord(p)) {
             for (int i = 0; i < 8; ++i) {
                 dst[i] = p[i];

@@ -28,6 +28,14 @@ public:
     bool finish();
     qint64 errorOffset() const { return m_errorOffset; }
 
+    // For a reader that takes some bytes straight (ByteDecoder): between characters, with no CR
+    // just read whose LF would be dropped and no error met.
+    bool atBoundary() const { return m_carryLength == 0 && !m_afterCr && m_errorOffset < 0; }
+    // Bytes consumed so far.
+    qint64 offset() const { return m_offset; }
+    // `size` bytes were read elsewhere: valid whole characters, none of them a CR.
+    void skip(qsizetype size) { m_offset += size; }
+
 private:
     bool decodeUtf8(const unsigned char *p, const unsigned char *end, char16_t *&dst);
     void put(char32_t ch, char16_t *&dst);

@@ -29,7 +29,7 @@ public:
 // mixed by one 64 × 64 → 128-bit multiplication. The state is the counter alone, so the value
 // any number of draws ahead is one multiply-add and one mix away: the encoder leans on that to
 // skip over the cells between matches, and to work out several draws from one state at once.
-class WyRandom : public Random
+class WyRandom final : public Random
 {
 public:
     static constexpr quint64 kStep = 0xa0761d6478bd642fULL;
@@ -47,18 +47,9 @@ public:
     // The mixed value of the counter `state`; its top 32 bits are the bits next() uses.
     static quint64 output(quint64 state)
     {
-#if defined(__GNUC__) && defined(__x86_64__)
-        // One mul by hand: through __int128, GCC sends the low half of the product through
-        // memory when the value goes on into an asm statement, as it does in the encoder.
-        quint64 low = state;
-        quint64 high;
-        asm("mulq %[factor]" : "+a"(low), "=d"(high) : [factor] "r"(state ^ kMix) : "cc");
-        return low ^ high;
-#else
         __extension__ using Wide = unsigned __int128;
         const Wide product = static_cast<Wide>(state) * (state ^ kMix);
         return static_cast<quint64>(product) ^ static_cast<quint64>(product >> 64);
-#endif
     }
     // With state() and setState(), a caller can work out draws ahead of the generator: the
     // k-th next value from now (k = 1, 2, …) comes from output(state() + k × kStep).

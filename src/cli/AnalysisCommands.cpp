@@ -261,15 +261,18 @@ int analyzeCommand(const QStringList &arguments)
     out += QStringLiteral("Index of coincidence: %1\n").arg(number(stats.ioc, 4));
     out += QStringLiteral("Entropy:              %1 bits\n").arg(number(stats.entropy, 3));
     if (stats.legends.possible) {
-        out += QStringLiteral("Legends:              %1 | %2\n")
-                   .arg(stats.legends.first, stats.legends.second);
+        out +=
+            QStringLiteral("Legends:              %1 | %2\n")
+                .arg(visibleControls(stats.legends.first), visibleControls(stats.legends.second));
     } else {
         out += QStringLiteral("Legends:              none (some pair joins two characters that "
                               "must share a legend)\n");
     }
     out += QStringLiteral("Counts:\n");
     for (const auto &entry : stats.counts) {
-        out += QStringLiteral("  %1 %2\n").arg(entry.first).arg(entry.second);
+        // One arg() for both: a symbol such as "%1" is text, not a place for the count.
+        out += QStringLiteral("  %1 %2\n")
+                   .arg(visibleControls(entry.first), QString::number(entry.second));
     }
     printOut(out);
     return Success;
@@ -329,12 +332,28 @@ int solveCommand(const QStringList &arguments)
     if (files.size() > 1) {
         return usageError(command, QStringLiteral("one input file at most"));
     }
+    const QString inputPath = files.isEmpty() ? QStringLiteral("-") : files.first();
     const QString keyPath = parser.value(keyOut);
     if (!keyPath.isEmpty() && !mayReplace(keyPath, parser.isSet(force))) {
         return Failure;
     }
+    // Both outputs are refused before the search, not after it: the input itself, a folder.
+    Output out(parser.value(output));
+    out.protect(inputPath, QStringLiteral("the input"));
+    if (!out.resolve()) {
+        report(out.name(), out.errorString());
+        return Failure;
+    }
+    if (!keyPath.isEmpty()) {
+        Output keyTarget(keyPath);
+        keyTarget.protect(inputPath, QStringLiteral("the input"));
+        if (!keyTarget.resolve()) {
+            report(keyTarget.name(), keyTarget.errorString());
+            return Failure;
+        }
+    }
     PairText pairs;
-    if (!readPairText(files.value(0), kMinimumPairs, pairs)) {
+    if (!readPairText(inputPath, kMinimumPairs, pairs)) {
         return Failure;
     }
     const bool status = statusShown();
@@ -355,7 +374,6 @@ int solveCommand(const QStringList &arguments)
                         .arg(number(solved.seconds, 1)));
         writeError("\n");
     }
-    Output out(parser.value(output));
     if (!out.open() || !out.write((solved.plaintext + QLatin1Char('\n')).toUtf8()) ||
         !out.commit()) {
         if (!out.brokenPipe()) {
@@ -370,7 +388,7 @@ int solveCommand(const QStringList &arguments)
             report(keyPath, QStringLiteral("no key written: ") + error);
             return Failure;
         }
-        if (!saveKey(keyPath, key, parser.isSet(force), keyPath)) {
+        if (!saveKey(keyPath, key, parser.isSet(force), keyPath, inputPath)) {
             return Failure;
         }
     }
@@ -402,7 +420,8 @@ int strengthCommand(const QStringList &arguments)
     for (const QCommandLineOption &option : {format, trials, threads, seed}) {
         parser.addOption(option);
     }
-    parser.addPositionalArgument(QStringLiteral("KEY.crk"), QStringLiteral("The key file."));
+    parser.addPositionalArgument(QStringLiteral("KEY.crk"),
+                                 QStringLiteral("The key file (- for standard input)."));
     if (const auto code =
             parseCommand(parser, command, QStringLiteral("[options] KEY.crk"), arguments)) {
         return *code;
@@ -423,6 +442,16 @@ int strengthCommand(const QStringList &arguments)
     }
     KeySnapshot key;
     if (!loadKey(files.first(), key)) {
+        return Failure;
+    }
+    // Attacks on a key that garbles its own ciphertext fail for that reason alone, which would
+    // rate a broken key as a strong one.
+    if (const QStringList findings = keyFindings(key); !findings.isEmpty()) {
+        report(files.first() == QLatin1String("-") ? QStringLiteral("standard input")
+                                                   : files.first(),
+               QStringLiteral("the key cannot decipher what it enciphers, so there is nothing to "
+                              "rate ('quillmoor-cli check' lists why): ") +
+                   findings.first());
         return Failure;
     }
     const bool status = statusShown();

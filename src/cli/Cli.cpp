@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -184,6 +185,24 @@ std::optional<int> parseCommand(QCommandLineParser &parser, const QString &comma
                      QStringLiteral("Usage: quillmoor-cli %1 %2").arg(command, synopsis));
         printOut(text);
         return Success;
+    }
+    // An empty name would stand for standard input or output, or the built-in key: a script's
+    // unset variable must not quietly become one of them.
+    for (const QString &name : parser.optionNames()) {
+        const QStringList values = parser.values(name);
+        if (std::any_of(values.begin(), values.end(),
+                        [](const QString &v) { return v.isEmpty(); })) {
+            return usageError(
+                command,
+                QStringLiteral("%1%2 needs a value, not an empty one")
+                    .arg(name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--"), name));
+        }
+    }
+    const QStringList positional = parser.positionalArguments();
+    if (std::any_of(positional.begin(), positional.end(),
+                    [](const QString &v) { return v.isEmpty(); })) {
+        return usageError(
+            command, QStringLiteral("an empty argument; name a file, or - for standard input"));
     }
     return std::nullopt;
 }

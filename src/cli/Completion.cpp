@@ -35,11 +35,18 @@ std::vector<OptionSpec> optionsOf(const Command &command)
     static const QRegularExpression line(
         QStringLiteral("^  (?:-(\\w), )?--([\\w-]+)( <[^>]+>)?\\s+(.*)$"));
     std::vector<OptionSpec> options;
+    bool inOption = false;
     for (const QString &text : QString::fromUtf8(help).split(QLatin1Char('\n'))) {
         const QRegularExpressionMatch match = line.match(text);
         if (match.hasMatch()) {
             options.push_back(
                 {match.captured(1), match.captured(2), match.hasCaptured(3), match.captured(4)});
+            inOption = true;
+        } else if (inOption && text.startsWith(QLatin1String("   ")) && !text.trimmed().isEmpty()) {
+            // The help wraps a long description onto indented lines: the shells get it whole.
+            options.back().description += QLatin1Char(' ') + text.trimmed();
+        } else {
+            inOption = false;
         }
     }
     return options;

@@ -169,7 +169,8 @@ bool loadKey(const QString &path, KeySnapshot &key)
     return true;
 }
 
-bool saveKey(const QString &path, const KeyGrid &key, bool force, const QString &source)
+bool saveKey(const QString &path, const KeyGrid &key, bool force, const QString &source,
+             const QString &input)
 {
     KeyFileWriter writer;
     QByteArray data;
@@ -178,6 +179,9 @@ bool saveKey(const QString &path, const KeyGrid &key, bool force, const QString 
         return false;
     }
     Output output(path, force ? Output::Mode::Replace : Output::Mode::Create, true);
+    if (!input.isNull()) {
+        output.protect(input, QStringLiteral("the input"));
+    }
     if (!output.resolve()) {
         report(output.name(), output.errorString());
         return false;

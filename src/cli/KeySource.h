@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace Cli {
 
@@ -14,8 +15,15 @@ bool loadKey(const QString &path, KeySnapshot &key);
 // Writes `key` as a key file to `path`, or to standard output for "-". Without `force` the file
 // must not exist, and it is created in one step that many runs cannot both win; with it an
 // existing file is replaced by the key file writer. A new file is readable by its owner only.
-// Failures are reported; a key that no key file can hold is blamed on `source`.
-bool saveKey(const QString &path, const KeyGrid &key, bool force, const QString &source);
+// Failures are reported; a key that no key file can hold is blamed on `source`. When `input` is
+// given ("-" for standard input), the file it names is refused as `path`, even with `force`.
+bool saveKey(const QString &path, const KeyGrid &key, bool force, const QString &source,
+             const QString &input = QString());
+
+// What keeps `key` from deciphering, as check prints it, one line each (raw: the caller shows
+// control characters visibly): repeated legends in the error window's words, a legend box that is
+// not one character or holds a space, a key with no cell filled. Empty for a sound key.
+QStringList keyFindings(const KeyGrid &key);
 
 // The grid as an aligned table: the column legend on top, the row legend at the left. Spaces and
 // control characters are shown by their Unicode pictures (a space as "␣"), so every entry can be

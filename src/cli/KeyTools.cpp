@@ -60,7 +60,8 @@ private:
 std::optional<int> parseKeyCommand(QCommandLineParser &parser, const QString &command,
                                    const QStringList &arguments, QString &path)
 {
-    parser.addPositionalArgument(QStringLiteral("KEY.crk"), QStringLiteral("The key file."));
+    parser.addPositionalArgument(QStringLiteral("KEY.crk"),
+                                 QStringLiteral("The key file (- for standard input)."));
     if (const auto code =
             parseCommand(parser, command, QStringLiteral("[options] KEY.crk"), arguments)) {
         return code;
@@ -116,9 +117,10 @@ int keygenCommand(const QStringList &arguments)
                                                  "never for a key to keep (default: the "
                                                  "system's secure generator)."),
                                   QStringLiteral("N"));
-    const QCommandLineOption output(QStringList{QStringLiteral("o"), QStringLiteral("output")},
-                                    QStringLiteral("The key file to write (required)."),
-                                    QStringLiteral("KEY.crk"));
+    const QCommandLineOption output(
+        QStringList{QStringLiteral("o"), QStringLiteral("output")},
+        QStringLiteral("The key file to write (required; - for standard output)."),
+        QStringLiteral("KEY.crk"));
     const QCommandLineOption force(QStringLiteral("force"),
                                    QStringLiteral("Replace the key file if it exists."));
     for (const QCommandLineOption &option : {lower, upper, numbers, space, punct, special, verify,
@@ -191,27 +193,11 @@ int keygenCommand(const QStringList &arguments)
     return saveKey(path, key, parser.isSet(force), path) ? Success : Failure;
 }
 
-int checkCommand(const QStringList &arguments)
+QStringList keyFindings(const KeyGrid &key)
 {
-    const QString command = QStringLiteral("check");
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Checks every legend box as the Key window does and prints each "
-                       "repetition in the error window's words, one box to a line; then each "
-                       "legend box that is not exactly one character or holds a space, and a "
-                       "key whose cells are all empty. Exits with 1 when it finds anything."));
-    QString path;
-    if (const auto code = parseKeyCommand(parser, command, arguments, path)) {
-        return *code;
-    }
-    KeySnapshot key;
-    if (!loadKey(path, key)) {
-        return Failure;
-    }
-    bool found = false;
+    QStringList findings;
     auto print = [&](const QString &line) {
-        found = true;
-        printOut(visibleControls(line) + QLatin1Char('\n'));
+        findings << line;
     };
     for (int k = 0; k < KeyGrid::kSide; ++k) {
         if (const LegendReport report = checkColumnLegend(key, k); report.found) {
@@ -250,7 +236,31 @@ int checkCommand(const QStringList &arguments)
     if (!anyCell) {
         print(QStringLiteral("every cell is empty; the key enciphers nothing"));
     }
-    return found ? Findings : Success;
+    return findings;
+}
+
+int checkCommand(const QStringList &arguments)
+{
+    const QString command = QStringLiteral("check");
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Checks every legend box as the Key window does and prints each "
+                       "repetition in the error window's words, one box to a line; then each "
+                       "legend box that is not exactly one character or holds a space, and a "
+                       "key whose cells are all empty. Exits with 1 when it finds anything."));
+    QString path;
+    if (const auto code = parseKeyCommand(parser, command, arguments, path)) {
+        return *code;
+    }
+    KeySnapshot key;
+    if (!loadKey(path, key)) {
+        return Failure;
+    }
+    const QStringList findings = keyFindings(key);
+    for (const QString &line : findings) {
+        printOut(visibleControls(line) + QLatin1Char('\n'));
+    }
+    return findings.isEmpty() ? Success : Findings;
 }
 
 int diagnoseCommand(const QStringList &arguments)
@@ -335,9 +345,10 @@ int importCommand(const QStringList &arguments)
     parser.setApplicationDescription(
         QStringLiteral("Reads a key in the json or csv form that show prints (by the file's "
                        "extension, else by its first character) and writes it as a key file."));
-    const QCommandLineOption output(QStringList{QStringLiteral("o"), QStringLiteral("output")},
-                                    QStringLiteral("The key file to write (required)."),
-                                    QStringLiteral("KEY.crk"));
+    const QCommandLineOption output(
+        QStringList{QStringLiteral("o"), QStringLiteral("output")},
+        QStringLiteral("The key file to write (required; - for standard output)."),
+        QStringLiteral("KEY.crk"));
     const QCommandLineOption force(QStringLiteral("force"),
                                    QStringLiteral("Replace the key file if it exists."));
     parser.addOption(output);
@@ -412,7 +423,7 @@ int importCommand(const QStringList &arguments)
             return Failure;
         }
     }
-    return saveKey(path, key, parser.isSet(force), input.name()) ? Success : Failure;
+    return saveKey(path, key, parser.isSet(force), input.name(), files.first()) ? Success : Failure;
 }
 
 } // namespace Cli

@@ -6,6 +6,7 @@
 #include "base/ByteText.h"
 #include "base/Random.h"
 #include "cipher/Cipher.h"
+#include "cipher/Panes.h"
 
 #include <QCommandLineParser>
 #include <QHash>
@@ -364,6 +365,12 @@ int textCommand(bool encipher, const QStringList &arguments)
         }
         return write(bytes);
     };
+    // Deciphering the whole input as one text goes from bytes to bytes, without the text.
+    std::optional<ByteDecoder> direct;
+    if (!encipher && !options.upper && !options.lower && !options.lines &&
+        ByteDecoder::suits(key)) {
+        direct.emplace(key, options.encoding);
+    }
     auto invalid = [&]() {
         report(input.name(), QStringLiteral("not valid %1 at byte offset %2")
                                  .arg(encodingName(options.encoding))
@@ -379,13 +386,23 @@ int textCommand(bool encipher, const QStringList &arguments)
         if (n == 0) {
             break;
         }
-        text.resize(0);
-        if (!decoder.decode(block.data(), n, text)) {
-            return invalid();
+        bool sent = false;
+        if (direct) {
+            bytes.resize(0);
+            if (!direct->decipher(decoder, block.data(), n, bytes)) {
+                return invalid();
+            }
+            sent = write(bytes);
+        } else {
+            text.resize(0);
+            if (!decoder.decode(block.data(), n, text)) {
+                return invalid();
+            }
+            out.resize(0);
+            pipe.feed(text, out);
+            sent = send();
         }
-        out.resize(0);
-        pipe.feed(text, out);
-        if (!send()) {
+        if (!sent) {
             // A reader that has gone wants no more: end quietly.
             return output.brokenPipe() ? Success : Failure;
         }

@@ -8,7 +8,10 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace Cli {
 
@@ -26,8 +29,7 @@ const std::vector<Command> &commands()
         {"import", "write a key file from json or csv", importCommand},
         {"analyze", "count a ciphertext's symbols: multiplicity, coincidence, legends",
          analyzeCommand},
-        {"solve", "attack a ciphertext with no key, on the guess that it is English",
-         solveCommand},
+        {"solve", "attack a ciphertext with no key, on the guess that it is English", solveCommand},
         {"strength", "how much ciphertext a key withstands (N50, N90)", strengthCommand},
         {"completion", "print a completion script for bash, zsh or fish", completionCommand},
     };
@@ -52,14 +54,23 @@ QString overview()
     return text +
            QStringLiteral("\n"
                           "'quillmoor-cli COMMAND --help' describes a command and its options.\n"
-                          "Exit status: 0 on success, 1 when check or diagnose finds something,\n"
-                          "2 for a usage, input or I/O error.\n");
+                          "Exit status: 0 on success, 1 when check, diagnose or encipher\n"
+                          "--strict finds something, 2 for a usage, input or I/O error, and\n"
+                          "129, 130 or 143 after SIGHUP, SIGINT or SIGTERM.\n");
 }
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    // A standard stream the caller closed keeps its number, held by a descriptor that refuses the
+    // stream's use: otherwise the next file or event descriptor opened would take it, and the
+    // program would read or write that instead and blame the stream for the wrong reason.
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            (void)::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+        }
+    }
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quillmoor-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(QUILLMOOR_VERSION));

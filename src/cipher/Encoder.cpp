@@ -1,108 +1,18 @@
 #include "Cipher.h"
 
+#include "base/FastPaths.h"
 #include "base/Random.h"
+#include "cipher/TextTable.h"
 
-#include <QtAlgorithms>
-
-#include <algorithm>
 #include <array>
-#include <cstring>
-#include <typeinfo>
 #include <vector>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
+using namespace CipherText;
 
 namespace {
 
 constexpr int kNoCell = -1;
 constexpr int kCodesPerCell = 4;
-// Texts of at most this many code units are kept in fixed slots that are copied whole, so the
-// common one-character cells and two- or three-character codes cost one store each.
-constexpr int kSlotUnits = 4;
-// Output is reserved for this many code units at a time, however long the piece.
-constexpr qsizetype kOutputStep = 1 << 16;
-
-// Texts of a table (the cells, or the four codes of each cell), flat, by number.
-class TextTable
-{
-public:
-    void add(const QString &text)
-    {
-        Entry e;
-        e.offset = static_cast<int>(m_units.size());
-        e.length = static_cast<int>(text.size());
-        std::memcpy(e.slot, text.utf16(),
-                    sizeof(char16_t) * static_cast<size_t>(qMin(e.length, kSlotUnits)));
-        m_units.insert(m_units.end(), text.utf16(), text.utf16() + text.size());
-        m_entries.push_back(e);
-        m_maxLength = qMax(m_maxLength, e.length);
-    }
-    int maxLength() const { return m_maxLength; }
-
-private:
-    struct Entry {
-        char16_t slot[kSlotUnits] = {};
-        int offset = 0;
-        int length = 0;
-    };
-
-public:
-    // Raw pointers into the table, for the inner loops.
-    class View
-    {
-    public:
-        View(const Entry *entries, const char16_t *units) : m_entries(entries), m_units(units) {}
-        // Writes text `i` at `dst`, which must have room for kSlotUnits units past its length,
-        // and returns the end of what was written. With SlotsOnly the caller knows every text
-        // fits its slot, and the check is left out.
-        template <bool SlotsOnly> char16_t *write(int i, char16_t *dst) const
-        {
-            const Entry &e = m_entries[i];
-            if (SlotsOnly || e.length <= kSlotUnits) {
-                std::memcpy(dst, e.slot, sizeof(e.slot));
-            } else {
-                std::memcpy(dst, m_units + e.offset, sizeof(char16_t) * size_t(e.length));
-            }
-            return dst + e.length;
-        }
-
-    private:
-        const Entry *m_entries;
-        const char16_t *m_units;
-    };
-    View view() const { return View(m_entries.data(), m_units.data()); }
-
-private:
-    std::vector<char16_t> m_units;
-    std::vector<Entry> m_entries;
-    int m_maxLength = 0;
-};
-
-// Makes room at the end of `out` for `units` more code units (plus the slack that TextTable
-// writes) and returns where they begin; finishOutput() then cuts `out` to what was written.
-char16_t *reserveOutput(QString &out, qsizetype units)
-{
-    const qsizetype old = out.size();
-    const qsizetype need = old + units + kSlotUnits;
-    if (out.capacity() < need) {
-        out.reserve(qMax(need, 2 * out.capacity()));
-    }
-    out.resize(need);
-    return reinterpret_cast<char16_t *>(out.data()) + old;
-}
-
-void finishOutput(QString &out, const char16_t *end)
-{
-    out.resize(end - reinterpret_cast<const char16_t *>(out.constData()));
-}
-
-// Pieces are cut so that their output fits one reserved step.
-qsizetype unitsPerStep(int maxOutputPerUnit)
-{
-    return qMax<qsizetype>(1, kOutputStep / qMax(1, maxOutputPerUnit));
-}
 
 // The draws of the encoder through any generator: at a matching cell the order draw, the space
 // draw and the stop draw, in that order.
@@ -258,25 +168,10 @@ void scanCharacter(char16_t ch, const qint8 *head, const qint8 *next, Generator 
     }
 }
 
-// When `mixed` is below `stopBelow` (a stop draw), the counter after the character becomes
-// `stop` and the code comes from lane `lane`; without a branch, since the outcome is random
-// and a guess would be wrong a third of the time.
-Q_ALWAYS_INLINE void takeIfStop(quint64 mixed, quint64 stopBelow, quint64 stop, int lane,
-                                quint64 &after, int &pick)
+// WyRandom::output(state), through the hand-written multiplication where there is one.
+Q_ALWAYS_INLINE quint64 mixed(quint64 state)
 {
-#if defined(__GNUC__) && defined(__x86_64__)
-    asm("cmpq %[stopBelow], %[mixed]\n\t"
-        "cmovbq %[stop], %[after]\n\t"
-        "cmovbl %[lane], %[pick]"
-        : [after] "+r"(after), [pick] "+r"(pick)
-        : [mixed] "r"(mixed), [stopBelow] "rm"(stopBelow), [stop] "r"(stop), [lane] "rm"(lane)
-        : "cc");
-#else
-    if (mixed < stopBelow) {
-        after = stop;
-        pick = lane;
-    }
-#endif
+    return FastPaths::foldedProduct(state, state ^ WyRandom::kMix);
 }
 
 // The scan of one character for the program's own generator, as far as the next character
@@ -297,7 +192,9 @@ Q_ALWAYS_INLINE int planCharacter(const Encoder::Tables::Plan &plan,
     // From the last cell back, so that the first stop is the one left standing.
     for (int l = (Width > 0 ? Width : plan.count) - 1; l >= 0; --l) {
         const quint64 stop = before + row[l].toStop;
-        takeIfStop(WyRandom::output(stop), row[l].stopBelow, stop, row[l].lane, after, pick);
+        // A stop draw below stopBelow: the counter after the character becomes `stop` and the
+        // code comes from this lane.
+        FastPaths::takeIfBelow(mixed(stop), row[l].stopBelow, stop, row[l].lane, after, pick);
     }
     state = after;
     return pick; // -1 for plan 0, the character in no cell
@@ -308,8 +205,8 @@ Q_ALWAYS_INLINE int planCharacter(const Encoder::Tables::Plan &plan,
 Q_ALWAYS_INLINE int codeOf(const Encoder::Tables::Lane &lane, quint64 before)
 {
     const quint64 order = before + lane.toOrder;
-    const int rowFirst = int(WyRandom::output(order) >> 63);
-    const int noSpace = int(WyRandom::output(order + WyRandom::kStep) >> 63);
+    const int rowFirst = int(mixed(order) >> 63);
+    const int noSpace = int(mixed(order + WyRandom::kStep) >> 63);
     return lane.cell * kCodesPerCell + rowFirst + 2 * noSpace;
 }
 
@@ -385,28 +282,28 @@ template <bool SlotsOnly>
 char16_t *encipherPiece(const char16_t *text, qsizetype size, char16_t *dst,
                         const Encoder::Tables &t, Random &random, int &code)
 {
-    // The program's own generator is drawn from directly; any other (a test's scripted one)
-    // through its virtual interface.
-    if (typeid(random) != typeid(WyRandom)) {
+    // The program's own generator is worked out ahead from its counter. The scanning path
+    // serves generators other than the program's own: the tests' scripted ones.
+    auto *own = dynamic_cast<WyRandom *>(&random);
+    if (own == nullptr) {
         const qint8 *const head = t.head.data();
         const qint8 *const next = t.next.data();
         AnyGenerator gen{random};
-        return encipherUnits<SlotsOnly>(
-            text, size, dst, t, code,
-            [&](char16_t ch, int &c) { scanCharacter(ch, head, next, gen, c); });
+        return encipherUnits<SlotsOnly>(text, size, dst, t, code, [&](char16_t ch, int &c) {
+            scanCharacter(ch, head, next, gen, c);
+        });
     }
-    auto &own = static_cast<WyRandom &>(random);
     switch (t.fixedWidth) {
     case 1:
-        return encipherOwn<SlotsOnly, 1>(text, size, dst, t, own, code);
+        return encipherOwn<SlotsOnly, 1>(text, size, dst, t, *own, code);
     case 2:
-        return encipherOwn<SlotsOnly, 2>(text, size, dst, t, own, code);
+        return encipherOwn<SlotsOnly, 2>(text, size, dst, t, *own, code);
     case 3:
-        return encipherOwn<SlotsOnly, 3>(text, size, dst, t, own, code);
+        return encipherOwn<SlotsOnly, 3>(text, size, dst, t, *own, code);
     case 4:
-        return encipherOwn<SlotsOnly, 4>(text, size, dst, t, own, code);
+        return encipherOwn<SlotsOnly, 4>(text, size, dst, t, *own, code);
     default:
-        return encipherOwn<SlotsOnly, 0>(text, size, dst, t, own, code);
+        return encipherOwn<SlotsOnly, 0>(text, size, dst, t, *own, code);
     }
 }
 
@@ -438,201 +335,10 @@ void Encoder::encipher(QStringView plaintext, QString &out)
     }
 }
 
-struct Decoder::Tables {
-    explicit Tables(const KeyGrid &key) : legends(65536, Legends{0, kKeepBoth})
-    {
-        const KeySnapshot snap(key);
-        // For each code unit, the last legend box of each legend holding exactly it: what a
-        // full scan with the last match winning yields. A box that is not one character never
-        // matches.
-        for (int j = 0; j < KeyGrid::kSide; ++j) {
-            const QString &x = snap.columns[static_cast<size_t>(j)];
-            if (x.size() == 1) {
-                Legends &l = legends[x.at(0).unicode()];
-                l.value = static_cast<quint8>((l.value & kRowBits) | j);
-                l.keep &= kRowBits;
-            }
-            const QString &y = snap.rows[static_cast<size_t>(j)];
-            if (y.size() == 1) {
-                Legends &l = legends[y.at(0).unicode()];
-                l.value = static_cast<quint8>((l.value & kColumnBits) | (j << 4));
-                l.keep &= kColumnBits;
-            }
-        }
-        // Cells by position: column in the low four bits, row in the high four.
-        for (int at = 0; at < 256; ++at) {
-            const int column = at & kColumnBits;
-            const int row = at >> 4;
-            cells.add(column < KeyGrid::kSide && row < KeyGrid::kSide
-                          ? snap.cells[static_cast<size_t>(column + row * KeyGrid::kSide)]
-                          : QString());
-        }
-    }
-
-    // A position is one byte, the column index in the low four bits and the row index in the
-    // high four. For each character, `value` holds where it stands in each legend (0 where it
-    // stands in none) and `keep` has all bits set in the half whose index is to be kept instead.
-    // Masks rather than comparisons keep a pair's arithmetic free of branches, which would
-    // follow the random order of the two characters and mostly guess wrong.
-    static constexpr quint8 kColumnBits = 0x0F;
-    static constexpr quint8 kRowBits = 0xF0;
-    static constexpr quint8 kKeepBoth = 0xFF;
-    struct Legends {
-        quint8 value;
-        quint8 keep;
-    };
-    std::vector<Legends> legends;
-    TextTable cells;
-};
-
-namespace {
-
-// Bit k set when p[k] is a space, for k = 0..63.
-quint64 spaceMask64(const char16_t *p)
-{
-#ifdef __SSE2__
-    const __m128i space = _mm_set1_epi16(u' ');
-    quint64 mask = 0;
-    for (int k = 0; k < 64; k += 16) {
-        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + k));
-        const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + k + 8));
-        const __m128i eq = _mm_packs_epi16(_mm_cmpeq_epi16(lo, space), _mm_cmpeq_epi16(hi, space));
-        mask |= quint64(static_cast<quint16>(_mm_movemask_epi8(eq))) << k;
-    }
-    return mask;
-#else
-    quint64 mask = 0;
-    for (int k = 0; k < 64; ++k) {
-        mask |= quint64(p[k] == u' ') << k;
-    }
-    return mask;
-#endif
-}
-
-// The decoder proper. Within a run of characters between spaces the pairs are the 1st and 2nd
-// character, the 3rd and 4th, and so on: a space is skipped between pairs and drops the first
-// character of a pair it breaks. So in windows of 64 units the spaces are found as a bit mask,
-// the second character of every pair is found from it with a few word operations, and the loop
-// visits the pairs alone, without a branch on the text. A first character left at the end of a
-// window or a piece is carried in `first`.
-template <bool SlotsOnly>
-char16_t *decipherUnits(const char16_t *p, const char16_t *end, char16_t *dst,
-                        const Decoder::Tables &t, int &columnIndex, int &rowIndex, int &first)
-{
-    using Legends = Decoder::Tables::Legends;
-    constexpr char16_t space = u' ';
-    constexpr quint64 kEvenBits = 0x5555555555555555ULL;
-    constexpr quint64 kOddBits = ~kEvenBits;
-    // Locals throughout: the output is written through memcpy, which may alias anything, so
-    // state kept behind a reference would be stored and loaded at every pair.
-    const Legends *const legends = t.legends.data();
-    const TextTable::View cells = t.cells.view();
-    unsigned at = static_cast<unsigned>(columnIndex | (rowIndex << 4));
-    int waiting = first;
-    auto pair = [&](char16_t a, char16_t b) {
-        // Four scans in this order, each to its end: a later one overwrites an earlier one.
-        const Legends fa = legends[a];
-        const Legends fb = legends[b];
-        at = fb.value | (fa.value & fb.keep) | (at & fa.keep & fb.keep);
-        dst = cells.write<SlotsOnly>(static_cast<int>(at), dst);
-    };
-    for (; end - p >= 64; p += 64) {
-        const quint64 chars = ~spaceMask64(p);
-        // A character waiting from before the window makes its first run begin at bit -1.
-        const quint64 carried = waiting >= 0 ? 1 : 0;
-        const quint64 starts = chars & ~((chars << 1) | carried);
-        const quint64 oddStarts = (starts & kOddBits) | (carried & chars);
-        // Adding a one at the start of a run clears the whole run: what changed, within the
-        // characters, are the runs that start on an odd bit.
-        const quint64 oddRuns = ((chars + oddStarts) ^ chars) & chars;
-        const quint64 firsts = (oddRuns & kOddBits) | (chars & ~oddRuns & kEvenBits);
-        quint64 seconds = chars & ~firsts;
-        if (seconds & 1) {
-            pair(static_cast<char16_t>(waiting), p[0]);
-            seconds &= seconds - 1;
-        }
-        while (seconds) {
-            const int i = qCountTrailingZeroBits(seconds);
-            pair(p[i - 1], p[i]);
-            seconds &= seconds - 1;
-        }
-        waiting = (firsts >> 63) ? p[63] : -1;
-    }
-    for (; p < end; ++p) {
-        const char16_t ch = *p;
-        if (ch == space) {
-            waiting = -1; // skipped between pairs, or breaking one
-        } else if (waiting < 0) {
-            waiting = ch;
-        } else {
-            pair(static_cast<char16_t>(waiting), ch);
-            waiting = -1;
-        }
-    }
-    columnIndex = static_cast<int>(at & Decoder::Tables::kColumnBits);
-    rowIndex = static_cast<int>(at >> 4);
-    first = waiting;
-    return dst;
-}
-
-} // namespace
-
-Decoder::Decoder(const KeyGrid &key) : m_tables(std::make_unique<const Tables>(key)) {}
-
-Decoder::~Decoder() = default;
-
-void Decoder::startText()
-{
-    m_column = 0;
-    m_row = 0;
-    m_first = -1;
-}
-
-void Decoder::decipher(QStringView ciphertext, QString &out)
-{
-    const Tables &t = *m_tables;
-    // A piece of 2k units holds at most k + 1 pairs, counting one completed from the last piece.
-    const qsizetype step = 2 * unitsPerStep(t.cells.maxLength());
-    const auto *text = reinterpret_cast<const char16_t *>(ciphertext.utf16());
-    for (qsizetype pos = 0; pos < ciphertext.size(); pos += step) {
-        const qsizetype size = qMin(step, ciphertext.size() - pos);
-        char16_t *dst = reserveOutput(out, (size / 2 + 1) * t.cells.maxLength());
-        if (t.cells.maxLength() <= kSlotUnits) {
-            dst = decipherUnits<true>(text + pos, text + pos + size, dst, t, m_column, m_row,
-                                      m_first);
-        } else {
-            dst = decipherUnits<false>(text + pos, text + pos + size, dst, t, m_column, m_row,
-                                       m_first);
-        }
-        finishOutput(out, dst);
-    }
-}
-
 QString encipher(const QString &plaintext, const KeyGrid &key, Random &random)
 {
     Encoder encoder(key, random);
     QString result;
     encoder.encipher(plaintext, result);
     return result;
-}
-
-QString decipher(const QString &ciphertext, const KeyGrid &key)
-{
-    Decoder decoder(key);
-    QString result;
-    // A lone first character left at the end is dropped.
-    decoder.decipher(ciphertext, result);
-    return result;
-}
-
-QString forceCase(const QString &text, bool upper, bool lower)
-{
-    QString out = text;
-    if (upper) {
-        out = out.toUpper();
-    }
-    if (lower) {
-        out = out.toLower();
-    }
-    return out;
 }
