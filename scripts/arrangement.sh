@@ -14,7 +14,17 @@ start_xvfb() { # log file, screen (WxHxD)
     export DISPLAY
 }
 
-window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1; }
+# The shown window of this caption, or nothing. xdotool's search comes back empty now and then
+# while another window is being destroyed, so an empty answer is asked again.
+window() {
+    local id="" try
+    for try in 1 2 3; do
+        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1 || true)
+        [ -n "$id" ] && break
+        [ "$try" = 3 ] || sleep 0.05
+    done
+    echo "$id"
+}
 
 # The client area of a window on the screen: x y width height.
 client() {
@@ -32,7 +42,8 @@ outer() {
     echo "$((x - fl)) $((y - ft)) $((x + w + fr)) $((y + h + fb))"
 }
 
-near() { local d=$(($1 - $2)); [ "${d#-}" -le 1 ]; }
+near() { near_by 1 "$@"; }
+near_by() { local d=$(($2 - $3)); [ "${d#-}" -le "$1" ]; }
 
 # Waits until the four windows of the arrangement are mapped.
 wait_for_windows() {
@@ -91,7 +102,13 @@ reset_windows() {
     m=$(window 'Quillmoor 1.3')
     xdotool windowactivate --sync "$m" 2>/dev/null || xdotool windowfocus --sync "$m" 2>/dev/null || true
     sleep 0.2
-    xdotool key --window "$m" ctrl+r 2>/dev/null || xdotool key ctrl+r
+    # Typed as the user types it where the bar has the focus; a key event sent to a window is
+    # not always taken as one typed (xfwm4 repeats or drops it).
+    if [ "$(xdotool getwindowfocus 2>/dev/null)" = "$m" ]; then
+        xdotool key ctrl+r
+    else
+        xdotool key --window "$m" ctrl+r 2>/dev/null || xdotool key ctrl+r
+    fi
 }
 
 # Where the window manager places every window itself: the four are shown with their design

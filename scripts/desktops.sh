@@ -1,26 +1,35 @@
 #!/usr/bin/env bash
 # The start-up arrangement and Reset Windows under the window managers of the common desktops,
 # each on its own Xvfb, several starts each: a start-up race shows only over repeated starts.
-#   scripts/desktops.sh [-n STARTS] [openbox|xfwm4|icewm|fluxbox|mutter|kwin|wayland|kwin-wayland|weston ...]
-# "wayland" is GNOME's Wayland session (mutter, headless) and "kwin-wayland" KDE's (KWin,
+#   scripts/desktops.sh [-n STARTS] [DESKTOP[:SCREEN] ...]
+# DESKTOP is openbox, xfwm4, icewm, fluxbox, mutter or kwin (X11), or wayland, kwin-wayland or
+# weston. "wayland" is GNOME's Wayland session (mutter, headless) and "kwin-wayland" KDE's (KWin,
 # virtual), each with the program started as a user's session would start it: no platform
 # chosen. weston places every window itself; there only the design sizes are checked.
+# SCREEN scales an X11 desktop: scale2 (QT_SCALE_FACTOR=2) or dpiN (Xft.dpi: N in the X
+# resources, as GNOME's scaling and Large Text reach X programs). Every start also checks the
+# Key window's client size (192 device pixels times the scale) and the resident memory; on an
+# unscaled X11 desktop, that About, Random Key Fill and Key Diagnostic chosen from the menu come
+# in front with the focus, and that Output and Input closed with their close box and shown again
+# from View leave all four windows shown.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 starts=5
 if [ "${1:-}" = "-n" ]; then starts=$2; shift 2; fi
 desktops=("$@")
-[ ${#desktops[@]} -gt 0 ] || desktops=(openbox xfwm4 mutter kwin wayland)
+[ ${#desktops[@]} -gt 0 ] ||
+    desktops=(openbox xfwm4 mutter kwin wayland openbox:scale2 openbox:dpi192 openbox:dpi120
+        mutter:scale2 mutter:dpi192 mutter:dpi120)
 
-packages=(xvfb xdotool x11-utils dbus)
+packages=(xvfb xdotool x11-utils x11-xserver-utils wmctrl dbus)
 for d in "${desktops[@]}"; do
-    case $d in
+    case ${d%%:*} in
         kwin) packages+=(kwin-x11 kwin-style-breeze) ;;
         mutter) packages+=(mutter) ;;
         wayland) packages+=(mutter xwayland qt6-wayland) ;;
         kwin-wayland) packages+=(kwin-wayland kwin-style-breeze xwayland qt6-wayland) ;;
         weston) packages+=(weston xwayland qt6-wayland) ;;
-        *) packages+=("$d") ;;
+        *) packages+=("${d%%:*}") ;;
     esac
 done
 bash scripts/deps.sh "${packages[@]}"
@@ -59,10 +68,120 @@ settled_check() {
     check_arrangement
 }
 
+# The screen's device pixels per logical pixel, and the most resident memory seen on it (kB).
+ratio=1
+largest_rss=0
+
+# The Key window's client size at the scale, within 3 device pixels, and the program's resident
+# memory under 150 MB. Sets scale_faults.
+check_scale_and_memory() { # program's process
+    scale_faults=""
+    local want w h rss
+    want=$(awk -v r="$ratio" 'BEGIN { printf "%d", 192 * r + 0.5 }')
+    read -r _ _ w h <<<"$(client "$(window Key)")"
+    { [ -n "$w" ] && near_by 3 "$w" "$want" && near_by 3 "$h" "$want"; } ||
+        scale_faults=" Key client ${w}x$h, not ${want}x$want;"
+    rss=$(awk '/^VmRSS:/ { print $2 }' "/proc/$1/status" 2>/dev/null || echo 0)
+    [ "${rss:-0}" -gt "$largest_rss" ] && largest_rss=$rss
+    [ "${rss:-0}" -lt 153600 ] || scale_faults="$scale_faults resident memory $((rss / 1024)) MB;"
+}
+
+# Opens a menu of the main bar by its title and walks it with the keyboard.
+choose() { # title's offset from the bar's left edge, keys...
+    local main x y
+    main=$(window 'Quillmoor 1.3')
+    read -r x y _ _ <<<"$(client "$main")"
+    xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus "$main" 2>/dev/null || true
+    sleep 0.2
+    xdotool mousemove $((x + $1)) $((y + 9)) click 1
+    shift
+    sleep 0.4
+    for key in "$@"; do
+        xdotool key "$key"
+        sleep 0.15
+    done
+}
+# Where the menu titles lie at scale 1.
+menu_edit=51 menu_view=87 menu_about=127
+
+# The window of this caption is the topmost of the program's windows (the last of
+# _NET_CLIENT_LIST_STACKING), and the window of the second caption, if given, has the focus.
+# Waits up to 3 s for both. Adds to front_faults.
+in_front() { # caption, [caption of the focused window]
+    local id="" top active focused=""
+    for _ in $(seq 30); do
+        id=$(window "$1")
+        [ -z "${2:-}" ] || focused=$(window "$2")
+        if [ -n "$id" ]; then
+            top=$(xprop -root _NET_CLIENT_LIST_STACKING | sed -n 's/.*# //p' | tr -d ' ' | tr ',' '\n' | tail -n 1)
+            active=$(xprop -root _NET_ACTIVE_WINDOW | sed -n 's/.*# //p' | cut -d, -f1)
+            [ "$((top))" = "$id" ] && { [ -z "${2:-}" ] || [ "$((active))" = "$focused" ]; } && return 0
+        fi
+        sleep 0.1
+    done
+    if [ -z "$id" ]; then
+        front_faults="$front_faults $1 not shown;"
+    elif [ "$((top))" != "$id" ]; then
+        front_faults="$front_faults $1 behind $(xdotool getwindowname "$((top))" 2>/dev/null || echo "${top:-nothing}");"
+    else
+        front_faults="$front_faults $1 shown, but the focus is not in $2;"
+    fi
+}
+
+# Every one of the four windows is shown and not minimised. Adds to front_faults.
+all_four_shown() { # what was done
+    local caption id
+    for caption in 'Quillmoor 1.3' Key Input Output; do
+        id=$(window "$caption")
+        if [ -z "$id" ] || ! xprop -id "$id" WM_STATE | grep -q 'window state: Normal' ||
+            xprop -id "$id" _NET_WM_STATE | grep -q _NET_WM_STATE_HIDDEN; then
+            front_faults="$front_faults $caption not shown after $1;"
+        fi
+    done
+}
+
+# A legend character typed twice brings the error window in front, with the focus left in the
+# Key window; About, Random Key Fill and Key Diagnostic chosen from the menu come in front with
+# the focus; Output and Input closed with the close box and shown again from View come in front,
+# and all four windows stay shown. Sets front_faults.
+check_front() {
+    front_faults=""
+    local caption downs id x y error='Error!!!!  You did it too!'
+    # The second column's legend box (R) takes a C, which the first one holds.
+    read -r x y _ _ <<<"$(client "$(window Key)")"
+    xdotool mousemove $((x + 40)) $((y + 8)) click 1
+    sleep 0.3
+    xdotool key BackSpace C
+    in_front "$error" Key
+    id=$(window "$error")
+    [ -z "$id" ] || wmctrl -i -c "$id" || true
+    for _ in $(seq 30); do [ -z "$(window "$error")" ] && break; sleep 0.1; done
+    choose "$menu_about" Down Return
+    in_front About About
+    choose "$menu_edit" Down Down Return
+    in_front 'Random Key Fill' 'Random Key Fill'
+    choose "$menu_edit" Down Down Down Return
+    in_front 'Key Diagnostic' 'Key Diagnostic'
+    for caption in Output Input; do
+        id=$(window "$caption")
+        [ -n "$id" ] || { front_faults="$front_faults $caption not shown;"; continue; }
+        wmctrl -i -c "$id" || true
+        for _ in $(seq 30); do [ -z "$(window "$caption")" ] && break; sleep 0.1; done
+        [ "$caption" = Output ] && downs=(Down Down) || downs=(Down)
+        choose "$menu_view" Down Right "${downs[@]}" Return
+        in_front "$caption"
+        # Some window managers change the other windows' states a moment after the mapping.
+        sleep 0.5
+        all_four_shown "closing and showing $caption"
+    done
+    kill -0 "$app" 2>/dev/null || front_faults="$front_faults the program ended;"
+}
+
 # Starts the program STARTS times and checks each start and a Reset Windows after scattering.
 run_starts() { # desktop name, environment assignments for the program...
     local desktop=$1; shift
-    local good=0
+    local good=0 front=""
+    case $desktop in openbox | xfwm4 | icewm | fluxbox | mutter | kwin) front=yes ;; esac
     for n in $(seq "$starts"); do
         (cd "$work" && exec env "$@" "$program") >"$work/app-$desktop-$n.log" 2>&1 &
         local app=$!
@@ -81,29 +200,60 @@ run_starts() { # desktop name, environment assignments for the program...
             settled_check
             local start_faults=$arrangement_faults
             result "$desktop" "start $n" "$start_faults"
+            check_scale_and_memory "$app"
+            local scale_start=$scale_faults
+            result "$desktop" "sizes and memory at start $n" "$scale_start"
             scatter_windows
             reset_windows
             settled_check
             result "$desktop" "Reset Windows after start $n" "$arrangement_faults"
-            [ -z "$start_faults$arrangement_faults" ] && good=$((good + 1))
+            check_scale_and_memory "$app"
+            result "$desktop" "sizes and memory after Reset Windows $n" "$scale_faults"
+            local faults="$start_faults$scale_start$arrangement_faults$scale_faults"
+            if [ -n "$front" ]; then
+                check_front
+                arrangement="(windows in front and shown)"
+                result "$desktop" "windows in front and shown, start $n" "$front_faults"
+                faults="$faults$front_faults"
+            fi
+            [ -z "$faults" ] && good=$((good + 1))
         fi
         kill "$app" 2>/dev/null || true
         wait "$app" 2>/dev/null || true
     done
+    local memory="largest resident memory $((largest_rss / 1024)) MB"
     if [ "$desktop" = weston ]; then
-        echo "$desktop: $good of $starts starts with the design sizes"
+        echo "$desktop: $good of $starts starts with the design sizes ($memory)"
+    elif [ -n "$front" ]; then
+        echo "$desktop: $good of $starts starts arranged, put back by Reset Windows, windows in front and shown ($memory)"
     else
-        echo "$desktop: $good of $starts starts arranged, and put back by Reset Windows"
+        echo "$desktop: $good of $starts starts arranged, and put back by Reset Windows ($memory)"
     fi
+    largest_rss=0
 }
 
-x_desktop() { # name
+x_desktop() { # name[:screen]
+    local wm=${1%%:*} screen="" environment=(QT_QPA_PLATFORM=xcb)
+    [ "$wm" = "$1" ] || screen=${1#*:}
     start_xvfb "$work/xvfb-$1.log" 1600x1000x24
     pids+=("$xvfb_pid")
-    case $1 in
+    ratio=1
+    case $screen in
+        "") ;;
+        scale2) ratio=2 environment+=(QT_SCALE_FACTOR=2) ;;
+        dpi[0-9]*) ratio=$(awk -v d="${screen#dpi}" 'BEGIN { print d / 96 }') ;;
+        *)
+            echo "FAIL - $1: no such screen"; failed=$((failed + 1))
+            stop_all
+            return
+            ;;
+    esac
+    case $wm in
         mutter) setsid dbus-run-session -- mutter --x11 --replace >"$work/wm-$1.log" 2>&1 & ;;
         kwin) KWIN_COMPOSE=N setsid dbus-run-session -- kwin_x11 --replace >"$work/wm-$1.log" 2>&1 & ;;
-        *) setsid "$1" >"$work/wm-$1.log" 2>&1 & ;;
+        # Without a session bus xfwm4 gives up on its settings and manages nothing.
+        xfwm4) setsid dbus-run-session -- xfwm4 --replace >"$work/wm-$1.log" 2>&1 & ;;
+        *) setsid "$wm" >"$work/wm-$1.log" 2>&1 & ;;
     esac
     pids+=($!)
     # A window manager is running once it owns the screen's selection.
@@ -111,13 +261,17 @@ x_desktop() { # name
         xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
         sleep 0.1
     done
+    # Once the window manager holds its connection: the X server forgets the resources when
+    # its last client leaves.
+    case $screen in dpi*) printf 'Xft.dpi: %s\n' "${screen#dpi}" | xrdb -nocpp -merge ;; esac
     sleep 1
-    run_starts "$1" QT_QPA_PLATFORM=xcb
+    run_starts "$1" "${environment[@]}"
     stop_all
 }
 
 wayland_desktop() { # name, compositor
     local name=$1 runtime="$work/runtime-$1"
+    ratio=1
     mkdir -m 0700 "$runtime"
     XDG_RUNTIME_DIR=$runtime setsid dbus-run-session -- "$2" --wayland --headless \
         --virtual-monitor 1600x1000 --wayland-display quillmoor-wl >"$work/wm-$name.log" 2>&1 &
@@ -150,6 +304,7 @@ wayland_desktop() { # name, compositor
 session_desktop() { # name, compositor command...
     local name=$1; shift
     local runtime="$work/runtime-$name"
+    ratio=1
     mkdir -m 0700 "$runtime"
     printf '#!/bin/sh\nenv > "%s/session.env"\nexec sleep 3600\n' "$runtime" >"$runtime/note.sh"
     chmod +x "$runtime/note.sh"

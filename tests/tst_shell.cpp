@@ -6,6 +6,7 @@
 #include "shell/AboutWindow.h"
 #include "shell/Geometry.h"
 #include "shell/Platform.h"
+#include "shell/WindowSystem.h"
 #include "tools/DiagWindow.h"
 #include "tools/RandomKeyWindow.h"
 
@@ -16,8 +17,7 @@
 #include <QMenuBar>
 #include <QProcessEnvironment>
 #include <QTest>
-
-using namespace Geometry;
+#include <QWindow>
 
 namespace {
 
@@ -26,6 +26,29 @@ namespace {
     QVERIFY2(qAbs((actual) - (expected)) <= 15.0,                                                  \
              qPrintable(                                                                           \
                  QStringLiteral("%1 is %2, expected %3").arg(#actual).arg(actual).arg(expected)))
+
+// A window system that holds every window in device pixels, as an X server does on a scaled
+// screen, with a frame of odd extents that no ratio divides evenly.
+class DeviceWindowSystem : public WindowSystem::Reader
+{
+public:
+    static constexpr QMargins kFrame{1, 23, 1, 5}; // left, top, right, bottom
+
+    bool tellsFrames() override { return true; }
+    std::optional<QRect> clientRect(const QWidget *window) override
+    {
+        const qreal r = window->windowHandle()->devicePixelRatio();
+        const QRect g = window->geometry();
+        return QRect(qRound(g.x() * r), qRound(g.y() * r), qRound(g.width() * r),
+                     qRound(g.height() * r));
+    }
+    QMargins frameExtents(const QWidget *window) override
+    {
+        return window->isVisible() ? kFrame : QMargins();
+    }
+    // The outer rectangle on the screen, in device pixels.
+    QRect outer(const QWidget *window) { return clientRect(window)->marginsAdded(kFrame); }
+};
 
 } // namespace
 
@@ -39,12 +62,14 @@ private slots:
     void startUpArrangement();
     void mainBarFrame();
     void windowsFollowTheGrantedBarHeight();
+    void settlingKeepsTheScaledSizes();
     void platformChoice_data();
     void platformChoice();
     void menuTree();
     void viewToggles_data();
     void viewToggles();
     void closeBoxHidesWhereItStands();
+    void shownWindowsAreNeverMinimised();
     void resetWindows();
     void randomKeyFillCommands();
     void diagnosticCommand();
@@ -106,6 +131,7 @@ void TestShell::windowTable()
 void TestShell::startUpArrangement()
 {
     Program p;
+    const Geometry::Placer &g = p.main->placer();
     MainBar *m = p.main.get();
     Windows &w = p.windows();
     QWidget *k = &w.key();
@@ -118,30 +144,30 @@ void TestShell::startUpArrangement()
     QVERIFY(m->isVisible() && k->isVisible() && i->isVisible() && o->isVisible());
     QVERIFY(!r->isVisible() && !d->isVisible());
 
-    const QMargins frame = frameMargins(m);
-    QVERIFY(!frame.isNull()); // the offscreen platform's frames make outer and client differ
-    const double frameW = Twips::fromPixels(frame.left() + frame.right());
-    const double frameH = Twips::fromPixels(frame.top() + frame.bottom());
+    // The offscreen platform's frames make outer and client differ.
+    const double frameW = g.frameWidth(m);
+    const double frameH = g.frameHeight(m);
+    QVERIFY(frameW > 0 && frameH > 0);
 
     // The bar is 600 twips high, or as high as it must be to show its menu whole.
     const double menuOuter = Twips::fromPixels(m->menuBar()->sizeHint().height()) + frameH;
-    COMPARE_TWIPS(height(m), qMax(600.0, menuOuter));
+    COMPARE_TWIPS(g.height(m), qMax(600.0, menuOuter));
     QCOMPARE(m->menuBar()->height(), m->menuBar()->sizeHint().height());
 
-    COMPARE_TWIPS(left(m), screenWidth() / 2 - (width(r) / 2 + 4710 + frameW));
-    COMPARE_TWIPS(top(m), screenHeight() / 2 - (height(k) + height(m) + height(d)) / 2);
-    COMPARE_TWIPS(width(m), width(i) + width(k));
+    COMPARE_TWIPS(g.left(m), g.screenWidth() / 2 - (g.width(r) / 2 + 4710 + frameW));
+    COMPARE_TWIPS(g.top(m), g.screenHeight() / 2 - (g.height(k) + g.height(m) + g.height(d)) / 2);
+    COMPARE_TWIPS(g.width(m), g.width(i) + g.width(k));
     // Output takes the size the Input window is created with; Input plus Output are as tall as Key.
-    COMPARE_TWIPS(width(o), 5580 + frameW);
-    COMPARE_TWIPS(height(o), 1305 + frameH);
-    COMPARE_TWIPS(height(i) + height(o), height(k));
+    COMPARE_TWIPS(g.width(o), 5580 + frameW);
+    COMPARE_TWIPS(g.height(o), 1305 + frameH);
+    COMPARE_TWIPS(g.height(i) + g.height(o), g.height(k));
 
-    COMPARE_TWIPS(left(k), left(m));
-    COMPARE_TWIPS(top(k), top(m) + height(m));
-    COMPARE_TWIPS(left(i), left(m) + width(k));
-    COMPARE_TWIPS(top(i), top(m) + height(m));
-    COMPARE_TWIPS(left(o), left(m) + width(k));
-    COMPARE_TWIPS(top(o), top(m) + height(m) + height(i));
+    COMPARE_TWIPS(g.left(k), g.left(m));
+    COMPARE_TWIPS(g.top(k), g.top(m) + g.height(m));
+    COMPARE_TWIPS(g.left(i), g.left(m) + g.width(k));
+    COMPARE_TWIPS(g.top(i), g.top(m) + g.height(m));
+    COMPARE_TWIPS(g.left(o), g.left(m) + g.width(k));
+    COMPARE_TWIPS(g.top(o), g.top(m) + g.height(m) + g.height(i));
 
     QVERIFY(p.item("Keym")->isChecked() && p.item("Inputm")->isChecked() &&
             p.item("Outputm")->isChecked());
@@ -166,6 +192,7 @@ void TestShell::mainBarFrame()
 void TestShell::windowsFollowTheGrantedBarHeight()
 {
     Program p;
+    const Geometry::Placer &g = p.main->placer();
     MainBar *m = p.main.get();
     Windows &w = p.windows();
     // Some window managers grant the bar a taller client than it asked for; the windows below
@@ -174,10 +201,10 @@ void TestShell::windowsFollowTheGrantedBarHeight()
     m->setFixedHeight(granted);
     const auto hangFromTheBar = [&] {
         QCOMPARE(m->height(), granted);
-        COMPARE_TWIPS(top(&w.key()), top(m) + height(m));
-        COMPARE_TWIPS(top(&w.input()), top(m) + height(m));
-        COMPARE_TWIPS(top(&w.output()), top(m) + height(m) + height(&w.input()));
-        COMPARE_TWIPS(height(&w.input()) + height(&w.output()), height(&w.key()));
+        COMPARE_TWIPS(g.top(&w.key()), g.top(m) + g.height(m));
+        COMPARE_TWIPS(g.top(&w.input()), g.top(m) + g.height(m));
+        COMPARE_TWIPS(g.top(&w.output()), g.top(m) + g.height(m) + g.height(&w.input()));
+        COMPARE_TWIPS(g.height(&w.input()) + g.height(&w.output()), g.height(&w.key()));
     };
     // Start-up goes on placing until nothing moves; it takes the bar as it was granted.
     QTest::qWait(500);
@@ -185,6 +212,55 @@ void TestShell::windowsFollowTheGrantedBarHeight()
     w.key().move(5, 5);
     p.item("Reseter")->trigger();
     hangFromTheBar();
+}
+
+void TestShell::settlingKeepsTheScaledSizes()
+{
+    // Run at 1 with the other tests, and by ctest at QT_SCALE_FACTOR 2 and 1.25.
+    Program p;
+    MainBar *m = p.main.get();
+    Windows &w = p.windows();
+    auto owned = std::make_unique<DeviceWindowSystem>();
+    DeviceWindowSystem &screen = *owned;
+    m->placer().setReader(std::move(owned));
+    const qreal r = m->windowHandle()->devicePixelRatio();
+    if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR")) {
+        QCOMPARE(r, qEnvironmentVariable("QT_SCALE_FACTOR").toDouble());
+    }
+    QWidget *k = &w.key();
+    QWidget *i = &w.input();
+    QWidget *o = &w.output();
+    const auto near = [](int actual, int expected) {
+        return qAbs(actual - expected) <= 1;
+    };
+    QSize sizes[4];
+    for (int round = 0; round < 4; ++round) {
+        k->setGeometry(QRect(QPoint(5, 5), k->size()));
+        p.item("Reseter")->trigger();
+        // Long enough for every settling round to run.
+        QTest::qWait(500);
+        const QSize now[4] = {m->size(), k->size(), i->size(), o->size()};
+        if (round > 0) {
+            for (int n = 0; n < 4; ++n) {
+                QCOMPARE(now[n], sizes[n]);
+            }
+        }
+        std::copy(std::begin(now), std::end(now), std::begin(sizes));
+        // The design size covers r times as many device pixels.
+        QCOMPARE(k->size(), QSize(192, 192));
+        QCOMPARE(screen.clientRect(k)->size(), QSize(qRound(192 * r), qRound(192 * r)));
+        // The arrangement holds on the device's outer rectangles, within a device pixel.
+        const QRect bar = screen.outer(m), key = screen.outer(k), in = screen.outer(i),
+                    out = screen.outer(o);
+        QVERIFY(near(key.left(), bar.left()));
+        QVERIFY(near(key.top(), bar.bottom() + 1));
+        QVERIFY(near(in.left(), key.right() + 1));
+        QVERIFY(near(in.top(), key.top()));
+        QVERIFY(near(out.left(), in.left()));
+        QVERIFY(near(out.top(), in.bottom() + 1));
+        QVERIFY(near(in.height() + out.height(), key.height()));
+        QVERIFY(near(key.width() + in.width(), bar.width()));
+    }
 }
 
 void TestShell::platformChoice_data()
@@ -331,9 +407,34 @@ void TestShell::closeBoxHidesWhereItStands()
     QCOMPARE(&p.windows().input(), i);
 }
 
+void TestShell::shownWindowsAreNeverMinimised()
+{
+    // Some window managers minimise a tool window behind the program's back; the tool windows
+    // have no taskbar entry to bring it back, so whatever shows a window restores it.
+    Program p;
+    Windows &w = p.windows();
+    const auto minimise = [](QWidget &window) {
+        window.setWindowState(window.windowState() | Qt::WindowMinimized);
+        QVERIFY(window.isMinimized());
+    };
+    minimise(w.input());
+    p.item("Inputm")->trigger();
+    p.item("Inputm")->trigger();
+    QVERIFY(w.input().isVisible() && !w.input().isMinimized());
+    minimise(w.key());
+    minimise(w.output());
+    p.item("Reseter")->trigger();
+    QVERIFY(!w.key().isMinimized() && !w.output().isMinimized());
+    p.item("About")->trigger();
+    minimise(*topLevel("aboutd"));
+    p.item("About")->trigger();
+    QVERIFY(!topLevel("aboutd")->isMinimized());
+}
+
 void TestShell::resetWindows()
 {
     Program p;
+    const Geometry::Placer &g = p.main->placer();
     Windows &w = p.windows();
     QWidget *k = &w.key();
     QWidget *i = &w.input();
@@ -358,25 +459,26 @@ void TestShell::resetWindows()
     QWidget *r = topLevel("randomkeywin");
     QWidget *d = topLevel("diag");
     QVERIFY(r && !r->isVisible() && !d->isVisible());
-    COMPARE_TWIPS(left(r), left(i) + width(i));
-    COMPARE_TWIPS(top(r), top(i));
-    COMPARE_TWIPS(height(r), height(o) + height(i));
-    COMPARE_TWIPS(left(d), left(k));
-    COMPARE_TWIPS(top(d), top(k) + height(k));
+    COMPARE_TWIPS(g.left(r), g.left(i) + g.width(i));
+    COMPARE_TWIPS(g.top(r), g.top(i));
+    COMPARE_TWIPS(g.height(r), g.height(o) + g.height(i));
+    COMPARE_TWIPS(g.left(d), g.left(k));
+    COMPARE_TWIPS(g.top(d), g.top(k) + g.height(k));
     QVERIFY(!p.item("rndkeygen")->isChecked());
 }
 
 void TestShell::randomKeyFillCommands()
 {
     Program p;
+    const Geometry::Placer &g = p.main->placer();
     Windows &w = p.windows();
     QAction *rndkeygen = p.item("rndkeygen");
     rndkeygen->trigger();
     QWidget *r = &w.randomFill();
     QVERIFY(r->isVisible());
     QVERIFY(rndkeygen->isChecked());
-    COMPARE_TWIPS(left(r), left(&w.input()) + width(&w.input()));
-    COMPARE_TWIPS(height(r), height(&w.output()) + height(&w.input()));
+    COMPARE_TWIPS(g.left(r), g.left(&w.input()) + g.width(&w.input()));
+    COMPARE_TWIPS(g.height(r), g.height(&w.output()) + g.height(&w.input()));
     r->move(3, 3);
     // Hiding keeps the window; nothing is moved.
     rndkeygen->trigger();
@@ -387,7 +489,7 @@ void TestShell::randomKeyFillCommands()
     p.item("randomkey")->trigger();
     p.item("randomkey")->trigger();
     QVERIFY(r->isVisible() && rndkeygen->isChecked());
-    COMPARE_TWIPS(top(r), top(&w.input()));
+    COMPARE_TWIPS(g.top(r), g.top(&w.input()));
     // The close box destroys it and unticks the item; the next use makes a new one.
     r->close();
     QVERIFY(!topLevel("randomkeywin"));
@@ -399,14 +501,15 @@ void TestShell::randomKeyFillCommands()
 void TestShell::diagnosticCommand()
 {
     Program p;
+    const Geometry::Placer &g = p.main->placer();
     Windows &w = p.windows();
     for (int round = 0; round < 2; ++round) {
         p.item("rundiag")->trigger();
         QWidget *d = &w.diagnostic();
         QVERIFY(d->isVisible());
-        COMPARE_TWIPS(height(d), height(&w.key()));
-        COMPARE_TWIPS(top(d), top(&w.key()) + height(&w.key()));
-        COMPARE_TWIPS(left(d), left(&w.key()));
+        COMPARE_TWIPS(g.height(d), g.height(&w.key()));
+        COMPARE_TWIPS(g.top(d), g.top(&w.key()) + g.height(&w.key()));
+        COMPARE_TWIPS(g.left(d), g.left(&w.key()));
         d->close();
     }
     QVERIFY(!topLevel("diag"));
@@ -415,14 +518,15 @@ void TestShell::diagnosticCommand()
 void TestShell::aboutWindow()
 {
     Program p;
+    const Geometry::Placer &g = p.main->placer();
     MainBar *m = p.main.get();
     QVERIFY(!topLevel("aboutd"));
     p.item("About")->trigger();
     QWidget *a = topLevel("aboutd");
     QVERIFY(a && a->isVisible());
     const QPoint place = a->pos();
-    COMPARE_TWIPS(left(a), left(m) + width(m) / 2 - width(a) / 2);
-    COMPARE_TWIPS(top(a), top(m) + 270);
+    COMPARE_TWIPS(g.left(a), g.left(m) + g.width(m) / 2 - g.width(a) / 2);
+    COMPARE_TWIPS(g.top(a), g.top(m) + 270);
     QCOMPARE(a->findChild<QLabel *>("Label3")->text(), QStringLiteral("CLOSE"));
     QCOMPARE(a->findChild<QLabel *>("Label2")->text(), QStringLiteral("Website"));
     QVERIFY(!a->findChild<QLabel *>("Label1")->text().isEmpty());

@@ -3,22 +3,15 @@
 #include "base/Twips.h"
 #include "shell/WindowSystem.h"
 
-#include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QPointer>
 #include <QScreen>
 #include <QTimer>
-#include <QVariant>
 #include <QWidget>
 #include <QWindow>
 
 #include <algorithm>
-#include <memory>
-#include <optional>
 
 namespace {
-
-QMargins g_learned[2]; // [0] ordinary windows, [1] tool windows
 
 // How long to wait for frames a window manager may never tell, and for the whole settling.
 constexpr int kFrameWaitMs = 2000;
@@ -30,46 +23,215 @@ constexpr int kRoundMs = 60;
 // as a refusal.
 constexpr qint64 kAnswerMs = 200;
 
-const char *const kRequestedWidth = "quillmoorRequestedWidth";
-const char *const kRequestedHeight = "quillmoorRequestedHeight";
-const char *const kRequestedAt = "quillmoorRequestedAt";
+// How a window's logical pixels lie on the device's: its device pixel ratio, and the screen's
+// corner, which both units share.
+struct Scale {
+    double ratio = 1.0;
+    QPoint origin;
 
-qint64 now()
-{
-    static QElapsedTimer clock;
-    if (!clock.isValid()) {
-        clock.start();
+    // Qt's own mapping of a logical coordinate or extent, which rounds once.
+    int toDeviceX(int x) const { return origin.x() + qRound((x - origin.x()) * ratio); }
+    int toDeviceY(int y) const { return origin.y() + qRound((y - origin.y()) * ratio); }
+    int toDevice(int extent) const { return qRound(extent * ratio); }
+    int toLogicalX(double x) const { return origin.x() + qRound((x - origin.x()) / ratio); }
+    int toLogicalY(double y) const { return origin.y() + qRound((y - origin.y()) / ratio); }
+    int toLogical(double extent) const { return qRound(extent / ratio); }
+
+    // Twips are logical; the device values they come from or go to are not rounded on the way.
+    double twipsOfX(int x) const
+    {
+        return (origin.x() + (x - origin.x()) / ratio) * Twips::kPerPixel;
     }
-    return clock.elapsed();
+    double twipsOfY(int y) const
+    {
+        return (origin.y() + (y - origin.y()) / ratio) * Twips::kPerPixel;
+    }
+    double twipsOf(int extent) const { return extent / ratio * Twips::kPerPixel; }
+    double deviceOfX(double twips) const
+    {
+        return origin.x() + (twips / Twips::kPerPixel - origin.x()) * ratio;
+    }
+    double deviceOfY(double twips) const
+    {
+        return origin.y() + (twips / Twips::kPerPixel - origin.y()) * ratio;
+    }
+    double deviceOf(double twips) const { return twips / Twips::kPerPixel * ratio; }
+
+    QRect toDevice(const QRect &logical) const
+    {
+        return QRect(toDeviceX(logical.x()), toDeviceY(logical.y()), toDevice(logical.width()),
+                     toDevice(logical.height()));
+    }
+    QRect toLogical(const QRect &device) const
+    {
+        return QRect(toLogicalX(device.x()), toLogicalY(device.y()), toLogical(device.width()),
+                     toLogical(device.height()));
+    }
+};
+
+Scale scaleOf(const QWidget *window)
+{
+    Scale s;
+    const QWindow *handle = window->windowHandle();
+    const double ratio = handle ? handle->devicePixelRatio() : window->devicePixelRatioF();
+    if (ratio > 0) {
+        s.ratio = ratio;
+    }
+    if (const QScreen *screen = window->screen()) {
+        s.origin = screen->geometry().topLeft();
+    }
+    return s;
 }
 
-void noteRequest(QWidget *window)
+// The client rectangle Qt holds for the window, as the window system sees it.
+QRect deviceClient(const QWidget *window)
 {
-    window->setProperty(kRequestedAt, now());
+    return scaleOf(window).toDevice(window->geometry());
 }
 
-bool answerPending(const QWidget *window)
+int kindOf(const QWidget *window)
 {
-    const QVariant at = window->property(kRequestedAt);
-    return at.isValid() && now() - at.toLongLong() < kAnswerMs;
+    return window->windowType() == Qt::Tool ? 1 : 0;
+}
+
+} // namespace
+
+namespace Geometry {
+
+// What the window system shows of a group of windows: enough to tell whether a round of
+// placing changed anything, or the window manager did since.
+struct Placer::Picture {
+    QList<QRect> clients;
+    QList<QMargins> margins;
+    bool operator==(const Picture &o) const { return clients == o.clients && margins == o.margins; }
+};
+
+Placer::Placer() : m_reader(WindowSystem::systemReader())
+{
+    m_clock.start();
+}
+
+Placer::~Placer() = default;
+
+void Placer::setReader(std::unique_ptr<WindowSystem::Reader> reader)
+{
+    m_reader = std::move(reader);
+    reset();
+}
+
+void Placer::reset()
+{
+    m_learned[0] = m_learned[1] = QMargins();
+    m_requests.clear();
+    m_framesAsked.invalidate();
+    m_framesTold = true;
+}
+
+Placer::Request &Placer::requestFor(const QWidget *window)
+{
+    // A destroyed window's record goes; a new window at its address starts afresh.
+    m_requests.erase(std::remove_if(m_requests.begin(), m_requests.end(),
+                                    [](const Request &r) { return r.window.isNull(); }),
+                     m_requests.end());
+    for (Request &r : m_requests) {
+        if (r.window == window) {
+            return r;
+        }
+    }
+    m_requests.push_back(Request{window, {}, {}, 0});
+    return m_requests.back();
+}
+
+const Placer::Request *Placer::findRequest(const QWidget *window) const
+{
+    for (const Request &r : m_requests) {
+        if (!r.window.isNull() && r.window == window) {
+            return &r;
+        }
+    }
+    return nullptr;
+}
+
+void Placer::noteRequest(QWidget *window)
+{
+    requestFor(window).at = m_clock.elapsed() + 1;
+}
+
+bool Placer::answerPending(const QWidget *window) const
+{
+    const Request *r = findRequest(window);
+    return r && r->at > 0 && m_clock.elapsed() + 1 - r->at < kAnswerMs;
+}
+
+bool Placer::framesAreTold() const
+{
+    if (!m_framesAsked.isValid() || m_framesAsked.elapsed() > 1000) {
+        m_framesTold = m_reader->tellsFrames();
+        m_framesAsked.start();
+    }
+    return m_framesTold;
+}
+
+// The frame as the window system tells it; none where it tells no frames, so that the windows
+// keep their design client sizes there.
+QMargins Placer::liveMargins(const QWidget *window) const
+{
+    return framesAreTold() ? m_reader->frameExtents(window) : QMargins();
+}
+
+QMargins Placer::margins(const QWidget *window) const
+{
+    if (!framesAreTold()) {
+        return QMargins();
+    }
+    const QMargins live = liveMargins(window);
+    return live.isNull() ? m_learned[kindOf(window)] : live;
+}
+
+// Whether the window is shown and the window system has told its frame.
+bool Placer::isFramed(const QWidget *window) const
+{
+    return window->isVisible() && (!framesAreTold() || !liveMargins(window).isNull());
+}
+
+// Records the frame of a framed window for its kind.
+void Placer::learnFrameMargins(const QWidget *window)
+{
+    const QMargins live = liveMargins(window);
+    if (window->isVisible() && !live.isNull()) {
+        m_learned[kindOf(window)] = live;
+    }
+}
+
+// The client rectangle the window system holds, in Qt's logical pixels.
+std::optional<QRect> Placer::realClient(const QWidget *window) const
+{
+    const std::optional<QRect> real = m_reader->clientRect(window);
+    if (!real) {
+        return std::nullopt;
+    }
+    return scaleOf(window).toLogical(*real);
 }
 
 // Whether Qt's record of the window agrees with the window system's.
-bool agrees(const QWidget *window)
+bool Placer::agrees(const QWidget *window) const
 {
-    const std::optional<QRect> real = WindowSystem::clientRect(window);
-    return !window->isVisible() || !real || *real == window->geometry();
+    if (!window->isVisible()) {
+        return true;
+    }
+    const std::optional<QRect> real = realClient(window);
+    return !real || *real == window->geometry();
 }
 
 // Takes over what the window manager did without telling Qt: a size it granted instead of the
 // one asked for (some turn a request down silently), or a place it chose. Qt's record then
 // matches the screen again, so the next round works from the truth and its moves are sent.
-void syncWithWindowSystem(QWidget *window)
+void Placer::syncWithWindowSystem(QWidget *window)
 {
     if (!window->isVisible() || answerPending(window)) {
         return;
     }
-    const std::optional<QRect> real = WindowSystem::clientRect(window);
+    const std::optional<QRect> real = realClient(window);
     if (!real || *real == window->geometry()) {
         return;
     }
@@ -79,74 +241,25 @@ void syncWithWindowSystem(QWidget *window)
     window->setGeometry(*real);
 }
 
-int kindOf(const QWidget *window)
-{
-    return window->windowType() == Qt::Tool ? 1 : 0;
-}
-
-// Asked of the window system at most once a second: it costs a round trip.
-bool framesAreTold()
-{
-    static QElapsedTimer asked;
-    static bool told = true;
-    if (!asked.isValid() || asked.elapsed() > 1000) {
-        told = WindowSystem::tellsFrames();
-        asked.start();
-    }
-    return told;
-}
-
-// The frame as the window system tells it; none where it tells no frames, so that the windows
-// keep their design client sizes there.
-QMargins liveMargins(const QWidget *window)
-{
-    const QWindow *handle = window->windowHandle();
-    return handle && framesAreTold() ? handle->frameMargins() : QMargins();
-}
-
 // Asks for a client extent unless the window manager already answered this very request with
 // another one; then its answer stands, and becomes the fixed extent, or the next change of the
 // other extent would squeeze the window back to what was asked.
-void requestExtent(QWidget *window, const char *property, int wanted, int current,
-                   void (QWidget::*apply)(int))
+void Placer::requestExtent(QWidget *window, std::optional<int> Request::*asked, int wanted,
+                           int current, void (QWidget::*apply)(int))
 {
-    const QVariant asked = window->property(property);
-    if (asked.isValid() && asked.toInt() == wanted) {
+    Request &r = requestFor(window);
+    if (r.*asked == wanted) {
         if (current != wanted && window->isVisible()) {
             (window->*apply)(current);
         }
         return;
     }
-    window->setProperty(property, wanted);
-    noteRequest(window);
+    r.*asked = wanted;
+    r.at = m_clock.elapsed() + 1;
     (window->*apply)(wanted);
 }
 
-// Whether the window is shown and the window system has told its frame.
-bool isFramed(const QWidget *window)
-{
-    return window->isVisible() && (!liveMargins(window).isNull() || !framesAreTold());
-}
-
-// Records the margins of a framed window for its kind.
-void learnFrameMargins(const QWidget *window)
-{
-    const QMargins live = liveMargins(window);
-    QMargins &slot = g_learned[kindOf(window)];
-    if (window->isVisible() && !live.isNull()) {
-        slot = live;
-    }
-}
-
-// What the window system shows of a group of windows: enough to tell whether a round of
-// placing changed anything, or the window manager did since.
-struct Picture {
-    QList<QRect> clients;
-    QList<QMargins> margins;
-    bool operator==(const Picture &o) const { return clients == o.clients && margins == o.margins; }
-};
-
-Picture pictureOf(const QList<QPointer<QWidget>> &windows)
+Placer::Picture Placer::pictureOf(const QList<QPointer<QWidget>> &windows) const
 {
     Picture p;
     for (const QPointer<QWidget> &w : windows) {
@@ -156,84 +269,79 @@ Picture pictureOf(const QList<QPointer<QWidget>> &windows)
     return p;
 }
 
-} // namespace
-
-namespace Geometry {
-
-QMargins frameMargins(const QWidget *window)
+double Placer::left(const QWidget *window) const
 {
-    if (!framesAreTold()) {
-        return QMargins();
-    }
-    const QMargins live = liveMargins(window);
-    return live.isNull() ? g_learned[kindOf(window)] : live;
+    return scaleOf(window).twipsOfX(deviceClient(window).x() - margins(window).left());
 }
 
-double left(const QWidget *window)
+double Placer::top(const QWidget *window) const
 {
-    return Twips::fromPixels(window->geometry().x() - frameMargins(window).left());
+    return scaleOf(window).twipsOfY(deviceClient(window).y() - margins(window).top());
 }
 
-double top(const QWidget *window)
+double Placer::frameWidth(const QWidget *window) const
 {
-    return Twips::fromPixels(window->geometry().y() - frameMargins(window).top());
+    const QMargins m = margins(window);
+    return scaleOf(window).twipsOf(m.left() + m.right());
 }
 
-double frameWidth(const QWidget *window)
+double Placer::frameHeight(const QWidget *window) const
 {
-    const QMargins m = frameMargins(window);
-    return Twips::fromPixels(m.left() + m.right());
+    const QMargins m = margins(window);
+    return scaleOf(window).twipsOf(m.top() + m.bottom());
 }
 
-double frameHeight(const QWidget *window)
+double Placer::width(const QWidget *window) const
 {
-    const QMargins m = frameMargins(window);
-    return Twips::fromPixels(m.top() + m.bottom());
+    const QMargins m = margins(window);
+    return scaleOf(window).twipsOf(deviceClient(window).width() + m.left() + m.right());
 }
 
-double width(const QWidget *window)
+double Placer::height(const QWidget *window) const
 {
-    return Twips::fromPixels(window->width()) + frameWidth(window);
+    const QMargins m = margins(window);
+    return scaleOf(window).twipsOf(deviceClient(window).height() + m.top() + m.bottom());
 }
 
-double height(const QWidget *window)
+void Placer::setLeft(QWidget *window, double twips)
 {
-    return Twips::fromPixels(window->height()) + frameHeight(window);
-}
-
-void setLeft(QWidget *window, double twips)
-{
-    const int x = Twips::toPixels(twips) + frameMargins(window).left();
+    const Scale s = scaleOf(window);
+    const int x = s.toLogicalX(s.deviceOfX(twips) + margins(window).left());
     if (x != window->geometry().x()) {
         noteRequest(window);
         window->setGeometry(QRect(QPoint(x, window->geometry().y()), window->size()));
     }
 }
 
-void setTop(QWidget *window, double twips)
+void Placer::setTop(QWidget *window, double twips)
 {
-    const int y = Twips::toPixels(twips) + frameMargins(window).top();
+    const Scale s = scaleOf(window);
+    const int y = s.toLogicalY(s.deviceOfY(twips) + margins(window).top());
     if (y != window->geometry().y()) {
         noteRequest(window);
         window->setGeometry(QRect(QPoint(window->geometry().x(), y), window->size()));
     }
 }
 
-void setWidth(QWidget *window, double twips)
+void Placer::setWidth(QWidget *window, double twips)
 {
-    const QMargins m = frameMargins(window);
-    requestExtent(window, kRequestedWidth, qMax(1, Twips::toPixels(twips) - m.left() - m.right()),
-                  window->width(), &QWidget::setFixedWidth);
+    const Scale s = scaleOf(window);
+    const QMargins m = margins(window);
+    requestExtent(window, &Request::width,
+                  qMax(1, s.toLogical(s.deviceOf(twips) - m.left() - m.right())), window->width(),
+                  &QWidget::setFixedWidth);
 }
 
-void setHeight(QWidget *window, double twips)
+void Placer::setHeight(QWidget *window, double twips)
 {
-    const QMargins m = frameMargins(window);
-    requestExtent(window, kRequestedHeight, qMax(1, Twips::toPixels(twips) - m.top() - m.bottom()),
-                  window->height(), &QWidget::setFixedHeight);
+    const Scale s = scaleOf(window);
+    const QMargins m = margins(window);
+    requestExtent(window, &Request::height,
+                  qMax(1, s.toLogical(s.deviceOf(twips) - m.top() - m.bottom())), window->height(),
+                  &QWidget::setFixedHeight);
 }
 
-void settle(const QList<QWidget *> &windows, const std::function<void()> &place)
+void Placer::settle(const QList<QWidget *> &windows, const std::function<void()> &place)
 {
     place();
     if (windows.isEmpty()) {
@@ -243,12 +351,12 @@ void settle(const QList<QWidget *> &windows, const std::function<void()> &place)
     for (QWidget *w : windows) {
         group << QPointer<QWidget>(w);
     }
-    const auto allFramed = [group] {
-        return std::all_of(group.begin(), group.end(), [](const QPointer<QWidget> &w) {
+    const auto allFramed = [this, group] {
+        return std::all_of(group.begin(), group.end(), [this](const QPointer<QWidget> &w) {
             return !w || !w->isVisible() || isFramed(w);
         });
     };
-    const auto learn = [group] {
+    const auto learn = [this, group] {
         for (const QPointer<QWidget> &w : group) {
             if (w) {
                 learnFrameMargins(w);
@@ -268,6 +376,7 @@ void settle(const QList<QWidget *> &windows, const std::function<void()> &place)
     state->framed = allFramed();
     state->last = pictureOf(group);
 
+    // The timer lives with the first window; the placer outlives every window it places.
     auto *timer = new QTimer(windows.first());
     timer->setInterval(state->framed ? kRoundMs : kPollMs);
     QObject::connect(timer, &QTimer::timeout, timer, [=] {
@@ -296,8 +405,9 @@ void settle(const QList<QWidget *> &windows, const std::function<void()> &place)
         const Picture before = pictureOf(group);
         place();
         const Picture after = pictureOf(group);
-        const bool truthKnown = std::all_of(
-            group.begin(), group.end(), [](const QPointer<QWidget> &w) { return !w || agrees(w); });
+        const bool truthKnown =
+            std::all_of(group.begin(), group.end(),
+                        [this](const QPointer<QWidget> &w) { return !w || agrees(w); });
         state->quietRounds =
             (before == after && before == state->last && truthKnown) ? state->quietRounds + 1 : 0;
         state->last = after;
@@ -310,12 +420,12 @@ void settle(const QList<QWidget *> &windows, const std::function<void()> &place)
     timer->start();
 }
 
-double screenWidth()
+double Placer::screenWidth() const
 {
     return Twips::fromPixels(QGuiApplication::primaryScreen()->geometry().width());
 }
 
-double screenHeight()
+double Placer::screenHeight() const
 {
     return Twips::fromPixels(QGuiApplication::primaryScreen()->geometry().height());
 }

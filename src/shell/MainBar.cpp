@@ -23,7 +23,7 @@
 
 MainBar::MainBar(Random &cipherRandom, Random &keyRandom, Messages &messages, FileDialogs &dialogs)
     : m_exit([] { QCoreApplication::exit(0); }), m_keyCommands(m_windows, *this, dialogs, messages),
-      m_windows(*this, cipherRandom, keyRandom, messages)
+      m_windows(*this, m_placer, cipherRandom, keyRandom, messages)
 {
     setObjectName(QStringLiteral("main"));
     // Like the tool windows, a caption with a close box only; unlike them, in the taskbar.
@@ -193,10 +193,10 @@ void MainBar::connectMenu()
     });
     connect(m_runDiagnostic, &QAction::triggered, this, [this] {
         QWidget *d = &m_windows.diagnostic();
-        d->show();
-        Geometry::settle({d}, [this, d] {
+        Windows::present(*d, Windows::Focus::Take);
+        m_placer.settle({d}, [this, d] {
             placeDiag();
-            Geometry::setHeight(d, Geometry::height(&m_windows.key()));
+            m_placer.setHeight(d, m_placer.height(&m_windows.key()));
         });
     });
 
@@ -233,15 +233,15 @@ void MainBar::startUp()
     raise();
     // On X11 the frames come from the window manager only once the windows are mapped, at its
     // own pace; the arrangement is made again from what it really did until nothing moves.
-    Geometry::settle({this, &m_windows.key(), &m_windows.input(), &m_windows.output()},
-                     [this] { arrange(); });
+    m_placer.settle({this, &m_windows.key(), &m_windows.input(), &m_windows.output()},
+                    [this] { arrange(); });
 }
 
 double MainBar::barHeight() const
 {
     // The bar shows its caption and menu and nothing below; where those need more than 600
     // twips, it takes the least height that shows them whole.
-    const double frame = Geometry::frameHeight(this);
+    const double frame = m_placer.frameHeight(this);
     return qMax(600.0 - frame, Twips::fromPixels(menuBar()->sizeHint().height())) + frame;
 }
 
@@ -250,26 +250,26 @@ void MainBar::arrange()
     // Every round works from the sizes the windows are created with and the frames as they are now,
     // so that it gives the same result however often it runs. The windows come into being as the
     // steps first read them: Random Key Fill, Key, Key Diagnostic, Input and Output.
-    Geometry::setHeight(this, barHeight());
-    const double designWidth = kDesignWidth + Geometry::frameWidth(this);
-    Geometry::setLeft(this, Geometry::screenWidth() / 2 -
-                                (Geometry::width(&m_windows.randomFill()) / 2 + designWidth));
+    m_placer.setHeight(this, barHeight());
+    const double designWidth = kDesignWidth + m_placer.frameWidth(this);
+    m_placer.setLeft(this, m_placer.screenWidth() / 2 -
+                                (m_placer.width(&m_windows.randomFill()) / 2 + designWidth));
     KeyWindow *k = &m_windows.key();
     // The bar's height as the window manager granted it.
-    Geometry::setTop(this,
-                     Geometry::screenHeight() / 2 - (Geometry::height(k) + Geometry::height(this) +
-                                                     Geometry::height(&m_windows.diagnostic())) /
-                                                        2);
+    m_placer.setTop(this,
+                    m_placer.screenHeight() / 2 - (m_placer.height(k) + m_placer.height(this) +
+                                                   m_placer.height(&m_windows.diagnostic())) /
+                                                      2);
     InputWindow *i = &m_windows.input();
-    const double inputWidth = InputWindow::kDesignWidth + Geometry::frameWidth(i);
-    const double inputHeight = InputWindow::kDesignHeight + Geometry::frameHeight(i);
-    Geometry::setWidth(i, inputWidth);
-    Geometry::setWidth(this, inputWidth + Geometry::width(k));
+    const double inputWidth = InputWindow::kDesignWidth + m_placer.frameWidth(i);
+    const double inputHeight = InputWindow::kDesignHeight + m_placer.frameHeight(i);
+    m_placer.setWidth(i, inputWidth);
+    m_placer.setWidth(this, inputWidth + m_placer.width(k));
     // The Output window takes the size the Input window is created with.
     OutputWindow *o = &m_windows.output();
-    Geometry::setWidth(o, inputWidth);
-    Geometry::setHeight(o, inputHeight);
-    Geometry::setHeight(i, Geometry::height(k) - Geometry::height(o));
+    m_placer.setWidth(o, inputWidth);
+    m_placer.setHeight(o, inputHeight);
+    m_placer.setHeight(i, m_placer.height(k) - m_placer.height(o));
     placeKey();
     placeInput();
     placeOutput();
@@ -278,55 +278,59 @@ void MainBar::arrange()
 void MainBar::placeKey()
 {
     KeyWindow *k = &m_windows.key();
-    Geometry::setLeft(k, Geometry::left(this));
-    Geometry::setTop(k, Geometry::top(this) + Geometry::height(this));
+    m_placer.setLeft(k, m_placer.left(this));
+    m_placer.setTop(k, m_placer.top(this) + m_placer.height(this));
 }
 
 void MainBar::placeInput()
 {
     InputWindow *i = &m_windows.input();
-    Geometry::setLeft(i, Geometry::left(this) + Geometry::width(&m_windows.key()));
-    Geometry::setTop(i, Geometry::top(this) + Geometry::height(this));
+    m_placer.setLeft(i, m_placer.left(this) + m_placer.width(&m_windows.key()));
+    m_placer.setTop(i, m_placer.top(this) + m_placer.height(this));
 }
 
 void MainBar::placeOutput()
 {
     OutputWindow *o = &m_windows.output();
-    Geometry::setLeft(o, Geometry::left(this) + Geometry::width(&m_windows.key()));
-    Geometry::setTop(o, Geometry::top(this) + Geometry::height(this) +
-                            Geometry::height(&m_windows.input()));
+    m_placer.setLeft(o, m_placer.left(this) + m_placer.width(&m_windows.key()));
+    m_placer.setTop(o, m_placer.top(this) + m_placer.height(this) +
+                           m_placer.height(&m_windows.input()));
 }
 
 void MainBar::placeRandomFill()
 {
     QWidget *i = &m_windows.input();
     QWidget *r = &m_windows.randomFill();
-    Geometry::setLeft(r, Geometry::left(i) + Geometry::width(i));
-    Geometry::setTop(r, Geometry::top(i));
-    Geometry::setHeight(r, Geometry::height(&m_windows.output()) + Geometry::height(i));
+    m_placer.setLeft(r, m_placer.left(i) + m_placer.width(i));
+    m_placer.setTop(r, m_placer.top(i));
+    m_placer.setHeight(r, m_placer.height(&m_windows.output()) + m_placer.height(i));
 }
 
 void MainBar::placeDiag()
 {
     QWidget *k = &m_windows.key();
     QWidget *d = &m_windows.diagnostic();
-    Geometry::setTop(d, Geometry::top(k) + Geometry::height(k));
-    Geometry::setLeft(d, Geometry::left(k));
+    m_placer.setTop(d, m_placer.top(k) + m_placer.height(k));
+    m_placer.setLeft(d, m_placer.left(k));
 }
 
 void MainBar::showRandomFill()
 {
-    m_windows.randomFill().show();
-    Geometry::settle({&m_windows.randomFill()}, [this] { placeRandomFill(); });
+    Windows::present(m_windows.randomFill(), Windows::Focus::Take);
+    m_placer.settle({&m_windows.randomFill()}, [this] { placeRandomFill(); });
 }
 
 void MainBar::toggleWindow(QAction *item, QWidget *window, void (MainBar::*place)())
 {
     // The item has toggled its own mark already: it now says whether the window is to be shown.
     const bool v = item->isChecked();
-    window->setVisible(v);
+    if (v) {
+        Windows::present(*window, Windows::Focus::Keep);
+    } else {
+        window->hide();
+    }
     item->setChecked(v);
-    Geometry::settle({window}, [this, place] { (this->*place)(); });
+    m_placer.settle({window}, [this, place] { (this->*place)(); });
 }
 
 void MainBar::resetWindows()
@@ -340,9 +344,10 @@ void MainBar::resetWindows()
         placeOutput();
     };
     place();
-    k->show();
-    i->show();
-    o->show();
+    for (QWidget *w :
+         {static_cast<QWidget *>(k), static_cast<QWidget *>(i), static_cast<QWidget *>(o)}) {
+        Windows::present(*w, Windows::Focus::Keep);
+    }
     for (const ViewToggle &toggle : viewToggles()) {
         (this->*toggle.item)->setChecked(true);
     }
@@ -351,7 +356,7 @@ void MainBar::resetWindows()
     activateWindow();
     raise();
     // Windows shown anew are framed a moment later; the hidden two follow the shown ones.
-    Geometry::settle({k, i, o}, [this, place] {
+    m_placer.settle({k, i, o}, [this, place] {
         place();
         placeRandomFill();
         placeDiag();
@@ -361,11 +366,10 @@ void MainBar::resetWindows()
 void MainBar::showAbout()
 {
     AboutWindow *a = &m_windows.about();
-    a->show();
-    Geometry::settle({a}, [this, a] {
-        Geometry::setLeft(a, Geometry::left(this) + Geometry::width(this) / 2 -
-                                 Geometry::width(a) / 2);
-        Geometry::setTop(a, Geometry::top(this) + 270);
+    Windows::present(*a, Windows::Focus::Take);
+    m_placer.settle({a}, [this, a] {
+        m_placer.setLeft(a, m_placer.left(this) + m_placer.width(this) / 2 - m_placer.width(a) / 2);
+        m_placer.setTop(a, m_placer.top(this) + 270);
     });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/Geometry.h"
 #include "shell/KeyCommands.h"
 #include "shell/Windows.h"
 
@@ -27,6 +28,8 @@ public:
 
     Windows &windows() { return m_windows; }
     KeyCommands &keyCommands() { return m_keyCommands; }
+    // Places the program's windows; tests give it a window system of their own.
+    Geometry::Placer &placer() { return m_placer; }
 
     // How the program ends; tests replace it.
     void setExitHandler(std::function<void()> handler) { m_exit = std::move(handler); }
@@ -94,6 +97,7 @@ private:
     QAction *m_resetItem = nullptr;
     QAction *m_aboutItem = nullptr;
     std::function<void()> m_exit;
+    Geometry::Placer m_placer;
     KeyCommands m_keyCommands;
     // Last member: its windows go first when the main bar is destroyed.
     Windows m_windows;

@@ -10,8 +10,15 @@
 #include "tools/DiagWindow.h"
 #include "tools/RandomKeyWindow.h"
 
-Windows::Windows(QWidget &mainBar, Random &cipherRandom, Random &keyRandom, Messages &messages)
-    : m_mainBar(mainBar), m_random(cipherRandom), m_keyRandom(keyRandom), m_messages(messages)
+#include <QApplication>
+#include <QEvent>
+#include <QTimer>
+#include <QWindow>
+
+Windows::Windows(QWidget &mainBar, Geometry::Placer &placer, Random &cipherRandom,
+                 Random &keyRandom, Messages &messages)
+    : m_mainBar(mainBar), m_placer(placer), m_random(cipherRandom), m_keyRandom(keyRandom),
+      m_messages(messages)
 {}
 
 Windows::~Windows()
@@ -41,6 +48,8 @@ template <typename W, typename... Args> W &Windows::created(QPointer<W> &slot, A
         // A native window now lets the window system report its frame before it is shown,
         // where it can.
         slot->winId();
+        m_mainBar.winId();
+        slot->windowHandle()->setTransientParent(m_mainBar.windowHandle());
     }
     return *slot;
 }
@@ -50,8 +59,14 @@ KeyWindow &Windows::key()
     if (!m_key) {
         KeyWindow &k = created(m_key);
         connect(&k, &KeyWindow::keyChanged, this, [this] { panes().refreshActivePane(); });
-        connect(&k, &KeyWindow::legendChecked, this,
-                [this](const LegendReport &report) { errors().showReport(report); });
+        connect(&k, &KeyWindow::legendChecked, this, [this](const LegendReport &report) {
+            ErrorWindow &e = errors();
+            e.showReport(report);
+            if (e.isVisible()) {
+                // In front where the desktop puts it; the legend box keeps the focus.
+                present(e, Focus::Keep);
+            }
+        });
         connect(&k, &KeyWindow::closedByUser, this, &Windows::keyWindowClosed);
         emit keyWindowCreated();
     }
@@ -86,7 +101,10 @@ OutputWindow &Windows::output()
 
 ErrorWindow &Windows::errors()
 {
-    return created(m_errors);
+    if (!m_errors) {
+        created(m_errors).setAttribute(Qt::WA_ShowWithoutActivating);
+    }
+    return *m_errors;
 }
 
 AboutWindow &Windows::about()
@@ -122,12 +140,84 @@ Panes &Windows::panes()
     return *m_panes;
 }
 
+namespace {
+
+// Follows a window shown anew until the window system has mapped it. It raises the window again
+// then: a window manager that stacks a new window itself as it maps it (mutter puts one that
+// does not take the focus just below the focused window) has the last word over a raise asked
+// for before. A window shown without the focus gives it back for a moment after, where the
+// window manager hands every new window the focus (xfwm4 does, whatever the window asks).
+class WhenMapped : public QObject
+{
+public:
+    static constexpr const char *kName = "whenMapped";
+    static constexpr int kGiveBackMs = 1000;
+
+    WhenMapped(QWidget &window, QWidget *focusStaysIn)
+        : QObject(&window), m_window(window), m_focusStaysIn(focusStaysIn)
+    {
+        setObjectName(QLatin1String(kName));
+        window.windowHandle()->installEventFilter(this);
+        if (m_focusStaysIn) {
+            window.installEventFilter(this);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_window.windowHandle() && event->type() == QEvent::Expose &&
+            m_window.windowHandle()->isExposed()) {
+            watched->removeEventFilter(this);
+            m_window.raise();
+            if (m_focusStaysIn) {
+                QTimer::singleShot(kGiveBackMs, this, &QObject::deleteLater);
+            } else {
+                deleteLater();
+            }
+        } else if (watched == &m_window && event->type() == QEvent::WindowActivate &&
+                   m_focusStaysIn) {
+            m_focusStaysIn->activateWindow();
+            // Activating may raise the other window; this one stays in front.
+            m_window.raise();
+        }
+        return false;
+    }
+
+private:
+    QWidget &m_window;
+    QPointer<QWidget> m_focusStaysIn;
+};
+
+} // namespace
+
+void Windows::present(QWidget &window, Focus focus)
+{
+    if (window.isMinimized()) {
+        window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+    }
+    QWidget *active = QApplication::activeWindow();
+    window.show();
+    const QWindow *handle = window.windowHandle();
+    if (handle && !handle->isExposed() &&
+        !window.findChild<QObject *>(QLatin1String(WhenMapped::kName),
+                                     Qt::FindDirectChildrenOnly)) {
+        new WhenMapped(window, focus == Focus::Keep && active != &window ? active : nullptr);
+    }
+    // Some window managers (mutter) map a new window of a running program below the program's
+    // others unless it asks to be raised.
+    window.raise();
+    if (focus == Focus::Take) {
+        window.activateWindow();
+    }
+}
+
 void Windows::placeOutputUnderInput()
 {
     QWidget *o = m_output;
     QWidget *i = &input();
-    Geometry::setLeft(o, Geometry::left(i));
-    Geometry::setTop(o, Geometry::top(i) + Geometry::height(i));
-    Geometry::setWidth(o, Geometry::width(i));
-    Geometry::setHeight(o, Geometry::height(i));
+    m_placer.setLeft(o, m_placer.left(i));
+    m_placer.setTop(o, m_placer.top(i) + m_placer.height(i));
+    m_placer.setWidth(o, m_placer.width(i));
+    m_placer.setHeight(o, m_placer.height(i));
 }

@@ -17,6 +17,10 @@ class QWidget;
 class Random;
 class RandomKeyWindow;
 
+namespace Geometry {
+class Placer;
+}
+
 // Owns the program's windows and hands each out, creating it hidden, with the contents it starts
 // with, on first use. Windows destroyed on close are created anew by
 // the next use. No window creates another one itself, and no window reaches another: the
@@ -25,9 +29,10 @@ class Windows : public QObject
 {
     Q_OBJECT
 public:
-    // `mainBar` is shown when the Output window is created. The encoder draws from
-    // `cipherRandom`, the key tools from `keyRandom`.
-    Windows(QWidget &mainBar, Random &cipherRandom, Random &keyRandom, Messages &messages);
+    // `mainBar` is shown when the Output window is created, which `placer` places. The encoder
+    // draws from `cipherRandom`, the key tools from `keyRandom`.
+    Windows(QWidget &mainBar, Geometry::Placer &placer, Random &cipherRandom, Random &keyRandom,
+            Messages &messages);
     ~Windows() override;
 
     KeyWindow &key();
@@ -37,6 +42,11 @@ public:
     AboutWindow &about();
     RandomKeyWindow &randomFill();
     DiagWindow &diagnostic();
+
+    // Shows a window above the program's others, restored if the window manager had minimised
+    // it, and with the focus where `focus` says.
+    enum class Focus { Keep, Take };
+    static void present(QWidget &window, Focus focus);
 
     // The pane routines over the Input and Output panes and the Key window.
     Panes &panes();
@@ -62,6 +72,7 @@ private:
     void placeOutputUnderInput();
 
     QWidget &m_mainBar;
+    Geometry::Placer &m_placer;
     Random &m_random;
     Random &m_keyRandom;
     Messages &m_messages;
