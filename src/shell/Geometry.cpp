@@ -20,8 +20,9 @@ constexpr int kPollMs = 10;
 constexpr int kRoundMs = 60;
 
 // How long a window manager may take to answer a move or resize before its silence counts
-// as a refusal.
-constexpr qint64 kAnswerMs = 200;
+// as a refusal. A busy machine can keep a window manager's first answers 200 ms and more away,
+// and a size taken over too early stays, so the wait is generous.
+constexpr qint64 kAnswerMs = 500;
 
 // How a window's logical pixels lie on the device's: its device pixel ratio, and the screen's
 // corner, which both units share.
