@@ -99,62 +99,48 @@ QCommandLineOption formatOption()
                               QStringLiteral("FORMAT"), QStringLiteral("text"));
 }
 
-bool parseFormat(const QCommandLineParser &parser, const QCommandLineOption &option,
-                 const QString &command, bool &json, int &code)
+std::optional<int> parseFormat(const QCommandLineParser &parser, const QCommandLineOption &option,
+                               const QString &command, bool &json)
 {
     const QString name = parser.value(option);
     json = name == QLatin1String("json");
     if (!json && name != QLatin1String("text")) {
-        code = usageError(command,
+        return usageError(command,
                           QStringLiteral("unknown format \"%1\"; use text or json").arg(name));
-        return false;
     }
-    return true;
+    return std::nullopt;
 }
 
 // A whole number from `least` up, or a usage error.
-bool parseCount(const QCommandLineParser &parser, const QCommandLineOption &option,
-                const QString &command, int least, int &value, int &code)
+std::optional<int> parseCount(const QCommandLineParser &parser, const QCommandLineOption &option,
+                              const QString &command, int least, int &value)
 {
     if (!parser.isSet(option)) {
-        return true;
+        return std::nullopt;
     }
     bool ok = false;
     value = parser.value(option).toInt(&ok);
     if (!ok || value < least) {
-        code = usageError(command, QStringLiteral("--%1 needs a whole number from %2 up")
+        return usageError(command, QStringLiteral("--%1 needs a whole number from %2 up")
                                        .arg(option.names().constLast())
                                        .arg(least));
-        return false;
     }
-    return true;
+    return std::nullopt;
 }
 
-bool parseSeconds(const QCommandLineParser &parser, const QCommandLineOption &option,
-                  const QString &command, double &value, int &code)
+std::optional<int> parseSeconds(const QCommandLineParser &parser, const QCommandLineOption &option,
+                                const QString &command, double &value)
 {
     if (!parser.isSet(option)) {
-        return true;
+        return std::nullopt;
     }
     bool ok = false;
     value = parser.value(option).toDouble(&ok);
     if (!ok || !(value > 0) || value > 1e6) {
-        code =
-            usageError(command, QStringLiteral("--time-limit needs a number of seconds above 0"));
-        return false;
+        return usageError(command,
+                          QStringLiteral("--time-limit needs a number of seconds above 0"));
     }
-    return true;
-}
-
-// The seed of a search: the one given, else one from the system's entropy.
-bool parseSearchSeed(const QCommandLineParser &parser, const QCommandLineOption &option,
-                     const QString &command, quint64 &seed, int &code)
-{
-    if (const auto failed = parseSeed(parser, option, command, seed)) {
-        code = *failed;
-        return false;
-    }
-    return true;
+    return std::nullopt;
 }
 
 QString number(double value, int decimals)
@@ -220,10 +206,9 @@ int analyzeCommand(const QStringList &arguments)
             parseCommand(parser, command, QStringLiteral("[options] [FILE]"), arguments)) {
         return *code;
     }
-    int code = Success;
     bool json = false;
-    if (!parseFormat(parser, format, command, json, code)) {
-        return code;
+    if (const auto failed = parseFormat(parser, format, command, json)) {
+        return *failed;
     }
     const QStringList files = parser.positionalArguments();
     if (files.size() > 1) {
@@ -319,14 +304,17 @@ int solveCommand(const QStringList &arguments)
             parseCommand(parser, command, QStringLiteral("[options] [FILE]"), arguments)) {
         return *code;
     }
-    int code = Success;
     SolverOptions options;
     options.threads = QThread::idealThreadCount();
     options.timeLimit = 30;
-    if (!parseCount(parser, threads, command, 1, options.threads, code) ||
-        !parseSeconds(parser, timeLimit, command, options.timeLimit, code) ||
-        !parseSearchSeed(parser, seed, command, options.seed, code)) {
-        return code;
+    if (const auto failed = parseCount(parser, threads, command, 1, options.threads)) {
+        return *failed;
+    }
+    if (const auto failed = parseSeconds(parser, timeLimit, command, options.timeLimit)) {
+        return *failed;
+    }
+    if (const auto failed = parseSeed(parser, seed, command, options.seed)) {
+        return *failed;
     }
     const QStringList files = parser.positionalArguments();
     if (files.size() > 1) {
@@ -426,15 +414,20 @@ int strengthCommand(const QStringList &arguments)
             parseCommand(parser, command, QStringLiteral("[options] KEY.crk"), arguments)) {
         return *code;
     }
-    int code = Success;
     bool json = false;
     StrengthOptions options;
     options.threads = QThread::idealThreadCount();
-    if (!parseFormat(parser, format, command, json, code) ||
-        !parseCount(parser, trials, command, 1, options.trials, code) ||
-        !parseCount(parser, threads, command, 1, options.threads, code) ||
-        !parseSearchSeed(parser, seed, command, options.seed, code)) {
-        return code;
+    if (const auto failed = parseFormat(parser, format, command, json)) {
+        return *failed;
+    }
+    if (const auto failed = parseCount(parser, trials, command, 1, options.trials)) {
+        return *failed;
+    }
+    if (const auto failed = parseCount(parser, threads, command, 1, options.threads)) {
+        return *failed;
+    }
+    if (const auto failed = parseSeed(parser, seed, command, options.seed)) {
+        return *failed;
     }
     const QStringList files = parser.positionalArguments();
     if (files.size() != 1) {
