@@ -7,7 +7,9 @@
 # virtual), each with the program started as a user's session would start it: no platform
 # chosen. weston places every window itself; there only the design sizes are checked.
 # SCREEN scales an X11 desktop: scale2 (QT_SCALE_FACTOR=2) or dpiN (Xft.dpi: N in the X
-# resources, as GNOME's scaling and Large Text reach X programs). Every start also checks the
+# resources, as GNOME's scaling and Large Text reach X programs); or busy, which stops the window
+# manager for a second just as it has framed the program's windows, as a loaded machine keeps it
+# from answering. Every start also checks the
 # Key window's client size (192 device pixels times the scale) and the resident memory; on an
 # unscaled X11 desktop, that About, Random Key Fill and Key Diagnostic chosen from the menu come
 # in front with the focus, and that Output and Input closed with their close box and shown again
@@ -19,7 +21,7 @@ if [ "${1:-}" = "-n" ]; then starts=$2; shift 2; fi
 desktops=("$@")
 [ ${#desktops[@]} -gt 0 ] ||
     desktops=(openbox xfwm4 mutter kwin wayland openbox:scale2 openbox:dpi192 openbox:dpi120
-        mutter:scale2 mutter:dpi192 mutter:dpi120)
+        mutter:scale2 mutter:dpi192 mutter:dpi120 mutter:busy kwin:busy)
 
 packages=(xvfb xdotool x11-utils x11-xserver-utils wmctrl dbus)
 for d in "${desktops[@]}"; do
@@ -69,7 +71,9 @@ settled_check() {
 }
 
 # The screen's device pixels per logical pixel, and the most resident memory seen on it (kB).
+# busy_wm is the window manager's process group where it is to be stopped at every start.
 ratio=1
+busy_wm=""
 largest_rss=0
 
 # The Key window's client size at the scale, within 3 device pixels, and the program's resident
@@ -177,6 +181,19 @@ check_front() {
     kill -0 "$app" 2>/dev/null || front_faults="$front_faults the program ended;"
 }
 
+# Once the Input window is framed, the window manager stops answering for a second.
+stall_window_manager() {
+    local id
+    for _ in $(seq 400); do
+        id=$(xdotool search --name '^Input$' 2>/dev/null | head -n 1 || true)
+        [ -n "$id" ] && xprop -id "$id" _NET_FRAME_EXTENTS 2>/dev/null | grep -q = && break
+        sleep 0.005
+    done
+    kill -STOP -- "-$busy_wm" 2>/dev/null || true
+    sleep 1
+    kill -CONT -- "-$busy_wm" 2>/dev/null || true
+}
+
 # Starts the program STARTS times and checks each start and a Reset Windows after scattering.
 run_starts() { # desktop name, environment assignments for the program...
     local desktop=$1; shift
@@ -185,6 +202,7 @@ run_starts() { # desktop name, environment assignments for the program...
     for n in $(seq "$starts"); do
         (cd "$work" && exec env "$@" "$program") >"$work/app-$desktop-$n.log" 2>&1 &
         local app=$!
+        [ -z "$busy_wm" ] || stall_window_manager
         if ! wait_for_windows; then
             arrangement="(windows not shown)"
             result "$desktop" "start $n" " the four windows did not appear"
@@ -237,9 +255,9 @@ x_desktop() { # name[:screen]
     [ "$wm" = "$1" ] || screen=${1#*:}
     start_xvfb "$work/xvfb-$1.log" 1600x1000x24
     pids+=("$xvfb_pid")
-    ratio=1
+    ratio=1 busy_wm=""
     case $screen in
-        "") ;;
+        "" | busy) ;;
         scale2) ratio=2 environment+=(QT_SCALE_FACTOR=2) ;;
         dpi[0-9]*) ratio=$(awk -v d="${screen#dpi}" 'BEGIN { print d / 96 }') ;;
         *)
@@ -256,6 +274,7 @@ x_desktop() { # name[:screen]
         *) setsid "$wm" >"$work/wm-$1.log" 2>&1 & ;;
     esac
     pids+=($!)
+    [ "$screen" != busy ] || busy_wm=$!
     # A window manager is running once it owns the screen's selection.
     for _ in $(seq 100); do
         xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
@@ -267,6 +286,7 @@ x_desktop() { # name[:screen]
     sleep 1
     run_starts "$1" "${environment[@]}"
     stop_all
+    busy_wm=""
 }
 
 wayland_desktop() { # name, compositor

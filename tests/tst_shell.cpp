@@ -12,11 +12,14 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QHash>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcessEnvironment>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 namespace {
@@ -50,6 +53,41 @@ public:
     QRect outer(const QWidget *window) { return clientRect(window)->marginsAdded(kFrame); }
 };
 
+// A window manager that carries out every request this many milliseconds late, as a busy one
+// does, or (at -1) turns every change of size down without a word: the screen shows each window
+// as Qt held it that long ago.
+class LateWindowSystem : public DeviceWindowSystem
+{
+public:
+    explicit LateWindowSystem(int lateMs) : m_lateMs(lateMs) { m_clock.start(); }
+    std::optional<QRect> clientRect(const QWidget *window) override
+    {
+        const QRect asked = *DeviceWindowSystem::clientRect(window);
+        QList<Step> &steps = m_steps[window];
+        if (steps.isEmpty()) {
+            steps.append({0, asked});
+        } else if (steps.last().rect != asked) {
+            steps.append({m_clock.elapsed(), asked});
+        }
+        QRect shown = steps.first().rect;
+        for (const Step &step : steps) {
+            if (m_lateMs >= 0 && step.at + m_lateMs <= m_clock.elapsed()) {
+                shown = step.rect;
+            }
+        }
+        return shown;
+    }
+
+private:
+    struct Step {
+        qint64 at;
+        QRect rect;
+    };
+    int m_lateMs;
+    QElapsedTimer m_clock;
+    QHash<const QWidget *, QList<Step>> m_steps;
+};
+
 } // namespace
 
 class TestShell : public QObject
@@ -63,6 +101,8 @@ private slots:
     void mainBarFrame();
     void windowsFollowTheGrantedBarHeight();
     void settlingKeepsTheScaledSizes();
+    void settlingWaitsForTheWindowManager_data();
+    void settlingWaitsForTheWindowManager();
     void platformChoice_data();
     void platformChoice();
     void menuTree();
@@ -212,6 +252,39 @@ void TestShell::windowsFollowTheGrantedBarHeight()
     w.key().move(5, 5);
     p.item("Reseter")->trigger();
     hangFromTheBar();
+}
+
+void TestShell::settlingWaitsForTheWindowManager_data()
+{
+    QTest::addColumn<int>("lateMs");
+    QTest::addColumn<int>("shownHeight");
+    // A busy window manager's answer can come after a second; the asked size is what it shows.
+    QTest::newRow("answers late") << 1100 << 50;
+    // One that turns the size down keeps the window as it was, and so does Qt's record then.
+    QTest::newRow("turns it down") << -1 << 100;
+}
+
+void TestShell::settlingWaitsForTheWindowManager()
+{
+    QFETCH(int, lateMs);
+    QFETCH(int, shownHeight);
+    QWidget window(nullptr, Qt::Tool);
+    window.setFixedSize(100, 100);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    Geometry::Placer placer;
+    auto owned = std::make_unique<LateWindowSystem>(lateMs);
+    LateWindowSystem &screen = *owned;
+    placer.setReader(std::move(owned));
+    screen.clientRect(&window);
+    const QMargins frame = DeviceWindowSystem::kFrame;
+    placer.settle({&window}, [&] {
+        placer.setHeight(&window, Twips::fromPixels(50 + frame.top() + frame.bottom()));
+    });
+    // The settling ends (its timer goes) once the window system and Qt agree, or at its limit.
+    QTRY_VERIFY_WITH_TIMEOUT(window.findChildren<QTimer *>().isEmpty(), 8000);
+    QCOMPARE(screen.clientRect(&window)->height(), shownHeight);
+    QCOMPARE(window.height(), shownHeight);
 }
 
 void TestShell::settlingKeepsTheScaledSizes()

@@ -19,10 +19,13 @@ constexpr int kSettleLimitMs = 5000;
 constexpr int kPollMs = 10;
 constexpr int kRoundMs = 60;
 
-// How long a window manager may take to answer a move or resize before its silence counts
-// as a refusal. A busy machine can keep a window manager's first answers 200 ms and more away,
-// and a size taken over too early stays, so the wait is generous.
+// How long a window manager may take to answer a move or resize before its silence counts as a
+// refusal. A size asked for waits longer while the window manager has shown no size asked for
+// after it: it works through the sizes in the order they came, so until then it is only busy,
+// and a busy machine can keep its answers a second and more away. A size taken over too early
+// stays, and it sends the window manager a request of its own on top of the late answer.
 constexpr qint64 kAnswerMs = 500;
+constexpr qint64 kSizeSilenceMs = 2500;
 
 // How a window's logical pixels lie on the device's: its device pixel ratio, and the screen's
 // corner, which both units share.
@@ -139,7 +142,9 @@ Placer::Request &Placer::requestFor(const QWidget *window)
             return r;
         }
     }
-    m_requests.push_back(Request{window, {}, {}, 0});
+    Request fresh;
+    fresh.window = window;
+    m_requests.push_back(fresh);
     return m_requests.back();
 }
 
@@ -158,10 +163,42 @@ void Placer::noteRequest(QWidget *window)
     requestFor(window).at = m_clock.elapsed() + 1;
 }
 
+void Placer::noteSizeRequest(QWidget *window)
+{
+    Request &r = requestFor(window);
+    r.at = r.sizeAt = m_clock.elapsed() + 1;
+    r.sizeNumber = ++m_sizesAsked;
+    r.sizeShown = false;
+}
+
 bool Placer::answerPending(const QWidget *window) const
 {
     const Request *r = findRequest(window);
-    return r && r->at > 0 && m_clock.elapsed() + 1 - r->at < kAnswerMs;
+    if (!r || r->at == 0) {
+        return false;
+    }
+    const qint64 now = m_clock.elapsed() + 1;
+    if (now - r->at < kAnswerMs) {
+        return true;
+    }
+    return r->sizeAt > 0 && !r->sizeShown && now - r->sizeAt < kSizeSilenceMs &&
+           r->sizeNumber > m_lastSizeShown;
+}
+
+// Notes the sizes asked for that the window system now shows.
+void Placer::noteSizesShown()
+{
+    for (Request &r : m_requests) {
+        if (r.window.isNull() || r.sizeAt == 0 || r.sizeShown || !r.window->isVisible()) {
+            continue;
+        }
+        const std::optional<QRect> real = realClient(r.window);
+        if (real && (!r.width || *r.width == real->width()) &&
+            (!r.height || *r.height == real->height())) {
+            r.sizeShown = true;
+            m_lastSizeShown = std::max(m_lastSizeShown, r.sizeNumber);
+        }
+    }
 }
 
 bool Placer::framesAreTold() const
@@ -250,13 +287,14 @@ void Placer::requestExtent(QWidget *window, std::optional<int> Request::*asked, 
 {
     Request &r = requestFor(window);
     if (r.*asked == wanted) {
-        if (current != wanted && window->isVisible()) {
+        // While the answer may still come, Qt's record can be an answer to an earlier request.
+        if (current != wanted && window->isVisible() && !answerPending(window)) {
             (window->*apply)(current);
         }
         return;
     }
     r.*asked = wanted;
-    r.at = m_clock.elapsed() + 1;
+    noteSizeRequest(window);
     (window->*apply)(wanted);
 }
 
@@ -397,6 +435,7 @@ void Placer::settle(const QList<QWidget *> &windows, const std::function<void()>
             state->framed = true;
             timer->setInterval(kRoundMs);
         }
+        noteSizesShown();
         for (const QPointer<QWidget> &w : group) {
             if (w) {
                 syncWithWindowSystem(w);

@@ -69,7 +69,10 @@ private:
         QPointer<const QWidget> window;
         std::optional<int> width;
         std::optional<int> height;
-        qint64 at = 0;
+        qint64 at = 0;          // when the last request went out, 0 for none
+        qint64 sizeAt = 0;      // when the last size was asked for
+        quint64 sizeNumber = 0; // its place in the order of all sizes asked for
+        bool sizeShown = false; // the window system shows it
     };
     struct Picture;
 
@@ -77,6 +80,8 @@ private:
     const Request *findRequest(const QWidget *window) const;
     void noteRequest(QWidget *window);
     bool answerPending(const QWidget *window) const;
+    void noteSizeRequest(QWidget *window);
+    void noteSizesShown();
     bool framesAreTold() const;
     QMargins liveMargins(const QWidget *window) const;
     QMargins margins(const QWidget *window) const;
@@ -92,6 +97,8 @@ private:
     std::unique_ptr<WindowSystem::Reader> m_reader;
     QMargins m_learned[2]; // device pixels; [0] ordinary windows, [1] tool windows
     std::vector<Request> m_requests;
+    quint64 m_sizesAsked = 0;
+    quint64 m_lastSizeShown = 0; // the latest size asked for that the window system shows
     QElapsedTimer m_clock;
     // Whether frames are told is asked at most once a second: it costs a round trip.
     mutable QElapsedTimer m_framesAsked;
