@@ -286,10 +286,10 @@ Q_ALWAYS_INLINE Window lookAt(const unsigned char *p, bool utf8, bool carried)
         // A character that runs past the window is left to the next one.
         const quint64 cut =
             (u.leads & (1ULL << 63)) | (u.leads3 & (3ULL << 62)) | (u.leads4 & (7ULL << 61));
-        if (cut != 0) {
-            length = qCountTrailingZeroBits(cut);
-            keep = (1ULL << length) - 1;
-        }
+        // The bits below the cut, all of them without one; whether a character is cut follows
+        // the text, so no branch on it.
+        keep = (cut & (0 - cut)) - 1;
+        length = 64 - qCountLeadingZeroBits(keep);
         // Continuations exactly where the leads say.
         const quint64 expected = (u.leads << 1) | (u.leads3 << 2) | (u.leads4 << 3);
         if (((u.invalid | (u.continuations ^ expected)) & keep) != 0) {
@@ -326,12 +326,12 @@ Q_ALWAYS_INLINE Window lookAt(const unsigned char *p, bool utf8, bool carried)
     }
     w.length = length;
     w.seconds = chars & ~odd;
-    if (chars != 0) {
-        const int last = 63 - qCountLeadingZeroBits(chars);
-        if (((odd >> last) & 1) != 0 && (spaces >> last) == 0) {
-            w.waiting = p[last] < 0x80 ? p[last] : ByteDecoder::Tables::kInNoLegend;
-        }
-    }
+    // A character waits when the last character or space of the window is a character at an
+    // odd count: worked out without a branch, since that follows the text too.
+    const int last = 63 - qCountLeadingZeroBits(chars | spaces | 1);
+    const unsigned waits = static_cast<unsigned>((chars & odd) >> last) & 1;
+    const int ch = p[last] < 0x80 ? p[last] : ByteDecoder::Tables::kInNoLegend;
+    w.waiting = static_cast<int>((static_cast<unsigned>(ch + 1) & (0 - waits)) - 1);
     return w;
 }
 
@@ -359,7 +359,7 @@ void pairsOf(const Window &w, const unsigned char *p, bool byteBefore, int first
             out = cells.write<false>(static_cast<int>(place), out);
         }
     };
-    if ((seconds & 1) && !byteBefore) {
+    if (!byteBefore && (seconds & 1)) { // the seldom case first: bit 0 follows the text
         const Legends fa = t.text.legends[static_cast<size_t>(first)];
         const Legends fb = pairs[256 * p[0] + ByteDecoder::Tables::kInNoLegend];
         place = fb.value | (fa.value & fb.keep) | (place & fa.keep & fb.keep);
