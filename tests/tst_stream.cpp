@@ -388,12 +388,24 @@ void TestStream::everyPlaceInAWindowIsReadAlike_data()
     QTest::addColumn<QByteArray>("sequence");
     // The first and last characters of each range a lead allows its second byte, and the bytes
     // just past them; a CR, which the bytes read straight never hold.
-    const QList<QByteArray> sequences = {
-        "\xc2\x80",         "\xdf\xbf",         "\xe0\xa0\x80",     "\xed\x9f\xbf",
-        "\xef\xbf\xbf",     "\xf0\x90\x80\x80", "\xf4\x8f\xbf\xbf", "\xc0\x80",
-        "\xc1\xbf",         "\xe0\x9f\xbf",     "\xed\xa0\x80",     "\xf0\x8f\xbf\xbf",
-        "\xf4\x90\x80\x80", "\xf5\x80\x80\x80", "\xff",             "\x80",
-        "\xe2\x82z",        "\r"};
+    const QList<QByteArray> sequences = {"\xc2\x80",
+                                         "\xdf\xbf",
+                                         "\xe0\xa0\x80",
+                                         "\xed\x9f\xbf",
+                                         "\xef\xbf\xbf",
+                                         "\xf0\x90\x80\x80",
+                                         "\xf4\x8f\xbf\xbf",
+                                         "\xc0\x80",
+                                         "\xc1\xbf",
+                                         "\xe0\x9f\xbf",
+                                         "\xed\xa0\x80",
+                                         "\xf0\x8f\xbf\xbf",
+                                         "\xf4\x90\x80\x80",
+                                         "\xf5\x80\x80\x80",
+                                         "\xff",
+                                         "\x80",
+                                         "\xe2\x82z",
+                                         "\r"};
     for (const QByteArray &sequence : sequences) {
         QTest::newRow(sequence.toHex(' ').constData()) << sequence;
     }

@@ -310,20 +310,24 @@ QUILLMOOR_TARGET_AVX2 inline ByteClasses byteClasses64Avx2(const unsigned char *
 // ED then A0..BF, F0 then 80..8F, F4 then 90..BF).
 QUILLMOOR_TARGET_AVX2 inline __m256i invalid32(__m256i v, __m256i before)
 {
-    static const unsigned char kByteHigh[16] = {0, 0, 0, 0, 0, 0, 0, 0,
-                                                0x04 | 0x10, 0x04 | 0x20, 0x08 | 0x20, 0x08 | 0x20,
-                                                0x01, 0, 0, 0x02};
-    static const unsigned char kByteLow[16] = {0x01, 0x01, 0, 0, 0, 0x02, 0x02, 0x02,
-                                               0x02, 0x02, 0x02, 0x02, 0x02, 0x02, 0x02, 0x02};
-    static const unsigned char kLeadHigh[16] = {0, 0, 0, 0, 0, 0, 0, 0,
-                                                0, 0, 0, 0, 0, 0, 0x04 | 0x08, 0x10 | 0x20};
-    static const unsigned char kLeadLow[16] = {0x04 | 0x10, 0, 0, 0, 0x20, 0, 0, 0,
-                                               0, 0, 0, 0, 0, 0x08, 0, 0};
-    const __m256i lead = _mm256_and_si256(_mm256_shuffle_epi8(table16(kLeadHigh), highNibbles(before)),
-                                          _mm256_shuffle_epi8(table16(kLeadLow), lowNibbles(before)));
-    const __m256i faults =
-        _mm256_and_si256(_mm256_shuffle_epi8(table16(kByteHigh), highNibbles(v)),
-                         _mm256_or_si256(_mm256_shuffle_epi8(table16(kByteLow), lowNibbles(v)), lead));
+    // One bit for each fault: C0 or C1; F5..FF; and the lead E0, ED, F0 or F4 before a byte
+    // out of its range.
+    enum : unsigned char { C0C1 = 0x01, F5On = 0x02, E0 = 0x04, ED = 0x08, F0 = 0x10, F4 = 0x20 };
+    // 8x to Bx after the leads; Cx and Fx alone, with their low nibbles.
+    static const unsigned char kByteHigh[16] = {
+        0, 0, 0, 0, 0, 0, 0, 0, E0 | F0, E0 | F4, ED | F4, ED | F4, C0C1, 0, 0, F5On};
+    static const unsigned char kByteLow[16] = {C0C1, C0C1, 0,    0,    0,    F5On, F5On, F5On,
+                                               F5On, F5On, F5On, F5On, F5On, F5On, F5On, F5On};
+    static const unsigned char kLeadHigh[16] = {0, 0, 0, 0, 0, 0, 0,       0,
+                                                0, 0, 0, 0, 0, 0, E0 | ED, F0 | F4};
+    static const unsigned char kLeadLow[16] = {E0 | F0, 0, 0, 0, F4, 0,  0, 0,
+                                               0,       0, 0, 0, 0,  ED, 0, 0};
+    const __m256i lead =
+        _mm256_and_si256(_mm256_shuffle_epi8(table16(kLeadHigh), highNibbles(before)),
+                         _mm256_shuffle_epi8(table16(kLeadLow), lowNibbles(before)));
+    const __m256i faults = _mm256_and_si256(
+        _mm256_shuffle_epi8(table16(kByteHigh), highNibbles(v)),
+        _mm256_or_si256(_mm256_shuffle_epi8(table16(kByteLow), lowNibbles(v)), lead));
     return _mm256_cmpeq_epi8(faults, _mm256_setzero_si256()); // set where the byte is sound
 }
 

@@ -342,7 +342,7 @@ Q_ALWAYS_INLINE Window lookAt(const unsigned char *p, bool utf8, bool carried)
 // cells are.
 template <bool Packed>
 Q_ALWAYS_INLINE void pairsOf(const Window &w, const unsigned char *p, bool byteBefore, int first,
-             const ByteDecoder::Tables &t, unsigned &at, char *&dst)
+                             const ByteDecoder::Tables &t, unsigned &at, char *&dst)
 {
     using Legends = Decoder::Tables::Legends;
     const Legends *const pairs = t.pairs.data();
@@ -499,13 +499,13 @@ bool ByteDecoder::decipher(TextDecoder &input, const char *bytes, qsizetype size
     if (FastPaths::hasAvx2()) {
         return t.packs ? decipherBytesAvx2<true>(t, m_utf8, m_at, m_first, m_units, input, bytes,
                                                  size, out)
-                       : decipherBytesAvx2<false>(t, m_utf8, m_at, m_first, m_units, input,
-                                                  bytes, size, out);
+                       : decipherBytesAvx2<false>(t, m_utf8, m_at, m_first, m_units, input, bytes,
+                                                  size, out);
     }
 #endif
     using FastPaths::Baseline;
     return t.packs ? decipherBytes<true, Baseline>(t, m_utf8, m_at, m_first, m_units, input, bytes,
                                                    size, out)
-                   : decipherBytes<false, Baseline>(t, m_utf8, m_at, m_first, m_units, input,
-                                                    bytes, size, out);
+                   : decipherBytes<false, Baseline>(t, m_utf8, m_at, m_first, m_units, input, bytes,
+                                                    size, out);
 }
