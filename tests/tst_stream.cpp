@@ -108,6 +108,8 @@ private slots:
     void windows1252MapsEveryByte();
     void bytesDecipherAsTheirText_data();
     void bytesDecipherAsTheirText();
+    void everyPlaceInAWindowIsReadAlike_data();
+    void everyPlaceInAWindowIsReadAlike();
 };
 
 void TestStream::piecesEncipherAsTheWholeText()
@@ -379,6 +381,66 @@ void TestStream::bytesDecipherAsTheirText()
     KeySnapshot half = key;
     half.setCell(0, QString(QChar(0xD83D)));
     QVERIFY(!ByteDecoder::suits(half));
+}
+
+void TestStream::everyPlaceInAWindowIsReadAlike_data()
+{
+    QTest::addColumn<QByteArray>("sequence");
+    // The first and last characters of each range a lead allows its second byte, and the bytes
+    // just past them; a CR, which the bytes read straight never hold.
+    const QList<QByteArray> sequences = {"\xc2\x80",
+                                         "\xdf\xbf",
+                                         "\xe0\xa0\x80",
+                                         "\xed\x9f\xbf",
+                                         "\xef\xbf\xbf",
+                                         "\xf0\x90\x80\x80",
+                                         "\xf4\x8f\xbf\xbf",
+                                         "\xc0\x80",
+                                         "\xc1\xbf",
+                                         "\xe0\x9f\xbf",
+                                         "\xed\xa0\x80",
+                                         "\xf0\x8f\xbf\xbf",
+                                         "\xf4\x90\x80\x80",
+                                         "\xf5\x80\x80\x80",
+                                         "\xff",
+                                         "\x80",
+                                         "\xe2\x82z",
+                                         "\r"};
+    for (const QByteArray &sequence : sequences) {
+        QTest::newRow(sequence.toHex(' ').constData()) << sequence;
+    }
+}
+
+void TestStream::everyPlaceInAWindowIsReadAlike()
+{
+    // Each sequence at every place of the windows the bytes are read in, alone among ASCII and
+    // after a character of four bytes: the bytes read straight give what the text gives, and
+    // a fault is found at the same offset.
+    QFETCH(QByteArray, sequence);
+    const QByteArray filler = QByteArray("CR YPTO GAMSW 01 23456789#").repeated(12);
+    for (const QByteArray &before : {QByteArray(), QByteArray("\xf0\x9f\x99\x82")}) {
+        for (int at = 0; at < 200; ++at) {
+            const QByteArray bytes = filler.left(at) + before + sequence + filler.mid(at);
+            TextDecoder textDecoder(TextEncoding::Utf8);
+            QString text;
+            const bool valid =
+                textDecoder.decode(bytes.constData(), bytes.size(), text) && textDecoder.finish();
+            QByteArray expected;
+            encodeText(decipher(text, defaultKey()), TextEncoding::Utf8, expected);
+
+            TextDecoder input(TextEncoding::Utf8);
+            ByteDecoder decoder(defaultKey(), TextEncoding::Utf8);
+            QByteArray out;
+            const bool good =
+                decoder.decipher(input, bytes.constData(), bytes.size(), out) && input.finish();
+            QCOMPARE(good, valid);
+            if (valid) {
+                QCOMPARE(out, expected);
+            } else {
+                QCOMPARE(input.errorOffset(), textDecoder.errorOffset());
+            }
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestStream)

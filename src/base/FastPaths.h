@@ -1,9 +1,9 @@
 #pragma once
 
-// Every hand-written step of the program (inline assembly, SSE2), each beside the plain C++ it
-// stands for and gives exactly the same result as. Building with the CMake option
-// QUILLMOOR_PORTABLE selects the plain C++ everywhere, so that path is compiled and tested on
-// x86-64 too. Private to the core's sources: no public header includes it.
+// Every hand-written step of the program (inline assembly, SSE2, and AVX2 where the processor
+// has it), each beside the plain C++ it stands for and gives exactly the same result as. Building
+// with the CMake option QUILLMOOR_PORTABLE selects the plain C++ everywhere, so that path is
+// compiled and tested on x86-64 too. Private to the core's sources: no public header includes it.
 
 #include <QtGlobal>
 
@@ -13,6 +13,13 @@
 #if !defined(QUILLMOOR_PORTABLE) && defined(__SSE2__)
 #define QUILLMOOR_SSE2 1
 #include <emmintrin.h>
+#endif
+// AVX2 is not in the baseline the program is built for: the steps that use it are compiled for
+// it alone, and the callers choose them at run time by hasAvx2().
+#if defined(QUILLMOOR_SSE2) && defined(QUILLMOOR_ASM_X86_64)
+#define QUILLMOOR_AVX2 1
+#define QUILLMOOR_TARGET_AVX2 __attribute__((target("avx2,bmi")))
+#include <immintrin.h>
 #endif
 
 namespace FastPaths {
@@ -233,5 +240,128 @@ inline Utf8Classes utf8Classes64(const unsigned char *p, quint64 high)
     return c;
 #endif
 }
+
+// The classes of 64 bytes, by the steps above.
+struct Baseline {
+    static ByteClasses bytes(const unsigned char *p) { return byteClasses64(p); }
+    static Utf8Classes utf8(const unsigned char *p, quint64 high) { return utf8Classes64(p, high); }
+};
+
+#ifdef QUILLMOOR_AVX2
+// The processor has AVX2 (and BMI1, which the code compiled for it may use), and the environment
+// variable QUILLMOOR_NO_AVX2 is not set: with it, the SSE2 steps are used, to be tested and
+// measured on such a processor too.
+inline bool hasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+                            !qEnvironmentVariableIsSet("QUILLMOOR_NO_AVX2");
+    return has;
+}
+
+namespace detail {
+QUILLMOOR_TARGET_AVX2 inline quint64 mask64(__m256i low, __m256i high)
+{
+    return quint64(static_cast<quint32>(_mm256_movemask_epi8(low))) |
+           (quint64(static_cast<quint32>(_mm256_movemask_epi8(high))) << 32);
+}
+QUILLMOOR_TARGET_AVX2 inline __m256i load32(const unsigned char *p)
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+}
+QUILLMOOR_TARGET_AVX2 inline __m256i bytes32(char b)
+{
+    return _mm256_set1_epi8(b);
+}
+// A table of 16 bytes in both halves, for _mm256_shuffle_epi8.
+QUILLMOOR_TARGET_AVX2 inline __m256i table16(const unsigned char (&t)[16])
+{
+    return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(t)));
+}
+// Signed compares, as in utf8Classes64.
+QUILLMOOR_TARGET_AVX2 inline __m256i below(__m256i v, int b)
+{
+    return _mm256_cmpgt_epi8(bytes32(static_cast<char>(b)), v);
+}
+QUILLMOOR_TARGET_AVX2 inline __m256i highNibbles(__m256i v)
+{
+    return _mm256_and_si256(_mm256_srli_epi16(v, 4), bytes32(0x0F));
+}
+QUILLMOOR_TARGET_AVX2 inline __m256i lowNibbles(__m256i v)
+{
+    return _mm256_and_si256(v, bytes32(0x0F));
+}
+
+// byteClasses64 in two steps of 32 bytes.
+QUILLMOOR_TARGET_AVX2 inline ByteClasses byteClasses64Avx2(const unsigned char *p)
+{
+    const __m256i low = load32(p);
+    const __m256i high = load32(p + 32);
+    const __m256i space = bytes32(' ');
+    const __m256i cr = bytes32('\r');
+    return ByteClasses{mask64(_mm256_cmpeq_epi8(low, space), _mm256_cmpeq_epi8(high, space)),
+                       mask64(_mm256_cmpeq_epi8(low, cr), _mm256_cmpeq_epi8(high, cr)),
+                       mask64(low, high)};
+}
+
+// The bytes of utf8Classes64's `invalid` among the 32 in `v`, whose predecessors are the 32 in
+// `before`. Each nibble indexes a table of bits, one bit for each fault, and a byte is invalid
+// when a bit stands in all the tables of a product: the byte alone (C0 and C1; F5..FF, its high
+// nibble by its low one), or the lead before it by the high nibble of the byte (E0 then 80..9F,
+// ED then A0..BF, F0 then 80..8F, F4 then 90..BF).
+QUILLMOOR_TARGET_AVX2 inline __m256i invalid32(__m256i v, __m256i before)
+{
+    // One bit for each fault: C0 or C1; F5..FF; and the lead E0, ED, F0 or F4 before a byte
+    // out of its range.
+    enum : unsigned char { C0C1 = 0x01, F5On = 0x02, E0 = 0x04, ED = 0x08, F0 = 0x10, F4 = 0x20 };
+    // 8x to Bx after the leads; Cx and Fx alone, with their low nibbles.
+    static const unsigned char kByteHigh[16] = {
+        0, 0, 0, 0, 0, 0, 0, 0, E0 | F0, E0 | F4, ED | F4, ED | F4, C0C1, 0, 0, F5On};
+    static const unsigned char kByteLow[16] = {C0C1, C0C1, 0,    0,    0,    F5On, F5On, F5On,
+                                               F5On, F5On, F5On, F5On, F5On, F5On, F5On, F5On};
+    static const unsigned char kLeadHigh[16] = {0, 0, 0, 0, 0, 0, 0,       0,
+                                                0, 0, 0, 0, 0, 0, E0 | ED, F0 | F4};
+    static const unsigned char kLeadLow[16] = {E0 | F0, 0, 0, 0, F4, 0,  0, 0,
+                                               0,       0, 0, 0, 0,  ED, 0, 0};
+    const __m256i lead =
+        _mm256_and_si256(_mm256_shuffle_epi8(table16(kLeadHigh), highNibbles(before)),
+                         _mm256_shuffle_epi8(table16(kLeadLow), lowNibbles(before)));
+    const __m256i faults = _mm256_and_si256(
+        _mm256_shuffle_epi8(table16(kByteHigh), highNibbles(v)),
+        _mm256_or_si256(_mm256_shuffle_epi8(table16(kByteLow), lowNibbles(v)), lead));
+    return _mm256_cmpeq_epi8(faults, _mm256_setzero_si256()); // set where the byte is sound
+}
+
+// utf8Classes64 in two steps of 32 bytes.
+QUILLMOOR_TARGET_AVX2 inline Utf8Classes utf8Classes64Avx2(const unsigned char *p, quint64 high)
+{
+    const __m256i low = load32(p);
+    const __m256i upper = load32(p + 32);
+    // Each byte's predecessor; none for the first byte of the window.
+    const __m256i lowBefore =
+        _mm256_alignr_epi8(low, _mm256_permute2x128_si256(low, low, 0x08), 15);
+    const __m256i upperBefore =
+        _mm256_alignr_epi8(upper, _mm256_permute2x128_si256(low, upper, 0x21), 15);
+    Utf8Classes c{0, 0, 0, 0, 0};
+    c.continuations = mask64(below(low, 0xC0), below(upper, 0xC0));
+    c.leads = high & ~c.continuations;
+    c.leads3 = high & ~mask64(below(low, 0xE0), below(upper, 0xE0));
+    c.leads4 = high & ~mask64(below(low, 0xF0), below(upper, 0xF0));
+    c.invalid = ~mask64(invalid32(low, lowBefore), invalid32(upper, upperBefore));
+    return c;
+}
+} // namespace detail
+
+// The classes of 64 bytes by AVX2: to be called from code compiled for it.
+struct Avx2 {
+    QUILLMOOR_TARGET_AVX2 static ByteClasses bytes(const unsigned char *p)
+    {
+        return detail::byteClasses64Avx2(p);
+    }
+    QUILLMOOR_TARGET_AVX2 static Utf8Classes utf8(const unsigned char *p, quint64 high)
+    {
+        return detail::utf8Classes64Avx2(p, high);
+    }
+};
+#endif
 
 } // namespace FastPaths

@@ -88,9 +88,6 @@ public:
     struct Tables; // the key's lookup tables, private to the engine
 
 private:
-    template <bool Packed>
-    bool run(TextDecoder &input, const char *bytes, qsizetype size, QByteArray &out);
-
     std::unique_ptr<const Tables> m_tables;
     bool m_utf8;
     unsigned m_at = 0; // the column index in the low four bits, the row index in the high four

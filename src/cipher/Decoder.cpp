@@ -271,10 +271,12 @@ struct Window {
 // Looks at the 64 bytes at `p`, which start between characters. They are read straight when
 // they hold no CR and, in UTF-8, are valid as far as the last character they hold whole.
 // `carried`: a character is waiting from before.
+// `Classes`: the steps that tell the bytes' classes (FastPaths::Baseline or FastPaths::Avx2).
+template <class Classes>
 Q_ALWAYS_INLINE Window lookAt(const unsigned char *p, bool utf8, bool carried)
 {
     Window w;
-    const FastPaths::ByteClasses c = FastPaths::byteClasses64(p);
+    const FastPaths::ByteClasses c = Classes::bytes(p);
     if (c.returns != 0) {
         return w;
     }
@@ -282,14 +284,14 @@ Q_ALWAYS_INLINE Window lookAt(const unsigned char *p, bool utf8, bool carried)
     quint64 keep = ~0ULL;
     quint64 units = ~0ULL; // where a code unit of the text begins
     if (utf8 && c.high != 0) {
-        const FastPaths::Utf8Classes u = FastPaths::utf8Classes64(p, c.high);
+        const FastPaths::Utf8Classes u = Classes::utf8(p, c.high);
         // A character that runs past the window is left to the next one.
         const quint64 cut =
             (u.leads & (1ULL << 63)) | (u.leads3 & (3ULL << 62)) | (u.leads4 & (7ULL << 61));
-        if (cut != 0) {
-            length = qCountTrailingZeroBits(cut);
-            keep = (1ULL << length) - 1;
-        }
+        // The bits below the cut, all of them without one; whether a character is cut follows
+        // the text, so no branch on it.
+        keep = (cut & (0 - cut)) - 1;
+        length = 64 - qCountLeadingZeroBits(keep);
         // Continuations exactly where the leads say.
         const quint64 expected = (u.leads << 1) | (u.leads3 << 2) | (u.leads4 << 3);
         if (((u.invalid | (u.continuations ^ expected)) & keep) != 0) {
@@ -326,12 +328,12 @@ Q_ALWAYS_INLINE Window lookAt(const unsigned char *p, bool utf8, bool carried)
     }
     w.length = length;
     w.seconds = chars & ~odd;
-    if (chars != 0) {
-        const int last = 63 - qCountLeadingZeroBits(chars);
-        if (((odd >> last) & 1) != 0 && (spaces >> last) == 0) {
-            w.waiting = p[last] < 0x80 ? p[last] : ByteDecoder::Tables::kInNoLegend;
-        }
-    }
+    // A character waits when the last character or space of the window is a character at an
+    // odd count: worked out without a branch, since that follows the text too.
+    const int last = 63 - qCountLeadingZeroBits(chars | spaces | 1);
+    const unsigned waits = static_cast<unsigned>((chars & odd) >> last) & 1;
+    const int ch = p[last] < 0x80 ? p[last] : ByteDecoder::Tables::kInNoLegend;
+    w.waiting = static_cast<int>((static_cast<unsigned>(ch + 1) & (0 - waits)) - 1);
     return w;
 }
 
@@ -339,8 +341,8 @@ Q_ALWAYS_INLINE Window lookAt(const unsigned char *p, bool utf8, bool carried)
 // is then the last byte of the character `first` that was waiting, if one was. `Packed`: the
 // cells are.
 template <bool Packed>
-void pairsOf(const Window &w, const unsigned char *p, bool byteBefore, int first,
-             const ByteDecoder::Tables &t, unsigned &at, char *&dst)
+Q_ALWAYS_INLINE void pairsOf(const Window &w, const unsigned char *p, bool byteBefore, int first,
+                             const ByteDecoder::Tables &t, unsigned &at, char *&dst)
 {
     using Legends = Decoder::Tables::Legends;
     const Legends *const pairs = t.pairs.data();
@@ -359,7 +361,7 @@ void pairsOf(const Window &w, const unsigned char *p, bool byteBefore, int first
             out = cells.write<false>(static_cast<int>(place), out);
         }
     };
-    if ((seconds & 1) && !byteBefore) {
+    if (!byteBefore && (seconds & 1)) { // the seldom case first: bit 0 follows the text
         const Legends fa = t.text.legends[static_cast<size_t>(first)];
         const Legends fb = pairs[256 * p[0] + ByteDecoder::Tables::kInNoLegend];
         place = fb.value | (fa.value & fb.keep) | (place & fa.keep & fb.keep);
@@ -382,6 +384,88 @@ void pairsOf(const Window &w, const unsigned char *p, bool byteBefore, int first
     at = static_cast<unsigned>(place);
     dst = out;
 }
+
+// The byte decoder proper, with the state it carries from call to call: the place, the first
+// character of a pair not yet complete, and the code units that went through the text decoder.
+template <bool Packed, class Classes>
+Q_ALWAYS_INLINE bool decipherBytes(const ByteDecoder::Tables &t, bool utf8, unsigned &place,
+                                   int &first, QString &units, TextDecoder &input,
+                                   const char *bytes, qsizetype size, QByteArray &out)
+{
+    using Legends = Decoder::Tables::Legends;
+    const int maxCell = qMax(1, t.cells.maxLength());
+    constexpr qsizetype kWindow = 64;
+    // Pieces of at most this many bytes: with a character completed from before, and two more
+    // code units than bytes when the text decoder finishes a character of four bytes, a piece
+    // gives at most step / 2 + 2 pairs.
+    const qsizetype step = qMax<qsizetype>(2 * kWindow, 2 * unitsPerStep(maxCell));
+    const auto *const begin = reinterpret_cast<const unsigned char *>(bytes);
+    const unsigned char *const end = begin + size;
+    const unsigned char *p = begin;
+    while (p < end) {
+        const unsigned char *const pieceEnd = p + qMin<qsizetype>(step, end - p);
+        char *dst = reserveOutput(out, (step / 2 + 2) * maxCell);
+        while (p < pieceEnd) {
+            // The first window goes through the text decoder, which drops a byte order mark.
+            if (t.straight && pieceEnd - p >= kWindow && input.offset() > 0 && input.atBoundary()) {
+                Window w = lookAt<Classes>(p, utf8, first >= 0);
+                while (w.length > 0) {
+                    const unsigned char *const here = p;
+                    const int before = first;
+                    p += w.length;
+                    input.skip(w.length);
+                    first = w.waiting;
+                    // The next window is looked at before this one's pairs are written, so that
+                    // its masks are ready when they are done.
+                    const Window next =
+                        pieceEnd - p >= kWindow ? lookAt<Classes>(p, utf8, first >= 0) : Window();
+                    pairsOf<Packed>(w, here, here > begin, before, t, place, dst);
+                    w = next;
+                }
+                if (p >= pieceEnd) {
+                    break;
+                }
+            }
+            const qsizetype n = qMin<qsizetype>(kWindow, pieceEnd - p);
+            units.resize(0);
+            const bool ok = input.decode(reinterpret_cast<const char *>(p), n, units);
+            p += n;
+            const ByteTable::View cells = t.cells.view();
+            for (const QChar ch : std::as_const(units)) {
+                const char16_t unit = ch.unicode();
+                if (unit == u' ') {
+                    first = -1;
+                } else if (first < 0) {
+                    first = unit;
+                } else {
+                    const Legends fa = t.text.legends[static_cast<size_t>(first)];
+                    const Legends fb = t.text.legends[unit];
+                    place = fb.value | (fa.value & fb.keep) | (place & fa.keep & fb.keep);
+                    dst = cells.write<false>(static_cast<int>(place), dst);
+                    first = -1;
+                }
+            }
+            if (!ok) {
+                finishOutput(out, dst);
+                return false;
+            }
+        }
+        finishOutput(out, dst);
+    }
+    return true;
+}
+
+#ifdef QUILLMOOR_AVX2
+// The same compiled for AVX2, for a processor that has it.
+template <bool Packed>
+QUILLMOOR_TARGET_AVX2 bool decipherBytesAvx2(const ByteDecoder::Tables &t, bool utf8, unsigned &at,
+                                             int &first, QString &units, TextDecoder &input,
+                                             const char *bytes, qsizetype size, QByteArray &out)
+{
+    return decipherBytes<Packed, FastPaths::Avx2>(t, utf8, at, first, units, input, bytes, size,
+                                                  out);
+}
+#endif
 
 } // namespace
 
@@ -408,75 +492,20 @@ bool ByteDecoder::suits(const KeyGrid &key)
     return true;
 }
 
-template <bool Packed>
-bool ByteDecoder::run(TextDecoder &input, const char *bytes, qsizetype size, QByteArray &out)
-{
-    using Legends = Decoder::Tables::Legends;
-    const Tables &t = *m_tables;
-    const int maxCell = qMax(1, t.cells.maxLength());
-    constexpr qsizetype kWindow = 64;
-    // Pieces of at most this many bytes: with a character completed from before, and two more
-    // code units than bytes when the text decoder finishes a character of four bytes, a piece
-    // gives at most step / 2 + 2 pairs.
-    const qsizetype step = qMax<qsizetype>(2 * kWindow, 2 * unitsPerStep(maxCell));
-    const auto *const begin = reinterpret_cast<const unsigned char *>(bytes);
-    const unsigned char *const end = begin + size;
-    const unsigned char *p = begin;
-    while (p < end) {
-        const unsigned char *const pieceEnd = p + qMin<qsizetype>(step, end - p);
-        char *dst = reserveOutput(out, (step / 2 + 2) * maxCell);
-        while (p < pieceEnd) {
-            // The first window goes through the text decoder, which drops a byte order mark.
-            if (t.straight && pieceEnd - p >= kWindow && input.offset() > 0 && input.atBoundary()) {
-                Window w = lookAt(p, m_utf8, m_first >= 0);
-                while (w.length > 0) {
-                    const unsigned char *const here = p;
-                    const int first = m_first;
-                    p += w.length;
-                    input.skip(w.length);
-                    m_first = w.waiting;
-                    // The next window is looked at before this one's pairs are written, so that
-                    // its masks are ready when they are done.
-                    const Window next =
-                        pieceEnd - p >= kWindow ? lookAt(p, m_utf8, m_first >= 0) : Window();
-                    pairsOf<Packed>(w, here, here > begin, first, t, m_at, dst);
-                    w = next;
-                }
-                if (p >= pieceEnd) {
-                    break;
-                }
-            }
-            const qsizetype n = qMin<qsizetype>(kWindow, pieceEnd - p);
-            m_units.resize(0);
-            const bool ok = input.decode(reinterpret_cast<const char *>(p), n, m_units);
-            p += n;
-            const ByteTable::View cells = t.cells.view();
-            for (const QChar ch : std::as_const(m_units)) {
-                const char16_t unit = ch.unicode();
-                if (unit == u' ') {
-                    m_first = -1;
-                } else if (m_first < 0) {
-                    m_first = unit;
-                } else {
-                    const Legends fa = t.text.legends[static_cast<size_t>(m_first)];
-                    const Legends fb = t.text.legends[unit];
-                    m_at = fb.value | (fa.value & fb.keep) | (m_at & fa.keep & fb.keep);
-                    dst = cells.write<false>(static_cast<int>(m_at), dst);
-                    m_first = -1;
-                }
-            }
-            if (!ok) {
-                finishOutput(out, dst);
-                return false;
-            }
-        }
-        finishOutput(out, dst);
-    }
-    return true;
-}
-
 bool ByteDecoder::decipher(TextDecoder &input, const char *bytes, qsizetype size, QByteArray &out)
 {
-    return m_tables->packs ? run<true>(input, bytes, size, out)
-                           : run<false>(input, bytes, size, out);
+    const Tables &t = *m_tables;
+#ifdef QUILLMOOR_AVX2
+    if (FastPaths::hasAvx2()) {
+        return t.packs ? decipherBytesAvx2<true>(t, m_utf8, m_at, m_first, m_units, input, bytes,
+                                                 size, out)
+                       : decipherBytesAvx2<false>(t, m_utf8, m_at, m_first, m_units, input, bytes,
+                                                  size, out);
+    }
+#endif
+    using FastPaths::Baseline;
+    return t.packs ? decipherBytes<true, Baseline>(t, m_utf8, m_at, m_first, m_units, input, bytes,
+                                                   size, out)
+                   : decipherBytes<false, Baseline>(t, m_utf8, m_at, m_first, m_units, input, bytes,
+                                                    size, out);
 }
