@@ -293,7 +293,8 @@ int solveCommand(const QStringList &arguments)
                                                    "with their letters, the others empty."),
                                     QStringLiteral("KEY.crk"));
     const QCommandLineOption force(QStringLiteral("force"),
-                                   QStringLiteral("Replace the key file if it exists."));
+                                   QStringLiteral("Replace the key file if it exists, and an output file "
+                                                  "without write permission."));
     for (const QCommandLineOption &option : {output, threads, timeLimit, seed, keyOut, force}) {
         parser.addOption(option);
     }
@@ -322,21 +323,27 @@ int solveCommand(const QStringList &arguments)
     }
     const QString inputPath = files.isEmpty() ? QStringLiteral("-") : files.first();
     const QString keyPath = parser.value(keyOut);
-    if (!keyPath.isEmpty() && !mayReplace(keyPath, parser.isSet(force))) {
-        return Failure;
-    }
-    // Both outputs are refused before the search, not after it: the input itself, a folder.
+    // Both outputs are refused before the search, not after it: the input itself, a folder, one
+    // file named twice.
     Output out(parser.value(output));
+    out.setForce(parser.isSet(force));
     out.protect(inputPath, QStringLiteral("the input"));
     if (!out.resolve()) {
         report(out.name(), out.errorString());
         return Failure;
     }
     if (!keyPath.isEmpty()) {
-        Output keyTarget(keyPath);
+        Output keyTarget(keyPath, parser.isSet(force) ? Output::Mode::Replace : Output::Mode::Create,
+                         true);
+        keyTarget.setForce(parser.isSet(force));
         keyTarget.protect(inputPath, QStringLiteral("the input"));
         if (!keyTarget.resolve()) {
             report(keyTarget.name(), keyTarget.errorString());
+            return Failure;
+        }
+        if (keyTarget.sameTarget(out)) {
+            report(keyTarget.name(),
+                   QStringLiteral("is also where -o writes the text; give two different outputs"));
             return Failure;
         }
     }

@@ -5,12 +5,13 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Cli {
@@ -104,12 +105,94 @@ int finish(int code)
 
 bool mayReplace(const QString &path, bool force)
 {
-    // Only a file is replaced: a device or FIFO is written in place.
-    if (!force && !standardStream(path) && QFileInfo(path).isFile()) {
-        report(path, QStringLiteral("the file exists; give --force to replace it"));
+    // Resolved as the write will be, so that a refusal that --force cannot lift (a folder, a link
+    // planted by another user) comes before the advice to give it.
+    Output output(path, force ? Output::Mode::Replace : Output::Mode::Create, true);
+    output.setForce(force);
+    if (!output.resolve()) {
+        report(output.name(), output.errorString());
         return false;
     }
     return true;
+}
+
+QString argumentText(const char *bytes)
+{
+    QString text;
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes);
+    while (*p) {
+        // The length of a valid UTF-8 sequence at p, 0 when it is not one.
+        int length = 0;
+        char32_t code = 0;
+        if (p[0] < 0x80) {
+            length = 1;
+            code = p[0];
+        } else if (p[0] >= 0xC2 && p[0] < 0xE0) {
+            length = 2;
+            code = p[0] & 0x1F;
+        } else if (p[0] >= 0xE0 && p[0] < 0xF0) {
+            length = 3;
+            code = p[0] & 0x0F;
+        } else if (p[0] >= 0xF0 && p[0] < 0xF5) {
+            length = 4;
+            code = p[0] & 0x07;
+        }
+        for (int i = 1; i < length; ++i) {
+            if ((p[i] & 0xC0) != 0x80) {
+                length = 0;
+                break;
+            }
+            code = (code << 6) | (p[i] & 0x3F);
+        }
+        static constexpr char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (length == 0 || code < least[length] || code > 0x10FFFF ||
+            (code >= 0xD800 && code < 0xE000)) {
+            text += QChar(char16_t(0xDC00 + p[0]));
+            ++p;
+            continue;
+        }
+        text += QString::fromUcs4(&code, 1);
+        p += length;
+    }
+    return text;
+}
+
+QByteArray fileName(const QString &name)
+{
+    QByteArray bytes;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t u = name.at(i).unicode();
+        const bool pairedLow = i > 0 && name.at(i - 1).isHighSurrogate();
+        if (u >= 0xDC80 && u <= 0xDCFF && !pairedLow) {
+            bytes += QStringView(name).mid(start, i - start).toUtf8();
+            bytes += char(u - 0xDC00);
+            start = i + 1;
+        }
+    }
+    bytes += QStringView(name).mid(start).toUtf8();
+    return bytes;
+}
+
+QString displayName(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text.at(i).unicode();
+        const bool pairedLow = i > 0 && text.at(i - 1).isHighSurrogate();
+        if (u >= 0xDC80 && u <= 0xDCFF && !pairedLow) {
+            out += QStringLiteral("\\x%1").arg(uint(u - 0xDC00), 2, 16, QLatin1Char('0'));
+        } else {
+            out += text.at(i);
+        }
+    }
+    return out;
+}
+
+QString errnoText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 void report(const QString &name, const QString &reason)
@@ -141,7 +224,7 @@ void report(const QString &reason)
     // One line, whatever the reason holds, and nothing a terminal would obey.
     QString line = reason;
     line.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    line = visibleControls(line);
+    line = visibleControls(displayName(line));
     writeError((QStringLiteral("quillmoor-cli: ") + line + QLatin1Char('\n')).toUtf8());
 }
 
@@ -213,11 +296,23 @@ Input::~Input() = default;
 
 bool Input::open()
 {
-    m_file = std::make_unique<QFile>(m_path);
+    m_file = std::make_unique<QFile>();
+    m_error.clear();
     if (standardStream(m_path)) {
         return m_file->open(STDIN_FILENO, QIODevice::ReadOnly | QIODevice::Unbuffered);
     }
-    return m_file->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    // Opened by the name's own bytes, and a folder refused in the system's words.
+    const int fd = ::open(fileName(m_path).constData(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0 || (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode))) {
+        m_error = errnoText(fd < 0 ? errno : EISDIR);
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return false;
+    }
+    return m_file->open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered,
+                        QFileDevice::AutoCloseHandle);
 }
 
 qint64 Input::read(char *data, qint64 size)
@@ -232,6 +327,9 @@ QString Input::name() const
 
 QString Input::errorString() const
 {
+    if (!m_error.isEmpty()) {
+        return m_error;
+    }
     return m_file ? m_file->errorString() : QString();
 }
 

@@ -51,6 +51,16 @@ int finish(int code);
 // C1 controls as "\x80" and the like.
 QString visibleControls(const QString &text);
 
+// A command-line argument as the program keeps it: UTF-8 decoded, each byte that is not part of
+// valid UTF-8 kept as the lone surrogate U+DC00 + byte, so that fileName() gives the bytes back.
+QString argumentText(const char *bytes);
+// The bytes of a file name given on the command line (the reverse of argumentText()).
+QByteArray fileName(const QString &name);
+// `text` for a message: the bytes argumentText() kept as surrogates shown as "\xff".
+QString displayName(const QString &text);
+// The system's reason for errno `error`.
+QString errnoText(int error);
+
 // Writes "quillmoor-cli: NAME: REASON" (or without NAME) as one line to standard error.
 void report(const QString &name, const QString &reason);
 void report(const QString &reason);
@@ -67,7 +77,9 @@ int usageError(const QString &command, const QString &reason);
 // whole number.
 std::optional<int> parseSeed(const QCommandLineParser &parser, const QCommandLineOption &option,
                              const QString &command, quint64 &seed);
-// False, after saying so, when `path` exists and may only be replaced with --force.
+// False, after saying so, when `path` cannot be written: what Output refuses (a folder, a link
+// another user planted, ...), or a file that exists and may only be replaced with --force. Said
+// before any work, in the order in which the write would meet them, so its advice works.
 bool mayReplace(const QString &path, bool force);
 
 // A file or standard input ("-" or no path), read in blocks.
@@ -85,13 +97,19 @@ public:
 private:
     QString m_path;
     std::unique_ptr<QFile> m_file;
+    QString m_error; // why open() failed, in the system's words
 };
 
-// Where a command writes: standard output ("-" or no path, or a path that names it); a device,
-// FIFO or socket, written in place; or a regular file, written to a temporary file beside it that
-// takes the file's place only when everything has been written, so an error or a signal leaves
-// nothing behind and an existing file untouched. A symbolic link is followed to its target, but
-// not a dangling one nor one another user planted in a shared folder such as /tmp.
+// Where a command writes: standard output ("-" or no path, or a path that names it); an open
+// descriptor of the program (/dev/stderr, /dev/fd/N, /proc/self/fd/N, or a path naming the file
+// behind one), written through it in its own mode; a device, FIFO or socket, written in place; or
+// a regular file, written to a temporary file beside it that takes the file's place only when
+// everything has been written, so an error or a signal leaves nothing behind and an existing file
+// untouched. The replacing file keeps the old one's permissions (never set-user-id, set-group-id
+// or sticky) and its owner and group where the caller may set them. A file that cannot be
+// replaced so (its folder cannot be written, or it is a mount point) is truncated and written in
+// place, with a note. Symbolic links are followed on the whole path, but not a dangling one nor
+// one another user planted in a shared folder such as /tmp.
 class Output
 {
 public:
@@ -107,11 +125,16 @@ public:
     // Refuses the output when it is the file at `path` (by device and inode); `what` says what
     // that file is to the command, for the message. Standard input is "-" or empty.
     void protect(const QString &path, const QString &what);
+    // With --force a file the caller may not write is replaced all the same, as cp -f does.
+    void setForce(bool force) { m_force = force; }
     // Checks the target and, for a regular file, where it goes. False with errorString().
     bool resolve();
-    // An existing regular file is to be replaced (after resolve()); target() names it.
+    // An existing regular file is to be replaced (after resolve()).
     bool replacesFile() const;
-    QString target() const { return m_target; }
+    // The existing file's bytes from `offset` on (after resolve(), when replacesFile()).
+    bool readExisting(qint64 offset, QByteArray &bytes);
+    // Both resolved outputs would write the same file or stream.
+    bool sameTarget(const Output &other) const;
     bool isStandardOutput() const { return m_kind == Kind::Standard; }
     // A regular file, put in place by commit().
     bool writesFile() const { return m_kind == Kind::Atomic; }
@@ -126,27 +149,44 @@ public:
     bool brokenPipe() const;
 
 private:
-    enum class Kind { Unresolved, Standard, InPlace, Atomic };
+    enum class Kind {
+        Unresolved,
+        Standard,   // standard output, through writeOut()
+        Descriptor, // another open descriptor of the program, written through it
+        InPlace,    // a device, FIFO or socket, opened by name
+        Overwrite,  // a regular file that cannot be replaced, truncated and written
+        Atomic      // a regular file, through a temporary file
+    };
     bool fail(const QString &reason);
     bool failErrno();
+    bool walk(const QByteArray &path);
     void discard();
 
     QString m_path;
     Mode m_mode;
     bool m_private;
+    bool m_force = false;
     Kind m_kind = Kind::Unresolved;
-    QString m_target;        // the regular file to write, links followed
+    int m_dirFd = -1;        // the folder the target is in, links followed
+    QByteArray m_leaf;       // the target's name in that folder
+    bool m_kernelLink = false; // the leaf is a /proc link, which only the kernel can follow
     bool m_exists = false;   // the target exists
+    unsigned long m_dev = 0, m_ino = 0; // the existing target, or the folder of a new one
     unsigned m_fileMode = 0; // the permissions of the existing target
+    unsigned m_uid = 0, m_gid = 0; // its owner and group
+    qint64 m_size = 0;            // and its size
+    QString m_note;          // why a regular file is written in place
     int m_fd = -1;
+    bool m_ownFd = true;      // m_fd is closed here (not a descriptor of the caller's)
     bool m_anonymous = false; // the temporary file has no name yet (O_TMPFILE)
-    QByteArray m_tempName;    // the named temporary file, when there is one
+    QByteArray m_tempName;    // the named temporary file in m_dirFd, when there is one
     std::vector<std::pair<QString, QString>> m_protected;
     QString m_error;
 };
 
 // SIGINT, SIGTERM and SIGHUP remove the temporary file of a write under way and end the program
-// with 128 + the signal's number.
+// with 128 + the signal's number. SIGXFSZ is ignored: a write beyond the file size limit then
+// fails as a full disk does, and the run reports it and exits with Failure.
 void installSignalHandlers();
 
 int encipherCommand(const QStringList &arguments);

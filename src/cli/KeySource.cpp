@@ -11,6 +11,9 @@
 #include <QJsonObject>
 #include <QStringList>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -162,7 +165,20 @@ bool loadKey(const QString &path, KeySnapshot &key)
         }
         return true;
     }
-    if (!reader.read(path, key)) {
+    // Opened by the name's own bytes; a folder is refused in the system's words, as -o does.
+    const int fd = ::open(fileName(path).constData(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0 || (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode))) {
+        const int error = fd < 0 ? errno : EISDIR;
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        report(path, QStringLiteral("Cannot open the key file: %1.").arg(errnoText(error)));
+        return false;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle) ||
+        !reader.read(&file, key)) {
         report(path, reader.errorString());
         return false;
     }
@@ -179,6 +195,7 @@ bool saveKey(const QString &path, const KeyGrid &key, bool force, const QString 
         return false;
     }
     Output output(path, force ? Output::Mode::Replace : Output::Mode::Create, true);
+    output.setForce(force);
     if (!input.isNull()) {
         output.protect(input, QStringLiteral("the input"));
     }
@@ -187,15 +204,15 @@ bool saveKey(const QString &path, const KeyGrid &key, bool force, const QString 
         return false;
     }
     if (output.replacesFile()) {
-        if (!mayReplace(path, force)) {
+        // Whatever follows the records in an existing file belongs to someone; it must survive.
+        QByteArray tail;
+        if (!output.readExisting(KeyFile::kFileSize, tail)) {
+            report(path, QStringLiteral("Cannot read the existing file to keep the data after its "
+                                        "key: %1.")
+                             .arg(output.errorString()));
             return false;
         }
-        // The writer keeps what follows the records of the existing file.
-        if (!writer.write(output.target(), key)) {
-            report(path, writer.errorString());
-            return false;
-        }
-        return true;
+        data += tail;
     }
     if (!output.open() || !output.write(data) || !output.commit()) {
         if (!output.isStandardOutput()) {

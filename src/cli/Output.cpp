@@ -2,30 +2,34 @@
 
 #include "cli/Cli.h"
 
-#include <QFileInfo>
+#include <QList>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace Cli {
 
 namespace {
 
-// The named temporary file of the write under way, for the signal handler; empty when none.
-char g_tempName[PATH_MAX + 1];
+// The named temporary file of the write under way, for the signal handler: the folder it is in
+// and its name there; an empty name when there is none.
+int g_tempFolder = -1;
+char g_tempName[NAME_MAX + 1];
 
 extern "C" void removeTemporaryAndExit(int signal)
 {
     if (g_tempName[0] != '\0') {
-        ::unlink(g_tempName);
+        ::unlinkat(g_tempFolder, g_tempName, 0);
     }
     ::_exit(128 + signal);
 }
@@ -50,16 +54,17 @@ private:
     sigset_t m_old;
 };
 
-void setTempName(const QByteArray &name)
+void setTempName(int folder, const QByteArray &name)
 {
     const size_t size = std::min(static_cast<size_t>(name.size()), sizeof(g_tempName) - 1);
     std::memcpy(g_tempName, name.constData(), size);
     g_tempName[size] = '\0';
+    g_tempFolder = folder;
 }
 
-QString errnoText(int error)
+void clearTempName()
 {
-    return QString::fromLocal8Bit(std::strerror(error));
+    g_tempName[0] = '\0';
 }
 
 bool standardStream(const QString &path)
@@ -67,18 +72,53 @@ bool standardStream(const QString &path)
     return path.isEmpty() || path == QLatin1String("-");
 }
 
-// A name for a temporary file beside `target`: hidden, and unlikely to be anyone else's.
-QByteArray temporaryName(const QByteArray &directory, const QByteArray &base)
+// A name for a temporary file beside `leaf`: hidden, unlikely to be anyone else's, and within
+// NAME_MAX however long the file's own name is.
+QByteArray temporaryName(const QByteArray &leaf)
 {
     static quint64 counter = 0;
     const quint64 salt = (quint64(::getpid()) << 32) ^ quint64(std::rand()) ^ ++counter;
-    return directory + "/." + base + '.' + QByteArray::number(salt, 36) + ".tmp";
+    const QByteArray suffix = '.' + QByteArray::number(salt, 36) + ".tmp";
+    return '.' + leaf.left(NAME_MAX - 1 - suffix.size()) + suffix;
 }
 
 bool sameFile(const struct stat &a, const struct stat &b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
+
+// A descriptor of the program open for writing on the file `target`, standard output first;
+// -1 when there is none.
+int writableDescriptorOf(const struct stat &target)
+{
+    const auto writable = [&](int fd) {
+        struct stat st;
+        const int flags = ::fcntl(fd, F_GETFL);
+        return flags != -1 && (flags & O_ACCMODE) != O_RDONLY && ::fstat(fd, &st) == 0 &&
+               sameFile(st, target);
+    };
+    if (writable(STDOUT_FILENO)) {
+        return STDOUT_FILENO;
+    }
+    DIR *fds = ::opendir("/proc/self/fd");
+    if (!fds) {
+        return -1;
+    }
+    int found = -1;
+    while (const dirent *entry = ::readdir(fds)) {
+        bool ok = false;
+        const int fd = QByteArray(entry->d_name).toInt(&ok);
+        if (ok && fd != ::dirfd(fds) && fd != STDOUT_FILENO && writable(fd) &&
+            (found < 0 || fd < found)) {
+            found = fd;
+        }
+    }
+    ::closedir(fds);
+    return found;
+}
+
+// The most links one path may pass through, as the kernel allows.
+constexpr int kMaxLinks = 40;
 
 } // namespace
 
@@ -90,6 +130,9 @@ void installSignalHandlers()
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
         sigaction(signal, &action, nullptr);
     }
+    // Beyond `ulimit -f` a write then fails with EFBIG, which the run reports and cleans up
+    // after, instead of being killed with its temporary file left behind.
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 Output::Output(const QString &path, Mode mode, bool privateFile)
@@ -99,6 +142,9 @@ Output::Output(const QString &path, Mode mode, bool privateFile)
 Output::~Output()
 {
     discard();
+    if (m_dirFd >= 0) {
+        ::close(m_dirFd);
+    }
 }
 
 void Output::protect(const QString &path, const QString &what)
@@ -117,6 +163,130 @@ bool Output::failErrno()
     return fail(errnoText(errno));
 }
 
+bool Output::walk(const QByteArray &path)
+{
+    // Part by part, as the kernel follows a path, so that every link on the way is looked at;
+    // the folder reached is held open, so what is checked is what is written.
+    QList<QByteArray> parts = path.split('/');
+    int dir = ::open(path.startsWith('/') ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) {
+        return failErrno();
+    }
+    const auto failWith = [&](int error) {
+        ::close(dir);
+        errno = error;
+        return failErrno();
+    };
+    const auto enter = [&](const char *root) {
+        const int next = ::open(root, O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (next >= 0) {
+            ::close(dir);
+            dir = next;
+        }
+        return next >= 0;
+    };
+    int links = 0;
+    bool lastFromLink = false; // the last part came from a link
+    while (!parts.isEmpty()) {
+        const QByteArray part = parts.takeFirst();
+        if (part.isEmpty() || part == ".") {
+            continue;
+        }
+        const bool last = std::all_of(parts.begin(), parts.end(), [](const QByteArray &p) {
+            return p.isEmpty() || p == ".";
+        });
+        // "name/" must be a folder.
+        const bool folderOnly = last && !parts.isEmpty();
+        struct stat st;
+        if (::fstatat(dir, part.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            const int error = errno;
+            if (error == ENOENT && lastFromLink) {
+                ::close(dir);
+                return fail(QStringLiteral("a symbolic link to nothing; it is not followed"));
+            }
+            if (error == ENOENT && last && !folderOnly) {
+                m_dirFd = dir;
+                m_leaf = part;
+                m_exists = false;
+                return true;
+            }
+            return failWith(error == ENOENT && folderOnly ? EISDIR : error);
+        }
+        if (S_ISLNK(st.st_mode)) {
+            struct statfs fs;
+            if (::fstatfs(dir, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC) {
+                // /proc's links (self, fd/N) stand for what the kernel holds, not for a path.
+                if (last) {
+                    m_dirFd = dir;
+                    m_leaf = part;
+                    m_kernelLink = true;
+                    m_exists = true;
+                    return true;
+                }
+                const int next = ::openat(dir, part.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+                if (next < 0) {
+                    return failWith(errno);
+                }
+                ::close(dir);
+                dir = next;
+                continue;
+            }
+            // The kernel's guard for shared folders, kept here for every link on the path: a
+            // link in a sticky world-writable folder is followed only when it is the caller's
+            // or the folder owner's.
+            struct stat folder;
+            if (::fstat(dir, &folder) == 0 && (folder.st_mode & S_ISVTX) &&
+                (folder.st_mode & S_IWOTH) && st.st_uid != ::geteuid() &&
+                st.st_uid != folder.st_uid) {
+                ::close(dir);
+                if (last && !lastFromLink) {
+                    return fail(QStringLiteral("a symbolic link owned by another user in a shared "
+                                               "folder; it is not followed"));
+                }
+                return fail(QStringLiteral("its path passes through %1, a symbolic link owned by "
+                                           "another user in a shared folder; it is not followed")
+                                .arg(argumentText(part.constData())));
+            }
+            if (++links > kMaxLinks) {
+                return failWith(ELOOP);
+            }
+            QByteArray target(PATH_MAX, '\0');
+            const ssize_t size = ::readlinkat(dir, part.constData(), target.data(), target.size());
+            if (size < 0) {
+                return failWith(errno);
+            }
+            target.truncate(size);
+            if (target.startsWith('/') && !enter("/")) {
+                return failWith(errno);
+            }
+            parts = target.split('/') + parts;
+            lastFromLink = lastFromLink || last;
+            continue;
+        }
+        if (last) {
+            if (folderOnly && !S_ISDIR(st.st_mode)) {
+                return failWith(ENOTDIR);
+            }
+            m_dirFd = dir;
+            m_leaf = part;
+            m_exists = true;
+            return true;
+        }
+        if (!S_ISDIR(st.st_mode)) {
+            return failWith(ENOTDIR);
+        }
+        const int next =
+            ::openat(dir, part.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0) {
+            return failWith(errno);
+        }
+        ::close(dir);
+        dir = next;
+    }
+    // The path names a folder: "/", ".", "dir/.".
+    return failWith(EISDIR);
+}
+
 bool Output::resolve()
 {
     if (m_kind != Kind::Unresolved) {
@@ -126,81 +296,161 @@ bool Output::resolve()
         m_kind = Kind::Standard;
         return true;
     }
-    const QByteArray path = QFile::encodeName(m_path);
-    struct stat link;
-    bool exists = true;
-    if (::lstat(path.constData(), &link) != 0) {
-        if (errno != ENOENT) {
+    if (m_dirFd >= 0) {
+        ::close(m_dirFd);
+        m_dirFd = -1;
+    }
+    m_kernelLink = false;
+    if (!walk(fileName(m_path))) {
+        return false;
+    }
+    if (!m_exists) {
+        struct stat folder;
+        if (::fstat(m_dirFd, &folder) != 0) {
             return failErrno();
         }
-        exists = false;
-    }
-    if (exists && S_ISLNK(link.st_mode)) {
-        // The guard the kernel keeps for links in shared folders, kept here too: a link that
-        // someone else planted in a sticky world-writable folder is not followed.
-        const QByteArray folder = QFile::encodeName(QFileInfo(m_path).absolutePath());
-        struct stat dir;
-        if (::stat(folder.constData(), &dir) == 0 && (dir.st_mode & S_ISVTX) &&
-            (dir.st_mode & S_IWOTH) && link.st_uid != ::geteuid() && link.st_uid != dir.st_uid) {
-            return fail(QStringLiteral("a symbolic link owned by another user in a shared "
-                                       "folder; it is not followed"));
-        }
+        m_dev = folder.st_dev;
+        m_ino = folder.st_ino;
+        m_kind = Kind::Atomic;
+        return true;
     }
     struct stat target;
-    if (::stat(path.constData(), &target) != 0) {
-        if (errno != ENOENT) {
-            return failErrno();
-        }
-        if (exists) {
-            return fail(QStringLiteral("a symbolic link to nothing; it is not followed"));
-        }
-        m_kind = Kind::Atomic;
-        m_target = m_path;
-        m_exists = false;
-        return true;
+    if (::fstatat(m_dirFd, m_leaf.constData(), &target, m_kernelLink ? 0 : AT_SYMLINK_NOFOLLOW) !=
+        0) {
+        return failErrno();
     }
     if (S_ISDIR(target.st_mode)) {
         return fail(errnoText(EISDIR));
     }
+    m_dev = target.st_dev;
+    m_ino = target.st_ino;
     for (const auto &[other, what] : m_protected) {
         struct stat read;
         const bool stdinFile = standardStream(other);
         const int status = stdinFile ? ::fstat(STDIN_FILENO, &read)
-                                     : ::stat(QFile::encodeName(other).constData(), &read);
+                                     : ::stat(fileName(other).constData(), &read);
         if (status == 0 && S_ISREG(read.st_mode) && sameFile(read, target)) {
             return fail(QStringLiteral("is %1; give another file to write").arg(what));
         }
     }
-    struct stat out;
-    if (::fstat(STDOUT_FILENO, &out) == 0 && sameFile(out, target)) {
-        // /dev/stdout, or the file standard output goes to: written as standard output is.
+    // A descriptor of the program (/dev/stderr, /dev/fd/3, or a file one is open on) is written
+    // through, in its own mode: appending stays appending, and nothing is replaced.
+    int fd = -1;
+    if (m_kernelLink) {
+        bool number = false;
+        const int named = m_leaf.toInt(&number);
+        struct stat st;
+        if (number && named >= 0 && ::fstat(named, &st) == 0 && sameFile(st, target)) {
+            const int flags = ::fcntl(named, F_GETFL);
+            if (flags == -1 || (flags & O_ACCMODE) == O_RDONLY) {
+                return fail(errnoText(EBADF));
+            }
+            fd = named;
+        }
+    }
+    if (fd < 0) {
+        fd = writableDescriptorOf(target);
+    }
+    if (fd == STDOUT_FILENO) {
         m_kind = Kind::Standard;
+        return true;
+    }
+    if (fd >= 0) {
+        m_kind = Kind::Descriptor;
+        m_fd = fd;
+        m_ownFd = false;
         return true;
     }
     if (!S_ISREG(target.st_mode)) {
         m_kind = Kind::InPlace;
-        m_target = m_path;
+        return true;
+    }
+    if (m_kernelLink) {
+        return fail(QStringLiteral("names a file through a descriptor this program does not "
+                                   "hold; name the file itself"));
+    }
+    if (m_mode == Mode::Create) {
+        return fail(QStringLiteral("the file exists; give --force to replace it"));
+    }
+    m_fileMode = target.st_mode & 07777;
+    m_uid = target.st_uid;
+    m_size = target.st_size;
+    m_gid = target.st_gid;
+    const bool writable = ::faccessat(m_dirFd, m_leaf.constData(), W_OK, AT_EACCESS) == 0;
+    if (!writable && errno == EROFS) {
+        return failErrno();
+    }
+    if (!writable && !m_force) {
+        // As cp asks before it replaces a file its owner has kept from writing.
+        return fail(QStringLiteral("the file is write-protected (%1); give --force to replace it")
+                        .arg(errnoText(EACCES)));
+    }
+    // A file is replaced by renaming a new one over it: that needs its folder writable, and it
+    // must not be a mount point of its own (a bind-mounted file).
+    struct statx file = {}, folder = {};
+    const bool mountPoint =
+        ::statx(m_dirFd, m_leaf.constData(), AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &file) == 0 &&
+        ::statx(m_dirFd, "", AT_EMPTY_PATH, STATX_MNT_ID, &folder) == 0 &&
+        (file.stx_mask & folder.stx_mask & STATX_MNT_ID) && file.stx_mnt_id != folder.stx_mnt_id;
+    const bool folderWritable = ::faccessat(m_dirFd, ".", W_OK | X_OK, AT_EACCESS) == 0;
+    if (mountPoint || !folderWritable) {
+        if (!writable) {
+            return fail(errnoText(EACCES));
+        }
+        m_kind = Kind::Overwrite;
+        m_note = mountPoint ? QStringLiteral("it is a mount point")
+                            : QStringLiteral("its folder cannot be written");
         return true;
     }
     m_kind = Kind::Atomic;
-    m_exists = true;
-    m_fileMode = target.st_mode & 07777;
-    if (exists && S_ISLNK(link.st_mode)) {
-        // Written through the link: the new file takes the target's place, the link stays.
-        char resolved[PATH_MAX];
-        if (!::realpath(path.constData(), resolved)) {
-            return failErrno();
-        }
-        m_target = QFile::decodeName(resolved);
-    } else {
-        m_target = m_path;
-    }
     return true;
 }
 
 bool Output::replacesFile() const
 {
-    return m_kind == Kind::Atomic && m_exists;
+    return (m_kind == Kind::Atomic || m_kind == Kind::Overwrite) && m_exists;
+}
+
+bool Output::readExisting(qint64 offset, QByteArray &bytes)
+{
+    bytes.clear();
+    if (m_size <= offset) {
+        return true;
+    }
+    const int fd = ::openat(m_dirFd, m_leaf.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        return failErrno();
+    }
+    char block[65536];
+    for (;;) {
+        const ssize_t n = ::pread(fd, block, sizeof block, offset);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            const int error = errno;
+            ::close(fd);
+            errno = error;
+            return failErrno();
+        }
+        if (n == 0) {
+            break;
+        }
+        bytes.append(block, n);
+        offset += n;
+    }
+    ::close(fd);
+    return true;
+}
+
+bool Output::sameTarget(const Output &other) const
+{
+    if (m_kind == Kind::Standard || other.m_kind == Kind::Standard) {
+        return m_kind == other.m_kind;
+    }
+    // An existing file by device and inode; a new one by its folder and name.
+    return m_exists == other.m_exists && m_dev == other.m_dev && m_ino == other.m_ino &&
+           (m_exists || m_leaf == other.m_leaf);
 }
 
 bool Output::open()
@@ -208,43 +458,61 @@ bool Output::open()
     if (!resolve()) {
         return false;
     }
-    if (m_kind == Kind::Standard) {
+    switch (m_kind) {
+    case Kind::Unresolved:
+    case Kind::Standard:
+    case Kind::Descriptor:
         return true;
-    }
-    const QByteArray target = QFile::encodeName(m_target);
-    if (m_kind == Kind::InPlace) {
+    case Kind::InPlace:
         // A device or FIFO is opened as it is: never created, truncated or replaced.
-        m_fd = ::open(target.constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        m_fd = ::openat(m_dirFd, m_leaf.constData(),
+                        O_WRONLY | O_NOCTTY | O_CLOEXEC | (m_kernelLink ? 0 : O_NOFOLLOW));
         return m_fd >= 0 || failErrno();
+    case Kind::Overwrite:
+        report(QStringLiteral("note: %1 is written in place, since %2: not in one step, so an "
+                              "error on the way leaves it incomplete")
+                   .arg(m_path, m_note));
+        m_fd = ::openat(m_dirFd, m_leaf.constData(),
+                        O_WRONLY | O_TRUNC | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+        return m_fd >= 0 || failErrno();
+    case Kind::Atomic:
+        break;
     }
-    if (m_mode == Mode::Create && m_exists) {
-        return fail(QStringLiteral("the file exists; give --force to replace it"));
-    }
-    const QFileInfo info(m_target);
-    const QByteArray folder = QFile::encodeName(info.absolutePath());
-    // A key file is the user's alone; other files get what the umask allows, and a replaced
-    // file keeps its permissions.
-    const mode_t mode = m_exists ? m_fileMode : m_private ? 0600 : 0666;
-    m_fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    m_fd = ::openat(m_dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     m_anonymous = m_fd >= 0;
     if (m_fd < 0) {
         // Not every filesystem has nameless files (FUSE, NFS, SMB, vfat): a hidden name then,
         // which a signal handler removes.
-        const QByteArray name = temporaryName(folder, QFile::encodeName(info.fileName()));
+        const QByteArray name = temporaryName(m_leaf);
         SignalBlock block;
-        m_fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        m_fd = ::openat(m_dirFd, name.constData(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (m_fd < 0) {
             return failErrno();
         }
         m_tempName = name;
-        setTempName(name);
+        setTempName(m_dirFd, name);
     }
-    if (m_exists || m_private) {
+    if (m_exists) {
+        // As sed -i does: the owner and group stay where the caller may set them (root both, a
+        // member of the group the group). Set-id and sticky bits are never carried over, and a
+        // group that cannot be kept gets no more than others had, so no one new gains access.
+        if (::fchown(m_fd, m_uid, m_gid) != 0) {
+            (void)::fchown(m_fd, uid_t(-1), m_gid);
+        }
+        struct stat made;
+        mode_t mode = m_fileMode & 0777;
+        if (::fstat(m_fd, &made) == 0 && made.st_gid != m_gid) {
+            mode &= ~S_IRWXG | ((mode & S_IRWXO) << 3);
+        }
         ::fchmod(m_fd, mode);
+    } else if (m_private) {
+        // A key file is the user's alone.
+        ::fchmod(m_fd, 0600);
     } else {
         const mode_t mask = ::umask(0);
         ::umask(mask);
-        ::fchmod(m_fd, mode & ~mask);
+        ::fchmod(m_fd, 0666 & ~mask);
     }
     return true;
 }
@@ -275,10 +543,10 @@ bool Output::write(const QByteArray &bytes)
 
 bool Output::commit()
 {
-    if (m_kind == Kind::Standard || m_fd < 0) {
+    if (m_kind == Kind::Standard || m_kind == Kind::Descriptor || m_fd < 0) {
         return true;
     }
-    if (m_kind == Kind::InPlace) {
+    if (m_kind != Kind::Atomic) {
         const int status = ::close(m_fd);
         m_fd = -1;
         return status == 0 || failErrno();
@@ -286,55 +554,51 @@ bool Output::commit()
     if (::fsync(m_fd) != 0) {
         return failErrno();
     }
-    const QByteArray target = QFile::encodeName(m_target);
-    const QByteArray folder = QFile::encodeName(QFileInfo(m_target).absolutePath());
+    const char *leaf = m_leaf.constData();
+    const auto exists = [this] {
+        return fail(QStringLiteral("the file exists; give --force to replace it"));
+    };
     SignalBlock block;
     if (m_anonymous) {
         const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_fd);
         if (m_mode == Mode::Create) {
             // Linking fails when the name exists, however many runs race for it.
-            if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, target.constData(),
-                         AT_SYMLINK_FOLLOW) != 0) {
-                return errno == EEXIST
-                           ? fail(QStringLiteral("the file exists; give --force to replace it"))
-                           : failErrno();
+            if (::linkat(AT_FDCWD, self.constData(), m_dirFd, leaf, AT_SYMLINK_FOLLOW) != 0) {
+                return errno == EEXIST ? exists() : failErrno();
             }
         } else {
-            const QByteArray name =
-                temporaryName(folder, QFile::encodeName(QFileInfo(m_target).fileName()));
-            if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(),
+            const QByteArray name = temporaryName(m_leaf);
+            if (::linkat(AT_FDCWD, self.constData(), m_dirFd, name.constData(),
                          AT_SYMLINK_FOLLOW) != 0) {
                 return failErrno();
             }
             m_tempName = name;
-            setTempName(name);
+            setTempName(m_dirFd, name);
         }
     }
     if (!m_tempName.isEmpty()) {
+        const char *temp = m_tempName.constData();
         int status = 0;
         if (m_mode == Mode::Create) {
-            status = ::renameat2(AT_FDCWD, m_tempName.constData(), AT_FDCWD, target.constData(),
-                                 RENAME_NOREPLACE);
+            status = ::renameat2(m_dirFd, temp, m_dirFd, leaf, RENAME_NOREPLACE);
             if (status != 0 && (errno == EINVAL || errno == ENOSYS)) {
                 // No rename without replace here: a hard link refuses an existing name too.
-                status = ::link(m_tempName.constData(), target.constData());
+                status = ::linkat(m_dirFd, temp, m_dirFd, leaf, 0);
                 if (status == 0) {
-                    ::unlink(m_tempName.constData());
+                    ::unlinkat(m_dirFd, temp, 0);
                 }
             }
         } else {
-            status = ::rename(m_tempName.constData(), target.constData());
+            status = ::renameat(m_dirFd, temp, m_dirFd, leaf);
         }
         if (status != 0) {
             const int error = errno;
             discard();
             errno = error;
-            return error == EEXIST
-                       ? fail(QStringLiteral("the file exists; give --force to replace it"))
-                       : failErrno();
+            return error == EEXIST ? exists() : failErrno();
         }
         m_tempName.clear();
-        g_tempName[0] = '\0';
+        clearTempName();
     }
     const int status = ::close(m_fd);
     m_fd = -1;
@@ -345,14 +609,14 @@ void Output::discard()
 {
     if (!m_tempName.isEmpty()) {
         SignalBlock block;
-        ::unlink(m_tempName.constData());
+        ::unlinkat(m_dirFd, m_tempName.constData(), 0);
         m_tempName.clear();
-        g_tempName[0] = '\0';
+        clearTempName();
     }
-    if (m_fd >= 0) {
+    if (m_fd >= 0 && m_ownFd) {
         ::close(m_fd);
-        m_fd = -1;
     }
+    m_fd = -1;
 }
 
 QString Output::name() const

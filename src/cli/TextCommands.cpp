@@ -281,8 +281,12 @@ int textCommand(bool encipher, const QStringList &arguments)
         QStringLiteral("utf-8 (default) or windows-1252, which reads and writes like the output "
                        "files, each text followed by CR LF."),
         QStringLiteral("NAME"), QStringLiteral("utf-8"));
+    const QCommandLineOption forceOption(
+        QStringLiteral("force"),
+        QStringLiteral("Replace the output file even when it has no write permission."));
     parser.addOption(keyOption);
     parser.addOption(outputOption);
+    parser.addOption(forceOption);
     if (encipher) {
         parser.addOption(seedOption);
     }
@@ -334,6 +338,7 @@ int textCommand(bool encipher, const QStringList &arguments)
                                                   "not both"));
     }
     Output output(parser.value(outputOption));
+    output.setForce(parser.isSet(forceOption));
     if (parser.isSet(keyOption)) {
         output.protect(keyPath, QStringLiteral("the key in use"));
     }

@@ -91,7 +91,12 @@ int main(int argc, char *argv[])
     parser.addOption(version);
     parser.addPositionalArgument(QStringLiteral("COMMAND"), QStringLiteral("What to do."),
                                  QStringLiteral("COMMAND [options]"));
-    const QStringList arguments = QCoreApplication::arguments();
+    // Taken from argv as given: Qt's own list goes through UTF-8 and back, which changes a file
+    // name that is not UTF-8 into another.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments << Cli::argumentText(argv[i]);
+    }
     if (!parser.parse(arguments)) {
         Cli::report(parser.errorText() + QStringLiteral(" (see 'quillmoor-cli --help')"));
         return Cli::Failure;
