@@ -158,10 +158,11 @@ private slots:
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
     QByteArray bpath(const QString &name) const { return bytes(path(name)); }
-    // Skips the row unless the test can play both users: real root, able to give files away.
-    void needRealRoot();
-    // Skips a row for the ordinary user where the test cannot become one.
-    void needUser();
+    // Why a row cannot run: it needs to play both users, as real root able to give files away;
+    // or it runs as an ordinary user, which root in a user namespace cannot become. Null when
+    // it can.
+    const char *withoutRealRoot() const;
+    const char *withoutUser() const;
     // Gives `name` (not following a link) to `uid`:`gid`, as far as the caller can.
     void give(const QString &name, uid_t uid, gid_t gid);
 
@@ -177,8 +178,9 @@ void TestOutputs::initTestCase()
     QCOMPARE(plain.code, 0);
     m_text = plain.out;
     QVERIFY(!m_text.isEmpty());
-    if (::geteuid() == 0) {
-        // Under `unshare -r` the caller is root in name only: it cannot give a file away.
+    // Under `unshare -r` the caller is root in name only: it cannot give a file away; under
+    // fakeroot it only seems to, and setpriv would only seem to change users.
+    if (::geteuid() == 0 && !qEnvironmentVariableIsSet("FAKEROOTKEY")) {
         QTemporaryDir probe;
         const QByteArray file = bytes(probe.filePath(QStringLiteral("probe")));
         writeAll(file, "");
@@ -211,19 +213,19 @@ void TestOutputs::cleanup()
     m_dir.reset();
 }
 
-void TestOutputs::needRealRoot()
+const char *TestOutputs::withoutRealRoot() const
 {
-    if (!m_realRoot) {
-        QSKIP(::geteuid() == 0 ? "root in a user namespace cannot give files to other users"
-                               : "needs root to give files to other users");
+    if (m_realRoot) {
+        return nullptr;
     }
+    return ::geteuid() == 0 ? "root in a user namespace cannot give files to other users"
+                            : "needs root to give files to other users";
 }
 
-void TestOutputs::needUser()
+const char *TestOutputs::withoutUser() const
 {
-    if (::geteuid() == 0 && !m_realRoot) {
-        QSKIP("root in a user namespace cannot become another user");
-    }
+    return ::geteuid() == 0 && !m_realRoot ? "root in a user namespace cannot become another user"
+                                           : nullptr;
 }
 
 void TestOutputs::give(const QString &name, uid_t uid, gid_t gid)
@@ -271,7 +273,9 @@ void TestOutputs::ownersAndSetIdBits()
     QFETCH(uint, newOwner);
     QFETCH(uint, newGroup);
     QFETCH(int, newMode);
-    needRealRoot();
+    if (const char *reason = withoutRealRoot()) {
+        QSKIP(reason);
+    }
     const QByteArray f = bpath(QStringLiteral("f"));
     writeAll(f, "old");
     QVERIFY(::chown(f.constData(), owner, group) == 0);
@@ -344,7 +348,9 @@ void TestOutputs::linksOnThePath()
     QFETCH(QString, target);
     QFETCH(bool, followed);
     QFETCH(QString, message);
-    needRealRoot();
+    if (const char *reason = withoutRealRoot()) {
+        QSKIP(reason);
+    }
     const uid_t caller = asUser ? kUser : 0;
     QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("shared")));
     QVERIFY(::chmod(bpath(QStringLiteral("shared")).constData(), 01777) == 0);
@@ -555,7 +561,9 @@ void TestOutputs::filesThatCannotBeReplaced()
     QFETCH(bool, replaced);
     QFETCH(bool, sameInode);
     if (asUser) {
-        needUser();
+        if (const char *reason = withoutUser()) {
+            QSKIP(reason);
+        }
     } else if (::geteuid() != 0) {
         QSKIP("needs root");
     }
@@ -713,14 +721,18 @@ void TestOutputs::refusalsGiveAdviceThatWorks()
     QFETCH(QString, message);
     QFETCH(bool, needsRoot);
     if (needsRoot) {
-        needRealRoot();
+        if (const char *reason = withoutRealRoot()) {
+        QSKIP(reason);
+    }
     }
     QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("dir")));
-    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("shared")));
-    QVERIFY(::chmod(bpath(QStringLiteral("shared")).constData(), 01777) == 0);
     writeAll(bpath(QStringLiteral("victim.crk")), "old");
-    QVERIFY(QFile::link(QStringLiteral("../victim.crk"), path(QStringLiteral("shared/l"))));
-    give(QStringLiteral("shared/l"), kOther, kOther);
+    if (needsRoot) {
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("shared")));
+        QVERIFY(::chmod(bpath(QStringLiteral("shared")).constData(), 01777) == 0);
+        QVERIFY(QFile::link(QStringLiteral("../victim.crk"), path(QStringLiteral("shared/l"))));
+        give(QStringLiteral("shared/l"), kOther, kOther);
+    }
     const Run json = cli({QStringLiteral("show"), QStringLiteral("--format"),
                           QStringLiteral("json"), QStringLiteral("-")},
                          cli({QStringLiteral("keygen"), QStringLiteral("-o"), QStringLiteral("-")},

@@ -204,6 +204,11 @@ bool Output::walk(const QByteArray &path)
                 ::close(dir);
                 return fail(QStringLiteral("a symbolic link to nothing; it is not followed"));
             }
+            struct statfs fs;
+            if (error == ENOENT && ::fstatfs(dir, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC) {
+                // /dev/fd/7 when 7 is not open: nothing can be made there.
+                return failWith(error);
+            }
             if (error == ENOENT && last && !folderOnly) {
                 m_dirFd = dir;
                 m_leaf = part;
