@@ -82,12 +82,12 @@ Run cli(const QStringList &arguments, const QByteArray &input = "CR", const Who 
 // The program run by sh with the redirections of `script`, in which "$0" is the program.
 Run shell(const QString &script, const QByteArray &input = "CR", const QString &folder = {})
 {
-    return runProgram(QStringLiteral("/bin/sh"),
-                      {QStringLiteral("-c"),
-                       (folder.isEmpty() ? QString() : QStringLiteral("cd '%1' && ").arg(folder)) +
-                           script,
-                       QStringLiteral(QUILLMOOR_CLI)},
-                      input);
+    return runProgram(
+        QStringLiteral("/bin/sh"),
+        {QStringLiteral("-c"),
+         (folder.isEmpty() ? QString() : QStringLiteral("cd '%1' && ").arg(folder)) + script,
+         QStringLiteral(QUILLMOOR_CLI)},
+        input);
 }
 
 QByteArray bytes(const QString &path)
@@ -148,6 +148,7 @@ private slots:
     void namesAsBytes();
     void filesThatCannotBeReplaced_data();
     void filesThatCannotBeReplaced();
+    void bindMountedFileWrittenInPlace();
     void twoOutputsOnOneFile_data();
     void twoOutputsOnOneFile();
     void fileSizeLimit_data();
@@ -249,16 +250,14 @@ void TestOutputs::ownersAndSetIdBits_data()
         << 0 << uint(kUser) << uint(kSharedGroup) << 0640 << uint(kUser) << uint(kSharedGroup)
         << 0640;
     QTest::newRow("root never carries set-user-id")
-        << 0 << uint(kUser) << uint(kUserGroup) << 04755 << uint(kUser) << uint(kUserGroup)
-        << 0755;
+        << 0 << uint(kUser) << uint(kUserGroup) << 04755 << uint(kUser) << uint(kUserGroup) << 0755;
     QTest::newRow("root never carries set-group-id or sticky")
         << 0 << uint(kUser) << uint(kSharedGroup) << 03775 << uint(kUser) << uint(kSharedGroup)
         << 0775;
     QTest::newRow("a member keeps the group of root's file")
         << 2 << 0u << uint(kSharedGroup) << 0664 << uint(kUser) << uint(kSharedGroup) << 0664;
     QTest::newRow("a user's set-user-id is dropped too")
-        << 1 << uint(kUser) << uint(kUserGroup) << 04700 << uint(kUser) << uint(kUserGroup)
-        << 0700;
+        << 1 << uint(kUser) << uint(kUserGroup) << 04700 << uint(kUser) << uint(kUserGroup) << 0700;
     QTest::newRow("a group the user is not in gives no more than others had")
         << 1 << uint(kUser) << uint(kSharedGroup) << 0664 << uint(kUser) << uint(kUserGroup)
         << 0644;
@@ -287,10 +286,9 @@ void TestOutputs::ownersAndSetIdBits()
     if (who == 2) {
         as.groups = {kSharedGroup};
     }
-    const Run run =
-        cli({QStringLiteral("decipher"), QStringLiteral("--quiet"), QStringLiteral("-o"),
-             path(QStringLiteral("f"))},
-            "CR", as);
+    const Run run = cli({QStringLiteral("decipher"), QStringLiteral("--quiet"),
+                         QStringLiteral("-o"), path(QStringLiteral("f"))},
+                        "CR", as);
     QVERIFY2(run.code == 0, run.err.constData());
     QCOMPARE(readAll(f), m_text);
     const struct stat st = statOf(f);
@@ -409,10 +407,9 @@ void TestOutputs::descriptorsWrittenThrough_data()
     QTest::newRow("the file's own name, open appending") << "f"
                                                          << "3>>f" << 0 << ""
                                                          << "OLD\n@OUT@";
-    QTest::newRow("/dev/fd/3 opened to read and write, at its start")
-        << "/dev/fd/3"
-        << "3<>f" << 0 << ""
-        << "@OVER@";
+    QTest::newRow("/dev/fd/3 opened to read and write, at its start") << "/dev/fd/3"
+                                                                      << "3<>f" << 0 << ""
+                                                                      << "@OVER@";
     QTest::newRow("/dev/fd/3 truncated by the shell") << "/dev/fd/3"
                                                       << "3>f" << 0 << ""
                                                       << "@OUT@";
@@ -434,9 +431,9 @@ void TestOutputs::descriptorsWrittenThrough()
     QFETCH(QString, after);
     writeAll(bpath(QStringLiteral("f")), "OLD\n");
     const ino_t inode = statOf(bpath(QStringLiteral("f"))).st_ino;
-    const Run run = shell(
-        QStringLiteral("exec \"$0\" decipher --quiet -o %1 %2").arg(target, redirect), "CR",
-        m_dir->path());
+    const Run run =
+        shell(QStringLiteral("exec \"$0\" decipher --quiet -o %1 %2").arg(target, redirect), "CR",
+              m_dir->path());
     QCOMPARE(run.code, code);
     QByteArray expected = after.toUtf8();
     expected.replace("@OVER@", m_text + QByteArray("OLD\n").mid(m_text.size()));
@@ -463,9 +460,8 @@ void TestOutputs::namesAsBytes_data()
     QTest::newRow("writes the very name given")
         << "exec \"$0\" decipher --quiet -o \"$(printf 'x\\377.txt')\" out" << 0 << QByteArray()
         << QByteArray("x\xff.txt") << false;
-    QTest::newRow("a key file named so")
-        << "exec \"$0\" keygen -o \"$(printf 'k\\376.crk')\"" << 0 << QByteArray()
-        << QByteArray("k\xfe.crk") << true;
+    QTest::newRow("a key file named so") << "exec \"$0\" keygen -o \"$(printf 'k\\376.crk')\"" << 0
+                                         << QByteArray() << QByteArray("k\xfe.crk") << true;
     QTest::newRow("shows the bytes it cannot decode")
         << "exec \"$0\" decipher --quiet \"$(printf 'none\\372.txt')\"" << 2
         << QByteArray("quillmoor-cli: none\\xfa.txt: No such file or directory\n") << QByteArray()
@@ -542,8 +538,8 @@ void TestOutputs::filesThatCannotBeReplaced_data()
         << false << true;
     QTest::newRow("user: the same with --force, as cp -f")
         << true << 0755 << 0444 << true << 0 << "" << true << false;
-    QTest::newRow("root: a read-only file") << false << 0755 << 0444 << false << 0 << "" << true
-                                            << false;
+    QTest::newRow("root: a read-only file")
+        << false << 0755 << 0444 << false << 0 << "" << true << false;
     QTest::newRow("user: a writable file in a folder one cannot write")
         << true << 0555 << 0644 << false << 0 << "note: " << true << true;
     QTest::newRow("user: a read-only file in a folder one cannot write, --force")
@@ -584,12 +580,13 @@ void TestOutputs::filesThatCannotBeReplaced()
     }
     Who who;
     who.as = asUser ? As::User : As::Caller;
-    const Run run = runProgram(QStringLiteral("/bin/sh"),
-                               QStringList{QStringLiteral("-c"),
-                                           QStringLiteral("cd '%1' && exec \"$@\"").arg(m_dir->path()),
-                                           QStringLiteral("sh"), QStringLiteral(QUILLMOOR_CLI)} +
-                                   arguments,
-                               "CR", who);
+    const Run run =
+        runProgram(QStringLiteral("/bin/sh"),
+                   QStringList{QStringLiteral("-c"),
+                               QStringLiteral("cd '%1' && exec \"$@\"").arg(m_dir->path()),
+                               QStringLiteral("sh"), QStringLiteral(QUILLMOOR_CLI)} +
+                       arguments,
+                   "CR", who);
     QCOMPARE(run.code, code);
     QCOMPARE(readAll(f), replaced ? m_text : QByteArray("old"));
     QCOMPARE(statOf(f).st_ino == inode, sameInode);
@@ -603,15 +600,40 @@ void TestOutputs::filesThatCannotBeReplaced()
     QCOMPARE(hiddenIn(path(QStringLiteral("d"))), QStringList());
 }
 
+void TestOutputs::bindMountedFileWrittenInPlace()
+{
+    // A file mounted over another (as containers get their /etc/resolv.conf) cannot be renamed
+    // over: it is written in place, and the mounted file takes the text.
+    writeAll(bpath(QStringLiteral("f")), "old");
+    writeAll(bpath(QStringLiteral("source")), "mounted");
+    if (::mount(bpath(QStringLiteral("source")).constData(), bpath(QStringLiteral("f")).constData(),
+                nullptr, MS_BIND, nullptr) != 0) {
+        QSKIP("cannot bind-mount a file here (needs root in its own mount namespace)");
+    }
+    struct Unmount {
+        QByteArray target;
+        ~Unmount() { ::umount(target.constData()); }
+    } unmount{bpath(QStringLiteral("f"))};
+    const Run run = cli({QStringLiteral("decipher"), QStringLiteral("--quiet"),
+                         QStringLiteral("-o"), path(QStringLiteral("f"))});
+    QCOMPARE(run.code, 0);
+    QVERIFY2(run.err.startsWith("quillmoor-cli: note: ") && run.err.contains("mount point") &&
+                 run.err.count('\n') == 1,
+             run.err.constData());
+    QCOMPARE(readAll(bpath(QStringLiteral("f"))), m_text);
+    QCOMPARE(readAll(bpath(QStringLiteral("source"))), m_text);
+    QCOMPARE(hiddenIn(m_dir->path()), QStringList());
+}
+
 void TestOutputs::twoOutputsOnOneFile_data()
 {
     // solve's -o and --key-out; "X" exists, holding "old", and "L" is a link to it.
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("message");
-    QTest::newRow("one name twice") << QStringList{QStringLiteral("-o"), QStringLiteral("X"),
-                                                   QStringLiteral("--key-out"), QStringLiteral("X"),
-                                                   QStringLiteral("--force")}
-                                    << "X: is also where -o writes the text";
+    QTest::newRow("one name twice")
+        << QStringList{QStringLiteral("-o"), QStringLiteral("X"), QStringLiteral("--key-out"),
+                       QStringLiteral("X"), QStringLiteral("--force")}
+        << "X: is also where -o writes the text";
     QTest::newRow("a link and its file")
         << QStringList{QStringLiteral("-o"), QStringLiteral("L"), QStringLiteral("--key-out"),
                        QStringLiteral("./X"), QStringLiteral("--force")}
@@ -640,8 +662,8 @@ void TestOutputs::twoOutputsOnOneFile()
                               arguments.join(QLatin1Char(' ')),
                           {}, m_dir->path());
     QCOMPARE(run.code, 2);
-    QCOMPARE(run.err, QByteArray("quillmoor-cli: ") + message.toUtf8() +
-                          "; give two different outputs\n");
+    QCOMPARE(run.err,
+             QByteArray("quillmoor-cli: ") + message.toUtf8() + "; give two different outputs\n");
     QVERIFY(run.out.isEmpty());
     QCOMPARE(readAll(bpath(QStringLiteral("X"))), QByteArray("old"));
     QVERIFY(!QFileInfo::exists(path(QStringLiteral("new"))));
@@ -691,11 +713,9 @@ void TestOutputs::refusalsGiveAdviceThatWorks_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("needsRoot");
-    QTest::newRow("keygen -o another's link") << QStringList{QStringLiteral("keygen"),
-                                                             QStringLiteral("-o"),
-                                                             QStringLiteral("shared/l")}
-                                              << "shared/l: a symbolic link owned by another user"
-                                              << true;
+    QTest::newRow("keygen -o another's link")
+        << QStringList{QStringLiteral("keygen"), QStringLiteral("-o"), QStringLiteral("shared/l")}
+        << "shared/l: a symbolic link owned by another user" << true;
     QTest::newRow("keygen --force -o another's link")
         << QStringList{QStringLiteral("keygen"), QStringLiteral("--force"), QStringLiteral("-o"),
                        QStringLiteral("shared/l")}
@@ -710,9 +730,9 @@ void TestOutputs::refusalsGiveAdviceThatWorks_data()
     QTest::newRow("-o a folder") << QStringList{QStringLiteral("decipher"), QStringLiteral("-o"),
                                                 QStringLiteral("dir")}
                                  << "dir: Is a directory" << false;
-    QTest::newRow("a folder to read") << QStringList{QStringLiteral("decipher"), QStringLiteral("--quiet"),
-                                                QStringLiteral("dir")}
-                                 << "dir: Is a directory" << false;
+    QTest::newRow("a folder to read")
+        << QStringList{QStringLiteral("decipher"), QStringLiteral("--quiet"), QStringLiteral("dir")}
+        << "dir: Is a directory" << false;
 }
 
 void TestOutputs::refusalsGiveAdviceThatWorks()
@@ -722,8 +742,8 @@ void TestOutputs::refusalsGiveAdviceThatWorks()
     QFETCH(bool, needsRoot);
     if (needsRoot) {
         if (const char *reason = withoutRealRoot()) {
-        QSKIP(reason);
-    }
+            QSKIP(reason);
+        }
     }
     QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("dir")));
     writeAll(bpath(QStringLiteral("victim.crk")), "old");
@@ -733,11 +753,10 @@ void TestOutputs::refusalsGiveAdviceThatWorks()
         QVERIFY(QFile::link(QStringLiteral("../victim.crk"), path(QStringLiteral("shared/l"))));
         give(QStringLiteral("shared/l"), kOther, kOther);
     }
-    const Run json = cli({QStringLiteral("show"), QStringLiteral("--format"),
-                          QStringLiteral("json"), QStringLiteral("-")},
-                         cli({QStringLiteral("keygen"), QStringLiteral("-o"), QStringLiteral("-")},
-                             {})
-                             .out);
+    const Run json =
+        cli({QStringLiteral("show"), QStringLiteral("--format"), QStringLiteral("json"),
+             QStringLiteral("-")},
+            cli({QStringLiteral("keygen"), QStringLiteral("-o"), QStringLiteral("-")}, {}).out);
     writeAll(bpath(QStringLiteral("k.json")), json.out);
     const Run run = shell(QStringLiteral("exec \"$0\" ") + arguments.join(QLatin1Char(' ')), "CR",
                           m_dir->path());

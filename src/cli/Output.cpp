@@ -192,9 +192,8 @@ bool Output::walk(const QByteArray &path)
         if (part.isEmpty() || part == ".") {
             continue;
         }
-        const bool last = std::all_of(parts.begin(), parts.end(), [](const QByteArray &p) {
-            return p.isEmpty() || p == ".";
-        });
+        const bool last = std::all_of(parts.begin(), parts.end(),
+                                      [](const QByteArray &p) { return p.isEmpty() || p == "."; });
         // "name/" must be a folder.
         const bool folderOnly = last && !parts.isEmpty();
         struct stat st;
@@ -332,8 +331,8 @@ bool Output::resolve()
     for (const auto &[other, what] : m_protected) {
         struct stat read;
         const bool stdinFile = standardStream(other);
-        const int status = stdinFile ? ::fstat(STDIN_FILENO, &read)
-                                     : ::stat(fileName(other).constData(), &read);
+        const int status =
+            stdinFile ? ::fstat(STDIN_FILENO, &read) : ::stat(fileName(other).constData(), &read);
         if (status == 0 && S_ISREG(read.st_mode) && sameFile(read, target)) {
             return fail(QStringLiteral("is %1; give another file to write").arg(what));
         }
