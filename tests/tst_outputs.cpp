@@ -523,27 +523,30 @@ void TestOutputs::namesAsBytes()
 void TestOutputs::filesThatCannotBeReplaced_data()
 {
     // "d/f" holds "old"; `folderMode` and `fileMode` are set, "d" and "f" belonging to whoever
-    // runs `arguments` (with -o d/f).
+    // runs `command` -o d/f on `input` (decipher by default, with "CR").
     QTest::addColumn<bool>("asUser");
     QTest::addColumn<int>("folderMode");
     QTest::addColumn<int>("fileMode");
-    QTest::addColumn<bool>("force");
+    QTest::addColumn<QString>("command");
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("replaced");  // the text is there
     QTest::addColumn<bool>("sameInode"); // written in place
     QTest::newRow("user: a read-only file of one's own")
-        << true << 0755 << 0444 << false << 2
+        << true << 0755 << 0444 << "" << 2
         << "d/f: the file is write-protected (Permission denied); give --force to replace it"
         << false << true;
     QTest::newRow("user: the same with --force, as cp -f")
-        << true << 0755 << 0444 << true << 0 << "" << true << false;
+        << true << 0755 << 0444 << "--force" << 0 << "" << true << false;
     QTest::newRow("root: a read-only file")
-        << false << 0755 << 0444 << false << 0 << "" << true << false;
+        << false << 0755 << 0444 << "" << 0 << "" << true << false;
     QTest::newRow("user: a writable file in a folder one cannot write")
-        << true << 0555 << 0644 << false << 0 << "note: " << true << true;
+        << true << 0555 << 0644 << "" << 0 << "note: " << true << true;
+    QTest::newRow("user: in such a folder, --strict that fails leaves the file as it was")
+        << true << 0555 << 0644 << "encipher --quiet --strict" << 1 << "stands in no cell" << false
+        << true;
     QTest::newRow("user: a read-only file in a folder one cannot write, --force")
-        << true << 0555 << 0444 << true << 2 << "d/f: Permission denied" << false << true;
+        << true << 0555 << 0444 << "--force" << 2 << "d/f: Permission denied" << false << true;
 }
 
 void TestOutputs::filesThatCannotBeReplaced()
@@ -551,7 +554,7 @@ void TestOutputs::filesThatCannotBeReplaced()
     QFETCH(bool, asUser);
     QFETCH(int, folderMode);
     QFETCH(int, fileMode);
-    QFETCH(bool, force);
+    QFETCH(QString, command);
     QFETCH(int, code);
     QFETCH(QString, message);
     QFETCH(bool, replaced);
@@ -573,10 +576,13 @@ void TestOutputs::filesThatCannotBeReplaced()
     QVERIFY(::chmod(f.constData(), mode_t(fileMode)) == 0);
     QVERIFY(::chmod(bpath(QStringLiteral("d")).constData(), mode_t(folderMode)) == 0);
     const ino_t inode = statOf(f).st_ino;
-    QStringList arguments{QStringLiteral("decipher"), QStringLiteral("--quiet"),
-                          QStringLiteral("-o"), QStringLiteral("d/f")};
-    if (force) {
-        arguments << QStringLiteral("--force");
+    const bool strict = command.startsWith(QLatin1String("encipher"));
+    QStringList arguments =
+        strict ? command.split(QLatin1Char(' '))
+               : QStringList{QStringLiteral("decipher"), QStringLiteral("--quiet")};
+    arguments << QStringLiteral("-o") << QStringLiteral("d/f");
+    if (command == QLatin1String("--force")) {
+        arguments << command;
     }
     Who who;
     who.as = asUser ? As::User : As::Caller;
@@ -586,7 +592,7 @@ void TestOutputs::filesThatCannotBeReplaced()
                                QStringLiteral("cd '%1' && exec \"$@\"").arg(m_dir->path()),
                                QStringLiteral("sh"), QStringLiteral(QUILLMOOR_CLI)} +
                        arguments,
-                   "CR", who);
+                   strict ? QByteArray("\xe4\xb8\xad") : QByteArray("CR"), who);
     QCOMPARE(run.code, code);
     QCOMPARE(readAll(f), replaced ? m_text : QByteArray("old"));
     QCOMPARE(statOf(f).st_ino == inode, sameInode);

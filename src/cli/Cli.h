@@ -160,6 +160,7 @@ private:
     bool fail(const QString &reason);
     bool failErrno();
     bool walk(const QByteArray &path);
+    bool truncateInPlace();
     void discard();
 
     QString m_path;
@@ -176,6 +177,7 @@ private:
     unsigned m_uid = 0, m_gid = 0; // its owner and group
     qint64 m_size = 0;            // and its size
     QString m_note;          // why a regular file is written in place
+    bool m_truncate = false; // it is yet to be truncated, by the first write
     int m_fd = -1;
     bool m_ownFd = true;      // m_fd is closed here (not a descriptor of the caller's)
     bool m_anonymous = false; // the temporary file has no name yet (O_TMPFILE)

@@ -473,11 +473,10 @@ bool Output::open()
                         O_WRONLY | O_NOCTTY | O_CLOEXEC | (m_kernelLink ? 0 : O_NOFOLLOW));
         return m_fd >= 0 || failErrno();
     case Kind::Overwrite:
-        report(QStringLiteral("note: %1 is written in place, since %2: not in one step, so an "
-                              "error on the way leaves it incomplete")
-                   .arg(m_path, m_note));
-        m_fd = ::openat(m_dirFd, m_leaf.constData(),
-                        O_WRONLY | O_TRUNC | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+        // Truncated only once something is written, so that a run that fails before (or
+        // --strict, which writes nothing) leaves the file as it was.
+        m_fd = ::openat(m_dirFd, m_leaf.constData(), O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+        m_truncate = m_fd >= 0;
         return m_fd >= 0 || failErrno();
     case Kind::Atomic:
         break;
@@ -529,6 +528,9 @@ bool Output::write(const QByteArray &bytes)
         }
         return true;
     }
+    if (m_truncate && !truncateInPlace()) {
+        return false;
+    }
     const char *data = bytes.constData();
     qsizetype left = bytes.size();
     while (left > 0) {
@@ -549,6 +551,9 @@ bool Output::commit()
 {
     if (m_kind == Kind::Standard || m_kind == Kind::Descriptor || m_fd < 0) {
         return true;
+    }
+    if (m_truncate && !truncateInPlace()) {
+        return false;
     }
     if (m_kind != Kind::Atomic) {
         const int status = ::close(m_fd);
@@ -607,6 +612,15 @@ bool Output::commit()
     const int status = ::close(m_fd);
     m_fd = -1;
     return status == 0 || failErrno();
+}
+
+bool Output::truncateInPlace()
+{
+    m_truncate = false;
+    report(QStringLiteral("note: %1 is written in place, since %2: not in one step, so an error "
+                          "on the way leaves it incomplete")
+               .arg(m_path, m_note));
+    return ::ftruncate(m_fd, 0) == 0 || failErrno();
 }
 
 void Output::discard()
