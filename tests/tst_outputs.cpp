@@ -155,6 +155,7 @@ private slots:
     void fileSizeLimit();
     void refusalsGiveAdviceThatWorks_data();
     void refusalsGiveAdviceThatWorks();
+    void namedTemporaryFiles();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -770,6 +771,49 @@ void TestOutputs::refusalsGiveAdviceThatWorks()
     QVERIFY2(run.err.contains(message.toUtf8()), run.err.constData());
     QVERIFY2(!run.err.contains("--force"), run.err.constData());
     QCOMPARE(readAll(bpath(QStringLiteral("victim.crk"))), QByteArray("old"));
+}
+
+void TestOutputs::namedTemporaryFiles()
+{
+    // FUSE has no nameless files, so there the hidden temporary name is what is written: a bindfs
+    // mount of a folder of the test's shows that it fits beside the longest name and goes with
+    // an error.
+    if (QStandardPaths::findExecutable(QStringLiteral("bindfs")).isEmpty() ||
+        ::access("/dev/fuse", R_OK | W_OK) != 0) {
+        QSKIP("needs bindfs and /dev/fuse");
+    }
+    const QString disk = path(QStringLiteral("disk"));
+    const QString mount = path(QStringLiteral("mount"));
+    QVERIFY(QDir().mkpath(disk) && QDir().mkpath(mount));
+    if (QProcess::execute(QStringLiteral("bindfs"), {disk, mount}) != 0) {
+        QSKIP("bindfs cannot mount here");
+    }
+    struct Unmount {
+        QString mount;
+        ~Unmount()
+        {
+            if (QProcess::execute(QStringLiteral("fusermount"), {QStringLiteral("-u"), mount}) !=
+                0) {
+                QProcess::execute(QStringLiteral("umount"), {mount});
+            }
+        }
+    } unmount{mount};
+    const QString longest(255, QLatin1Char('n'));
+    const QString key(255, QLatin1Char('k'));
+    writeAll(bytes(mount + QLatin1Char('/') + longest), "old");
+    Run run = shell(QStringLiteral("exec \"$0\" decipher --quiet -o ") + longest, "CR", mount);
+    QVERIFY2(run.code == 0, run.err.constData());
+    QCOMPARE(readAll(bytes(disk + QLatin1Char('/') + longest)), m_text);
+    run = shell(QStringLiteral("\"$0\" keygen -o %1 && exec \"$0\" keygen --force -o %1").arg(key),
+                {}, mount);
+    QVERIFY2(run.code == 0, run.err.constData());
+    run = shell(QStringLiteral("ulimit -f 1 && exec \"$0\" encipher --quiet -o big"),
+                QByteArray(100000, 'e'), mount);
+    QCOMPARE(run.code, 2);
+    QCOMPARE(run.err, QByteArray("quillmoor-cli: big: File too large\n"));
+    // FUSE hides a file removed while open until it hears of the close.
+    QTRY_COMPARE_WITH_TIMEOUT(QDir(disk).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                              (QStringList{key, longest}), 5000);
 }
 
 QTEST_GUILESS_MAIN(TestOutputs)
