@@ -19,6 +19,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <csignal>
 #include <poll.h>
@@ -96,6 +98,10 @@ bool readCiphertext(const QString &path, PairReader &reader, bool &empty, QStrin
         return false;
     };
     for (;;) {
+        if (Clock::now() >= deadline) {
+            timedOut = true;
+            break;
+        }
         if (mayWait) {
             const auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
@@ -107,8 +113,17 @@ bool readCiphertext(const QString &path, PairReader &reader, bool &empty, QStrin
                 break;
             }
         }
-        const qint64 n = input.read(block, sizeof(block));
-        if (n < 0) {
+        // QFile goes on reading a pipe until its block is full; one read() returns what has come.
+        qint64 n = 0;
+        if (mayWait) {
+            do {
+                n = ::read(fd, block, sizeof(block));
+            } while (n < 0 && errno == EINTR);
+            if (n < 0) {
+                report(input.name(), QString::fromLocal8Bit(std::strerror(errno)));
+                return false;
+            }
+        } else if ((n = input.read(block, sizeof(block))) < 0) {
             report(input.name(), input.errorString());
             return false;
         }
@@ -153,6 +168,12 @@ bool readPairText(const QString &path, int least, qint64 keep, bool countRest,
         return false;
     }
     pairs = reader.finish();
+    if (timedOut && pairs.totalPairs < least) {
+        report(name, QStringLiteral("the time limit ran out while reading, after %1")
+                         .arg(plural(pairs.totalPairs, QStringLiteral("pair"),
+                                     QStringLiteral("pairs"))));
+        return false;
+    }
     if (pairs.totalPairs == 0) {
         report(name, empty ? QStringLiteral("the ciphertext is empty")
                            : QStringLiteral("the ciphertext holds no pair of characters"));
@@ -740,7 +761,8 @@ int solveCommand(const QStringList &arguments)
         return Failure;
     }
     if (timedOut) {
-        report(name, QStringLiteral("the time limit ended the reading after %1")
+        report(name, QStringLiteral("the time limit ran out while reading: the search has "
+                                    "no time left for the %1 read")
                          .arg(plural(pairs.totalPairs, QStringLiteral("pair"),
                                      QStringLiteral("pairs"))));
     }
@@ -775,7 +797,7 @@ int solveCommand(const QStringList &arguments)
         }
     }
 
-    const bool status = statusShown() && !json;
+    const bool status = statusShown();
     if (status) {
         options.progress = [](const SolverProgress &progress) {
             printStatus(QStringLiteral("restart %1, best %2 bits per character, %3 s")
@@ -850,6 +872,10 @@ int solveCommand(const QStringList &arguments)
                        .arg(plural(solved.restarts, QStringLiteral("restart"),
                                    QStringLiteral("restarts")))
                        .arg(score));
+        } else if (solved.restarts < 2) {
+            report(QStringLiteral("only one restart ended, in %1 s, so nothing confirms the "
+                                  "text (give more time with --time-limit); %2")
+                       .arg(number(solved.seconds, 1), score));
         } else {
             report(QStringLiteral("no two of %1 agreed in %2 s, so the text is likely wrong "
                                   "(give more time with --time-limit, or more ciphertext); %3")
