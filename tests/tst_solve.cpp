@@ -249,10 +249,12 @@ void TestSolve::cribsAndFixedPairsAreHeld()
 void TestSolve::badSteeringAndLimitsAreUsageErrors_data()
 {
     QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("input");
     QTest::addColumn<QString>("message");
 
-    auto row = [](const char *name, const QStringList &arguments, const char *message) {
-        QTest::newRow(name) << arguments << QString::fromUtf8(message);
+    auto row = [](const char *name, const QStringList &arguments, const char *message,
+                  const QByteArray &input = "ab ab cd ef gh ij kl\n") {
+        QTest::newRow(name) << arguments << input << QString::fromUtf8(message);
     };
     row("a fix with no letter", {"--fix", "ab="}, "--fix needs PAIR=c");
     row("a fix to a character the solver lacks", {"--fix", "ab=7"}, "--fix needs PAIR=c");
@@ -272,14 +274,16 @@ void TestSolve::badSteeringAndLimitsAreUsageErrors_data()
     row("more threads than the cap", {"--threads", "100000"}, "--threads needs a whole number from 1 to ");
     row("a time limit above its cap", {"--time-limit", "1e7"},
         "--time-limit needs a number of seconds above 0 and at most 1000000");
+    row("one pair", {}, "standard input: 1 pair is too few to solve; it takes at least 5",
+        "a\nb\n");
 }
 
 void TestSolve::badSteeringAndLimitsAreUsageErrors()
 {
     QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, input);
     QFETCH(QString, message);
-    const Run result = cli(QStringList{QStringLiteral("solve")} + arguments,
-                           "ab ab cd ef gh ij kl\n");
+    const Run result = cli(QStringList{QStringLiteral("solve")} + arguments, input);
     QCOMPARE(result.code, 2);
     QVERIFY2(result.err.contains(message.toUtf8()), result.err.constData());
     QVERIFY(result.out.isEmpty());
@@ -298,7 +302,7 @@ void TestSolve::ctrlCKeepsTheBest()
                    textPath, QStringLiteral("--key-out"), keyPath, cipherPath});
     QVERIFY(process.waitForStarted());
     // Long enough for the search to be under way; it would go on for 100 s.
-    QThread::msleep(1500);
+    QThread::msleep(3000);
     QCOMPARE(process.state(), QProcess::Running);
     ::kill(pid_t(process.processId()), SIGINT);
     QVERIFY(process.waitForFinished(20000));
