@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
 #include <cerrno>
 #include <cstring>
 #include <chrono>
@@ -486,24 +487,33 @@ std::vector<int> findCribPlaces(const PairText &pairs, const Crib &crib,
     return places;
 }
 
-// Of the places the crib can stand, the one where the text of `key` already holds most of it.
-int bestCribPlace(const PairText &pairs, const Crib &crib, const std::vector<int> &fixed,
-                  const std::vector<uint8_t> &key)
+// The places the crib can stand, the likeliest first: where putting it into the text of `key`
+// (a search's guess without it) gives the best score. Stops at `deadline`.
+std::vector<int> likelyCribPlaces(const PairText &pairs, const Crib &crib,
+                                  const std::vector<int> &fixed, const std::vector<uint8_t> &key,
+                                  const EnglishModel &model, Clock::time_point deadline)
 {
-    int best = -1;
-    int bestMatches = -1;
+    SolverState state(pairs.symbols, pairs.symbolCount(), model);
+    std::vector<std::pair<qint64, int>> scored;
     for (const int p : findCribPlaces(pairs, crib, fixed)) {
-        int matches = 0;
+        if (!scored.empty() && Clock::now() >= deadline) {
+            break;
+        }
+        std::vector<uint8_t> placed = key;
         for (qsizetype i = 0; i < crib.text.size(); ++i) {
-            matches += key[size_t(pairs.symbols[size_t(p + i)])] ==
-                       EnglishModel::codeOf(crib.text[i]);
+            placed[size_t(pairs.symbols[size_t(p + i)])] =
+                uint8_t(EnglishModel::codeOf(crib.text[i]));
         }
-        if (matches > bestMatches) {
-            best = p;
-            bestMatches = matches;
-        }
+        state.setKey(placed);
+        scored.emplace_back(state.cost(), p);
     }
-    return best;
+    std::stable_sort(scored.begin(), scored.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::vector<int> places;
+    for (const auto &entry : scored) {
+        places.push_back(entry.second);
+    }
+    return places;
 }
 
 // The key as far as a solution fixes it: the legends from the split of the pairs, each used
@@ -816,23 +826,50 @@ int solveCommand(const QStringList &arguments)
         return std::max(0.0, std::chrono::duration<double>(deadline - Clock::now()).count());
     };
     SolverResult solved;
-    // A crib of no known place: a first search without it, whose text shows where the crib
-    // fits best; then the search with the crib held there.
-    for (const Crib &c : floating) {
-        options.timeLimit = timeLeft() / 3;
-        const SolverResult first =
-            solveHomophonic(pairs.symbols, pairs.symbolCount(), model, options);
-        const int place = bestCribPlace(pairs, c, options.fixed, first.key);
-        if (place < 0) {
+    // A crib of no known place: a search without it guesses the text; short searches try the
+    // crib where it fits that guess best, and the one that scores best holds it for the rest.
+    for (size_t f = 0; f < floating.size() && !g_interrupted; ++f) {
+        const Crib &c = floating[f];
+        const double share = timeLeft() * 0.75 / double(floating.size() - f);
+        options.timeLimit = share / 3;
+        solved = solveHomophonic(pairs.symbols, pairs.symbolCount(), model, options);
+        const auto trialsEnd =
+            Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                               std::chrono::duration<double>(share * 2 / 3));
+        const std::vector<int> places =
+            likelyCribPlaces(pairs, c, options.fixed, solved.key, model, trialsEnd);
+        if (places.empty()) {
             report(name, QStringLiteral("the crib \"%1\" fits nowhere beside the others")
                              .arg(visibleControls(c.text)));
             return Failure;
         }
-        placeCrib(pairs, c, place, options.fixed, name);
-        if (g_interrupted) {
-            solved = first;
-            break;
+        int best = places.front();
+        double bestScore = std::numeric_limits<double>::infinity();
+        SolverOptions trial = options;
+        trial.agreement = 2;
+        // Long enough for a couple of restarts on each thread, as the first search ran them, so
+        // that as many places as the time allows are tried.
+        const double restartSeconds =
+            solved.seconds * std::max(1, options.threads) / std::max(1, solved.restarts);
+        const double trialSeconds = std::clamp(2.5 * restartSeconds, 0.05, share * 2 / 3);
+        for (const int place : places) {
+            const double left =
+                std::chrono::duration<double>(trialsEnd - Clock::now()).count();
+            if (g_interrupted || left <= 0) {
+                break;
+            }
+            trial.fixed = options.fixed;
+            placeCrib(pairs, c, place, trial.fixed, name);
+            trial.timeLimit = std::min(left, trialSeconds);
+            const SolverResult tried =
+                solveHomophonic(pairs.symbols, pairs.symbolCount(), model, trial);
+            if (tried.bitsPerCharacter < bestScore) {
+                bestScore = tried.bitsPerCharacter;
+                best = place;
+                solved = tried;
+            }
         }
+        placeCrib(pairs, c, best, options.fixed, name);
     }
     if (!g_interrupted) {
         options.timeLimit = timeLeft();
