@@ -298,7 +298,7 @@ void TestAnalysis::holdsFixedLettersAndStopsWhenCancelled()
     options.threads = 2;
     options.timeLimit = 2;
     options.seed = 9;
-    // The most frequent symbol held to a wrong letter, another to its right one.
+    // The first symbol held to a wrong letter, another to its right one.
     options.fixed.assign(size_t(pairs.symbolCount()), -1);
     const int q = EnglishModel::codeOf(QLatin1Char('q'));
     int at = 10;
