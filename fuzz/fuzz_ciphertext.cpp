@@ -1,6 +1,6 @@
 // Arbitrary ciphertexts into the analysis's reader and statistics. It must never crash, it must
-// find as many pairs as the decoder reads, and a legend split it finds must put the two
-// characters of every symbol on different sides.
+// find as many pairs as the decoder reads in the text without its line breaks, and a legend split
+// it finds must put the two characters of every symbol on different sides.
 #include "analysis/Ciphertext.h"
 #include "cipher/Cipher.h"
 #include "key/KeyGrid.h"
@@ -62,10 +62,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const CiphertextStats stats = analyzeCiphertext(pairs);
     check(stats.pairs <= text.size() / 2);
     check(stats.symbols <= stats.pairs);
-    if (!text.endsWith(QLatin1Char('\n'))) {
-        check(decipher(text, countingKey()).size() == stats.pairs);
-    }
-    int counted = 0;
+    // The decoder reads layout as characters; the analysis skips it.
+    QString bare = text;
+    bare.remove(QLatin1Char('\n')).remove(QLatin1Char('\r')).remove(QLatin1Char('\t'));
+    check(decipher(bare, countingKey()).size() == stats.pairs);
+    qint64 counted = 0;
     for (const auto &entry : stats.counts) {
         counted += entry.second;
     }

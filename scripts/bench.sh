@@ -29,6 +29,8 @@ echo "== bench_startup"
 echo
 bash bench/bench_cli.sh build-bench/quillmoor-cli
 echo
+bash bench/bench_solve.sh build-bench/quillmoor-cli
+echo
 # The solver's goals on held-out English: several minutes, attacks on half the cores side by side.
 echo "== bench_solver"
 ./build-bench/bench/bench_solver

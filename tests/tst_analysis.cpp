@@ -24,9 +24,13 @@ private slots:
     void countsPairsAsTheDecoderReadsThem();
     void splitsCharactersIntoTwoLegends_data();
     void splitsCharactersIntoTwoLegends();
+    void skipsLayoutInAnyPieces_data();
+    void skipsLayoutInAnyPieces();
+    void keepsTheFirstPairsAndCountsTheRest();
     void fitsGroupsIntoLegendsOfElevenByTurningThem();
     void incrementalCostEqualsAFullRescore();
     void solvesAThousandCharacters();
+    void holdsFixedLettersAndStopsWhenCancelled();
     void balancedKeysFollowEnglish();
     void expectedMultiplicityMatchesTheEncoder();
 };
@@ -50,7 +54,8 @@ void TestAnalysis::countsPairsAsTheDecoderReadsThem_data()
     QTest::newRow("space inside a pair") << "a bcdc" << 2 << 2 << 0.0 << 1.0 << "bc 1, cd 1";
     QTest::newRow("odd end") << "abcdc" << 2 << 2 << 0.0 << 1.0 << "ab 1, cd 1";
     QTest::newRow("line break ending the file") << "abab\n" << 2 << 1 << 1.0 << 0.0 << "ab 2";
-    QTest::newRow("line break inside") << "a\nab" << 2 << 2 << 0.0 << 1.0 << "\na 1, ab 1";
+    // Layout: the pair goes on across the line break.
+    QTest::newRow("line break inside") << "a\nbab" << 2 << 1 << 1.0 << 0.0 << "ab 2";
     QTest::newRow("one pair") << "xy" << 1 << 1 << 0.0 << 0.0 << "xy 1";
 }
 
@@ -73,6 +78,82 @@ void TestAnalysis::countsPairsAsTheDecoderReadsThem()
         listed << QStringLiteral("%1 %2").arg(entry.first).arg(entry.second);
     }
     QCOMPARE(listed.join(QStringLiteral(", ")), counts);
+}
+
+void TestAnalysis::skipsLayoutInAnyPieces_data()
+{
+    QTest::addColumn<QString>("ciphertext");
+    QTest::addColumn<QString>("pairs");  // the symbols read, in order
+    QTest::addColumn<QString>("layout"); // line breaks, carriage returns, tabs
+
+    QTest::newRow("lines of encipher --lines") << "ab cd\nef gh\nab\n"
+                                               << "ab cd ef gh ab" << "2 0 0";
+    QTest::newRow("CR LF lines") << "ab\r\ncd\r\nef\r\n"
+                                 << "ab cd ef" << "2 2 0";
+    QTest::newRow("rows that split a pair") << "abc\ndef\ngh" << "ab cd ef gh" << "2 0 0";
+    QTest::newRow("tabs between pairs") << "ab\tcd\t\tef" << "ab cd ef" << "0 0 3";
+    // A space still drops the character before it, across the layout.
+    QTest::newRow("a space before a line break") << "a \nbc" << "bc" << "1 0 0";
+    QTest::newRow("layout alone") << "\n\t\r\n" << "" << "1 0 1";
+}
+
+void TestAnalysis::skipsLayoutInAnyPieces()
+{
+    QFETCH(QString, ciphertext);
+    QFETCH(QString, pairs);
+    QFETCH(QString, layout);
+    auto shown = [](const PairText &text) {
+        QStringList names;
+        for (const int s : text.symbols) {
+            names << text.symbolName(s);
+        }
+        return QStringList{names.join(QLatin1Char(' ')),
+                           QStringLiteral("%1 %2 %3")
+                               .arg(text.lineBreaks)
+                               .arg(text.carriageReturns)
+                               .arg(text.tabs)};
+    };
+    const QStringList expected{pairs, layout};
+    QCOMPARE(shown(readPairs(ciphertext)), expected);
+    // A block of input may end anywhere, inside a pair or between CR and LF.
+    for (qsizetype cut = 0; cut <= ciphertext.size(); ++cut) {
+        PairReader reader;
+        QVERIFY(reader.add(QStringView(ciphertext).left(cut)));
+        QVERIFY(reader.add(QStringView(ciphertext).mid(cut)));
+        QCOMPARE(shown(reader.finish()), expected);
+    }
+}
+
+void TestAnalysis::keepsTheFirstPairsAndCountsTheRest()
+{
+    const QString text = QStringLiteral("ab cd ef ab ba gh");
+    PairReader counting(2);
+    counting.add(text);
+    const PairText counted = counting.finish();
+    QCOMPARE(counted.pairCount(), 2);
+    QCOMPARE(counted.totalPairs, qint64(6));
+    QVERIFY(counted.sampled());
+    QCOMPARE(analyzeCiphertext(counted).counts.front(), (std::pair<QString, qint64>("ab", 3)));
+
+    PairReader sampling(2, false);
+    sampling.add(text);
+    const PairText sampled = sampling.finish();
+    QCOMPARE(sampled.totalPairs, qint64(2));
+    QCOMPARE(sampled.symbolCount(), 2);
+    QVERIFY(sampled.sampled());
+    PairReader whole(6, false);
+    whole.add(text);
+    QVERIFY(!whole.finish().sampled());
+
+    // A text of ever new pairs is no ciphertext: the reader stops before its memory runs away.
+    QString distinct;
+    for (int i = 0; i <= kMaxSymbols; ++i) {
+        distinct += QChar(char16_t(0x100 + i / 256));
+        distinct += QChar(char16_t(0x4000 + i % 256));
+    }
+    PairReader endless;
+    QVERIFY(!endless.add(distinct));
+    QCOMPARE(endless.text().symbolCount(), kMaxSymbols);
 }
 
 void TestAnalysis::splitsCharactersIntoTwoLegends_data()
@@ -198,6 +279,56 @@ void TestAnalysis::solvesAThousandCharacters()
     options.seed = 3;
     const SolverResult result = solveHomophonic(pairs.symbols, pairs.symbolCount(), model, options);
     QVERIFY2(recoveredShare(result.plaintext, plain) >= 0.99, qPrintable(result.plaintext));
+    QVERIFY(result.agreeing >= 2);
+    // English's own score, which solve sets beside the solution's, is counted in the same way.
+    QCOMPARE(modelBitsPerCharacter(model, result.plaintext), result.bitsPerCharacter);
+    QVERIFY(modelBitsPerCharacter(model, plain) < 2.5);
+}
+
+void TestAnalysis::holdsFixedLettersAndStopsWhenCancelled()
+{
+    const EnglishModel &model = EnglishModel::builtIn();
+    const QString sample = EnglishModel::sample();
+    const QString plain = sample.mid(sample.indexOf(QLatin1Char('\n')) + 3000, 600);
+    QRandomGenerator keyDraws(5);
+    const KeySnapshot key = balancedKey(foldedEnglishWeights(model), keyDraws);
+    WyRandom draws(2);
+    const PairText pairs = readPairs(encipher(plain, key, draws));
+    SolverOptions options;
+    options.threads = 2;
+    options.timeLimit = 2;
+    options.seed = 9;
+    // The first symbol held to a wrong letter, another to its right one.
+    options.fixed.assign(size_t(pairs.symbolCount()), -1);
+    const int q = EnglishModel::codeOf(QLatin1Char('q'));
+    int at = 10;
+    while (pairs.symbols[size_t(at)] == pairs.symbols[0]) {
+        ++at;
+    }
+    const int other = pairs.symbols[size_t(at)];
+    const int right = EnglishModel::codeOf(plain[at]);
+    options.fixed[size_t(pairs.symbols[0])] = q;
+    options.fixed[size_t(other)] = right;
+    const SolverResult held = solveHomophonic(pairs.symbols, pairs.symbolCount(), model, options);
+    for (int i = 0; i < pairs.pairCount(); ++i) {
+        if (pairs.symbols[size_t(i)] == pairs.symbols[0]) {
+            QCOMPARE(held.plaintext[i], QLatin1Char('q'));
+        } else if (pairs.symbols[size_t(i)] == other) {
+            QCOMPARE(held.plaintext[i], plain[at]);
+        }
+    }
+    QVERIFY(!held.cancelled);
+
+    // Cancelled before it starts, the search still gives a whole key at once.
+    std::atomic<bool> cancel{true};
+    options.cancel = &cancel;
+    options.timeLimit = 600;
+    const SolverResult cancelled =
+        solveHomophonic(pairs.symbols, pairs.symbolCount(), model, options);
+    QVERIFY(cancelled.cancelled);
+    QCOMPARE(int(cancelled.key.size()), pairs.symbolCount());
+    QCOMPARE(cancelled.plaintext.size(), plain.size());
+    QCOMPARE(cancelled.key[size_t(other)], uint8_t(right));
 }
 
 void TestAnalysis::balancedKeysFollowEnglish()

@@ -753,8 +753,10 @@ void TestCli::solveRecoversTheTextAndItsKey()
              QStringLiteral("1"), QStringLiteral("--key-out"), solvedKey},
             cipher.out);
     QCOMPARE(solved.code, 0);
-    // Not a terminal: no progress.
-    QVERIFY(solved.err.isEmpty());
+    // Not a terminal: no progress, only how sure the search is.
+    QVERIFY2(solved.err.startsWith("quillmoor-cli: ") && solved.err.contains(" restarts agreed; ") &&
+                 solved.err.count('\n') == 1 && !solved.err.contains('\r'),
+             solved.err.constData());
     QVERIFY(solved.out.endsWith('\n'));
     const QByteArray text = solved.out.chopped(1);
     QCOMPARE(text.size(), plain.size());

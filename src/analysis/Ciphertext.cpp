@@ -12,43 +12,91 @@ QString PairText::symbolName(int symbol) const
     return QString(chars.first) + chars.second;
 }
 
-PairText readPairs(QStringView ciphertext)
+PairReader::PairReader(qint64 keep, bool countRest) : m_keep(keep), m_countRest(countRest) {}
+
+bool PairReader::add(QStringView piece)
 {
-    if (ciphertext.endsWith(QLatin1Char('\n'))) {
-        ciphertext.chop(1);
+    if (m_tooMany || m_text.more) {
+        return !m_tooMany;
     }
-    PairText text;
-    QHash<quint32, int> ids;
     const QChar space(QLatin1Char(' '));
-    qsizetype i = 0;
-    const qsizetype n = ciphertext.size();
-    while (i < n) {
-        const QChar first = ciphertext[i++];
-        if (first == space) {
+    for (const QChar c : piece) {
+        m_beforeLast = m_last;
+        m_last = c;
+        switch (c.unicode()) {
+        case '\n':
+            ++m_text.lineBreaks;
+            continue;
+        case '\r':
+            ++m_text.carriageReturns;
+            continue;
+        case '\t':
+            ++m_text.tabs;
+            continue;
+        default:
+            break;
+        }
+        if (!m_hasPending) {
+            if (c != space) {
+                m_pending = c;
+                m_hasPending = true;
+            }
             continue;
         }
-        if (i >= n) {
-            break; // a lone last character is dropped
-        }
-        const QChar second = ciphertext[i++];
-        if (second == space) {
+        m_hasPending = false;
+        if (c == space) {
             continue; // the first character is dropped; a new pair starts after the space
         }
-        const QChar low = std::min(first, second);
-        const QChar high = std::max(first, second);
+        const bool keep = !full();
+        if (!keep && !m_countRest) {
+            m_text.more = true;
+            return true;
+        }
+        const QChar low = std::min(m_pending, c);
+        const QChar high = std::max(m_pending, c);
         const quint32 code = (quint32(low.unicode()) << 16) | high.unicode();
-        auto found = ids.constFind(code);
+        auto found = m_ids.constFind(code);
         int id;
-        if (found == ids.constEnd()) {
-            id = static_cast<int>(text.symbolChars.size());
-            ids.insert(code, id);
-            text.symbolChars.emplace_back(low, high);
+        if (found == m_ids.constEnd()) {
+            if (int(m_text.symbolChars.size()) >= kMaxSymbols) {
+                m_tooMany = true;
+                return false;
+            }
+            id = static_cast<int>(m_text.symbolChars.size());
+            m_ids.insert(code, id);
+            m_text.symbolChars.emplace_back(low, high);
+            m_text.symbolCounts.push_back(0);
         } else {
             id = *found;
         }
-        text.symbols.push_back(id);
+        ++m_text.symbolCounts[size_t(id)];
+        ++m_text.totalPairs;
+        if (keep) {
+            m_text.symbols.push_back(id);
+        }
     }
-    return text;
+    return true;
+}
+
+PairText PairReader::finish()
+{
+    // The line break that ends a file is not layout the user would be told of.
+    if (!m_text.more && m_last == QLatin1Char('\n')) {
+        --m_text.lineBreaks;
+        if (m_beforeLast == QLatin1Char('\r')) {
+            --m_text.carriageReturns;
+        }
+    }
+    m_ids.clear();
+    m_hasPending = false;
+    return std::move(m_text);
+}
+
+PairText readPairs(QStringView ciphertext)
+{
+    PairReader reader;
+    reader.add(ciphertext);
+    return reader.finish();
 }
 
 LegendSplit splitLegends(const std::vector<std::pair<QChar, QChar>> &pairs)
@@ -159,20 +207,17 @@ bool fitLegends(const LegendSplit &split, int side, QString &columns, QString &r
 CiphertextStats analyzeCiphertext(const PairText &text)
 {
     CiphertextStats stats;
-    stats.pairs = text.pairCount();
+    stats.pairs = text.totalPairs;
     stats.symbols = text.symbolCount();
-    std::vector<int> counts(size_t(stats.symbols), 0);
-    for (const int symbol : text.symbols) {
-        ++counts[size_t(symbol)];
-    }
-    const double n = stats.pairs;
+    const std::vector<qint64> &counts = text.symbolCounts;
+    const double n = double(stats.pairs);
     if (stats.pairs > 0) {
         stats.multiplicity = stats.symbols / n;
     }
     double coincidences = 0;
-    for (const int count : counts) {
-        coincidences += double(count) * (count - 1);
-        const double p = count / n;
+    for (const qint64 count : counts) {
+        coincidences += double(count) * double(count - 1);
+        const double p = double(count) / n;
         stats.entropy -= p * std::log2(p);
     }
     if (stats.pairs > 1) {

@@ -1,29 +1,74 @@
 #pragma once
 
 #include <QChar>
+#include <QHash>
 #include <QString>
 #include <QStringView>
 
+#include <limits>
 #include <utility>
 #include <vector>
 
 // A ciphertext read as the decoder reads it: pairs of characters, a space between pairs skipped,
 // a space inside a pair dropping its first character, a lone last character dropped. A symbol is
 // the unordered pair of its two characters, so both orders the encoder writes are one symbol.
+// Line breaks, carriage returns and tabs are layout (lines of `encipher --lines`, a cipher
+// copied in rows): they are skipped as if absent, and counted.
 struct PairText {
-    // The symbol of each pair, numbered in the order of first appearance.
+    // The symbol of each pair kept, numbered in the order of first appearance.
     std::vector<int> symbols;
     // The two characters of each symbol, the lower code first.
     std::vector<std::pair<QChar, QChar>> symbolChars;
+    // Every pair read, kept or not, and each symbol's count over all of them.
+    qint64 totalPairs = 0;
+    std::vector<qint64> symbolCounts;
+    // The layout skipped; the line break (or CR LF) that ends the text is not counted.
+    qint64 lineBreaks = 0;
+    qint64 carriageReturns = 0;
+    qint64 tabs = 0;
+    int symbolCount() const { return static_cast<int>(symbolChars.size()); }
+    // Pairs follow the ones read, left unread (see PairReader).
+    bool more = false;
 
     int pairCount() const { return static_cast<int>(symbols.size()); }
-    int symbolCount() const { return static_cast<int>(symbolChars.size()); }
+    // Fewer pairs are kept than the text holds.
+    bool sampled() const { return more || totalPairs > qint64(symbols.size()); }
     // The symbol's two characters, the lower code first.
     QString symbolName(int symbol) const;
 };
 
-// The line break that ends a file is not part of the ciphertext; every other character is read
-// as the decoder reads it.
+// More different symbols than any key can write many times over: a text with more is not one
+// key's ciphertext, and counting it would take memory in proportion to its length.
+inline constexpr int kMaxSymbols = 1 << 16;
+
+// Reads a ciphertext piece by piece, as readPairs() reads it whole, in memory that does not grow
+// with its length beyond the pairs it keeps: the symbols of the first `keep` pairs are kept, and
+// every pair is counted, or with `countRest` false nothing after them is read (`more` tells
+// whether a pair followed).
+class PairReader
+{
+public:
+    explicit PairReader(qint64 keep = std::numeric_limits<qint64>::max(), bool countRest = true);
+    // False once the text holds more than kMaxSymbols symbols; it then reads nothing more.
+    bool add(QStringView piece);
+    // All the pairs to keep have been read.
+    bool full() const { return qint64(m_text.symbols.size()) >= m_keep; }
+    const PairText &text() const { return m_text; }
+    // Ends the text: a lone last character is dropped.
+    PairText finish();
+
+private:
+    PairText m_text;
+    qint64 m_keep;
+    bool m_countRest;
+    QHash<quint32, int> m_ids;
+    QChar m_pending;          // the first character of a pair begun in an earlier piece
+    bool m_hasPending = false;
+    bool m_tooMany = false;
+    QChar m_last;             // the last two characters read, for the ending line break
+    QChar m_beforeLast;
+};
+
 PairText readPairs(QStringView ciphertext);
 
 // The characters split into two legends so that every pair joins one of each (a two-colouring
@@ -43,13 +88,13 @@ LegendSplit splitLegends(const std::vector<std::pair<QChar, QChar>> &pairs);
 bool fitLegends(const LegendSplit &split, int side, QString &columns, QString &rows);
 
 struct CiphertextStats {
-    int pairs = 0;
+    qint64 pairs = 0;
     int symbols = 0;
     double multiplicity = 0; // symbols ÷ pairs
     double ioc = 0;          // Σ n(n−1) ÷ (N(N−1))
     double entropy = 0;      // of the symbols, in bits
     LegendSplit legends;
     // Each symbol with its count, the most frequent first (ties by name).
-    std::vector<std::pair<QString, int>> counts;
+    std::vector<std::pair<QString, qint64>> counts;
 };
 CiphertextStats analyzeCiphertext(const PairText &text);

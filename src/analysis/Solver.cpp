@@ -198,6 +198,16 @@ struct Shared {
     int agreeing = 0;
     std::vector<std::vector<uint8_t>> found; // every restart's key
     Clock::time_point deadline;
+    const std::atomic<bool> *cancel = nullptr;
+    // The symbols a move may change, and each symbol's held letter or -1.
+    std::vector<int> free;
+    std::vector<int> fixed;
+
+    bool over() const
+    {
+        return stop.load(std::memory_order_relaxed) || Clock::now() >= deadline ||
+               (cancel && cancel->load(std::memory_order_relaxed));
+    }
 };
 
 // One restart: anneal from a random key, then climb until no single move helps.
@@ -219,13 +229,19 @@ void anneal(SolverState &state, const EnglishModel &model, FastRandom &random, S
             uint8_t(std::lower_bound(cumulative.begin(), cumulative.end(), u) - cumulative.begin());
         letter = std::min<uint8_t>(letter, EnglishModel::kLetters - 1);
     }
+    for (size_t s = 0; s < shared.fixed.size(); ++s) {
+        if (shared.fixed[s] >= 0) {
+            key[s] = uint8_t(shared.fixed[s]);
+        }
+    }
+    const int movable = int(shared.free.size());
     state.setKey(key);
     bestKey = key;
     bestCost = state.cost();
 
     // Tuned on the held-out texts (bench_solver): a hot start that lets most letters move,
     // cooled geometrically to where only small losses pass.
-    const qint64 iterations = qint64(symbols) * 5000;
+    const qint64 iterations = movable > 0 ? qint64(symbols) * 5000 : 0;
     const double startTemperature = 80; // eighths of a bit
     const double endTemperature = 3;
     const float *minusLog = expTable().value;
@@ -236,12 +252,12 @@ void anneal(SolverState &state, const EnglishModel &model, FastRandom &random, S
             temperature = startTemperature * std::pow(ratio, double(it / 1024));
             // A move costs as much as its symbol occurs, so on a long text a block of them can
             // take a while: the limit is looked at every block.
-            if (shared.stop.load(std::memory_order_relaxed) || Clock::now() >= shared.deadline) {
+            if (shared.over()) {
                 break;
             }
         }
         const quint64 r = random.next();
-        const int symbol = int(((r >> 32) * quint64(symbols)) >> 32);
+        const int symbol = shared.free[size_t(((r >> 32) * quint64(movable)) >> 32)];
         int letter = int(((r & 0xffff) * (EnglishModel::kLetters - 1)) >> 16);
         if (letter >= state.key()[size_t(symbol)]) {
             ++letter;
@@ -259,12 +275,13 @@ void anneal(SolverState &state, const EnglishModel &model, FastRandom &random, S
     }
     // Climb from the best key of the run.
     state.setKey(bestKey);
-    const auto timeIsUp = [&shared] {
-        return shared.stop.load(std::memory_order_relaxed) || Clock::now() >= shared.deadline;
-    };
+    const auto timeIsUp = [&shared] { return shared.over(); };
     for (bool better = true; better && !timeIsUp();) {
         better = false;
         for (int s = 0; s < symbols && !timeIsUp(); ++s) {
+            if (!shared.fixed.empty() && shared.fixed[size_t(s)] >= 0) {
+                continue;
+            }
             int bestLetter = -1;
             int bestDelta = 0;
             for (int l = 0; l < EnglishModel::kLetters; ++l) {
@@ -298,6 +315,14 @@ SolverResult solveHomophonic(const std::vector<int> &symbols, int symbolCount,
     Shared shared;
     shared.deadline = start + std::chrono::duration_cast<Clock::duration>(
                                   std::chrono::duration<double>(options.timeLimit));
+    shared.cancel = options.cancel;
+    shared.fixed = options.fixed;
+    shared.fixed.resize(options.fixed.empty() ? 0 : size_t(symbolCount), -1);
+    for (int s = 0; s < symbolCount; ++s) {
+        if (shared.fixed.empty() || shared.fixed[size_t(s)] < 0) {
+            shared.free.push_back(s);
+        }
+    }
     const int threads = std::max(1, options.threads);
     auto work = [&](int index) {
         FastRandom random(options.seed * 0x2545f4914f6cdd1dULL +
@@ -331,7 +356,7 @@ SolverResult solveHomophonic(const std::vector<int> &symbols, int symbolCount,
                 ++shared.agreeing;
             }
             shared.restarts.fetch_add(1);
-            if (shared.agreeing >= options.agreement || Clock::now() >= shared.deadline) {
+            if (shared.agreeing >= options.agreement || shared.over()) {
                 shared.stop = true;
             }
         }
@@ -381,6 +406,30 @@ SolverResult solveHomophonic(const std::vector<int> &symbols, int symbolCount,
     result.plaintext = state.plaintext();
     result.bitsPerCharacter = double(shared.bestCost) / 8 / windows;
     result.restarts = shared.restarts;
+    result.agreeing = shared.agreeing;
+    result.cancelled = options.cancel && options.cancel->load();
     result.seconds = seconds();
     return result;
+}
+
+double modelBitsPerCharacter(const EnglishModel &model, QStringView text)
+{
+    qint64 cost = 0;
+    qint64 windows = 0;
+    uint32_t index = 0;
+    int run = 0; // letters since the last line break
+    constexpr uint32_t mask = EnglishModel::kTableSize - 1;
+    for (const QChar c : text) {
+        const int code = EnglishModel::codeOf(c);
+        if (code < 0) {
+            run = 0;
+            continue;
+        }
+        index = ((index << kBits) | uint32_t(code)) & mask;
+        if (++run >= EnglishModel::kOrder) {
+            cost += model.cost(index);
+            ++windows;
+        }
+    }
+    return windows > 0 ? double(cost) / 8 / double(windows) : 0;
 }

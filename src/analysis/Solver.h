@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -69,6 +70,11 @@ struct SolverOptions {
     int agreement = 3;
     // Called about five times a second from the calling thread while the search runs.
     std::function<void(const SolverProgress &)> progress;
+    // When it turns true the search ends as at the time limit, with the best key so far.
+    const std::atomic<bool> *cancel = nullptr;
+    // The letter code each symbol is held to through the search, or -1 for a free symbol; empty
+    // when every symbol is free.
+    std::vector<int> fixed;
 };
 
 struct SolverResult {
@@ -76,11 +82,18 @@ struct SolverResult {
     QString plaintext;        // one letter per pair
     double bitsPerCharacter = 0;
     int restarts = 0;
+    // How many restarts ended on the best solution (it included), give or take 1 % of the text.
+    int agreeing = 0;
+    bool cancelled = false;
     double seconds = 0;
 };
 
 // The fewest pairs the solver works on: one 5-gram window.
 inline constexpr int kMinimumPairs = EnglishModel::kOrder;
+
+// What the model makes of `text` (pieces one to a line, folded to its letters), in the bits per
+// character the solver reports: English's own score, to hold a solution's against.
+double modelBitsPerCharacter(const EnglishModel &model, QStringView text);
 
 // Simulated annealing from random keys, restarted on `threads` threads until the time limit or
 // until enough restarts agree on the best solution.

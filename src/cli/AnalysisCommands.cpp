@@ -18,6 +18,14 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
+#include <limits>
+#include <cerrno>
+#include <cstring>
+#include <chrono>
+#include <csignal>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Cli {
@@ -35,58 +43,148 @@ bool statusShown()
     return isatty(STDERR_FILENO) == 1;
 }
 
-// Reads the whole ciphertext (a file, or standard input) as UTF-8. Failures are reported.
-bool readCiphertext(const QString &path, QString &text, QString &name)
+using Clock = std::chrono::steady_clock;
+
+QString plural(qint64 n, const QString &one, const QString &many)
+{
+    return QStringLiteral("%1 %2").arg(n).arg(n == 1 ? one : many);
+}
+
+// "3 line breaks and 1 tab", or empty when the text had no layout.
+QString layoutText(const PairText &pairs)
+{
+    QStringList parts;
+    if (pairs.lineBreaks > 0) {
+        parts << plural(pairs.lineBreaks, QStringLiteral("line break"),
+                        QStringLiteral("line breaks"));
+    }
+    if (pairs.carriageReturns > 0) {
+        parts << plural(pairs.carriageReturns, QStringLiteral("carriage return"),
+                        QStringLiteral("carriage returns"));
+    }
+    if (pairs.tabs > 0) {
+        parts << plural(pairs.tabs, QStringLiteral("tab"), QStringLiteral("tabs"));
+    }
+    if (parts.size() > 1) {
+        const QString last = parts.takeLast();
+        return parts.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+    }
+    return parts.value(0);
+}
+
+// Reads the ciphertext (a file, or standard input) as UTF-8 into `reader` block by block, so
+// that only what the reader keeps stays in memory. Reading ends early once the reader has all
+// it keeps, or at `deadline` (then `timedOut` is set). Failures are reported.
+bool readCiphertext(const QString &path, PairReader &reader, bool &empty, QString &name,
+                    Clock::time_point deadline, bool &timedOut)
 {
     Input input(path);
     name = input.name();
+    empty = true;
+    timedOut = false;
     if (!input.open()) {
         report(input.name(), input.errorString());
         return false;
     }
+    // A pipe or a terminal may keep the reader waiting; a file never does.
+    struct stat info = {};
+    const int fd = input.handle();
+    const bool mayWait = fd >= 0 && ::fstat(fd, &info) == 0 && !S_ISREG(info.st_mode);
     TextDecoder decoder(TextEncoding::Utf8);
+    QString text;
     char block[1 << 16];
+    const auto invalid = [&] {
+        report(input.name(),
+               QStringLiteral("not valid UTF-8 at byte offset %1").arg(decoder.errorOffset()));
+        return false;
+    };
     for (;;) {
-        const qint64 n = input.read(block, sizeof(block));
-        if (n < 0) {
+        if (Clock::now() >= deadline) {
+            timedOut = true;
+            break;
+        }
+        if (mayWait) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            pollfd wait = {fd, POLLIN, 0};
+            const int ready =
+                ::poll(&wait, 1, int(std::clamp<qint64>(left.count(), 0, 1 << 30)));
+            if (ready == 0) {
+                timedOut = true;
+                break;
+            }
+        }
+        // QFile goes on reading a pipe until its block is full; one read() returns what has come.
+        qint64 n = 0;
+        if (mayWait) {
+            do {
+                n = ::read(fd, block, sizeof(block));
+            } while (n < 0 && errno == EINTR);
+            if (n < 0) {
+                report(input.name(), QString::fromLocal8Bit(std::strerror(errno)));
+                return false;
+            }
+        } else if ((n = input.read(block, sizeof(block))) < 0) {
             report(input.name(), input.errorString());
             return false;
         }
         if (n == 0) {
+            if (!decoder.finish()) {
+                return invalid();
+            }
             break;
         }
+        text.clear();
         if (!decoder.decode(block, n, text)) {
+            return invalid();
+        }
+        if (empty) {
+            empty = std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+                return c == QLatin1Char(' ') || c == QLatin1Char('\n') || c == QLatin1Char('\r') ||
+                       c == QLatin1Char('\t');
+            });
+        }
+        if (!reader.add(text)) {
             report(input.name(),
-                   QStringLiteral("not valid UTF-8 at byte offset %1").arg(decoder.errorOffset()));
+                   QStringLiteral("more than %1 different pairs of characters, more than any key "
+                                  "writes: this is not the ciphertext of one key")
+                       .arg(kMaxSymbols));
             return false;
         }
-    }
-    if (!decoder.finish()) {
-        report(input.name(),
-               QStringLiteral("not valid UTF-8 at byte offset %1").arg(decoder.errorOffset()));
-        return false;
+        if (reader.text().more) {
+            break;
+        }
     }
     return true;
 }
 
-// The pairs of the ciphertext; reports and fails when there are fewer than `least`.
-bool readPairText(const QString &path, int least, PairText &pairs)
+// The pairs of the ciphertext, the first `keep` of them kept (with `countRest`, all counted);
+// reports and fails when there are fewer than `least`.
+bool readPairText(const QString &path, int least, qint64 keep, bool countRest,
+                  Clock::time_point deadline, PairText &pairs, QString &name, bool &timedOut)
 {
-    QString text;
-    QString name;
-    if (!readCiphertext(path, text, name)) {
+    PairReader reader(keep, countRest);
+    bool empty = true;
+    if (!readCiphertext(path, reader, empty, name, deadline, timedOut)) {
         return false;
     }
-    pairs = readPairs(text);
-    if (pairs.pairCount() == 0) {
-        report(name, text.trimmed().isEmpty()
-                         ? QStringLiteral("the ciphertext is empty")
-                         : QStringLiteral("the ciphertext holds no pair of characters"));
+    pairs = reader.finish();
+    if (timedOut && pairs.totalPairs < least) {
+        report(name, QStringLiteral("the time limit ran out while reading, after %1")
+                         .arg(plural(pairs.totalPairs, QStringLiteral("pair"),
+                                     QStringLiteral("pairs"))));
         return false;
     }
-    if (pairs.pairCount() < least) {
-        report(name, QStringLiteral("%1 pairs are too few to solve; it takes at least %2")
-                         .arg(pairs.pairCount())
+    if (pairs.totalPairs == 0) {
+        report(name, empty ? QStringLiteral("the ciphertext is empty")
+                           : QStringLiteral("the ciphertext holds no pair of characters"));
+        return false;
+    }
+    if (pairs.totalPairs < least) {
+        report(name, QStringLiteral("%1 too few to solve; it takes at least %2")
+                         .arg(pairs.totalPairs == 1
+                                  ? QStringLiteral("1 pair is")
+                                  : QStringLiteral("%1 pairs are").arg(pairs.totalPairs))
                          .arg(least));
         return false;
     }
@@ -128,6 +226,34 @@ std::optional<int> parseCount(const QCommandLineParser &parser, const QCommandLi
     return std::nullopt;
 }
 
+// The most threads a search may start: more than the processors only wait for them, and
+// without a cap a mistyped number asks the system for more threads than it gives.
+int threadCap()
+{
+    return 4 * std::max(1, QThread::idealThreadCount());
+}
+
+std::optional<int> parseThreads(const QCommandLineParser &parser, const QCommandLineOption &option,
+                                const QString &command, int &value)
+{
+    if (!parser.isSet(option)) {
+        return std::nullopt;
+    }
+    bool ok = false;
+    value = parser.value(option).toInt(&ok);
+    if (!ok || value < 1 || value > threadCap()) {
+        return usageError(command,
+                          QStringLiteral("--threads needs a whole number from 1 to %1 (4 times "
+                                         "the %2 processors)")
+                              .arg(threadCap())
+                              .arg(std::max(1, QThread::idealThreadCount())));
+    }
+    return std::nullopt;
+}
+
+// About eleven and a half days: far beyond any search worth waiting for.
+constexpr int kMostSeconds = 1000000;
+
 std::optional<int> parseSeconds(const QCommandLineParser &parser, const QCommandLineOption &option,
                                 const QString &command, double &value)
 {
@@ -136,16 +262,258 @@ std::optional<int> parseSeconds(const QCommandLineParser &parser, const QCommand
     }
     bool ok = false;
     value = parser.value(option).toDouble(&ok);
-    if (!ok || !(value > 0) || value > 1e6) {
-        return usageError(command,
-                          QStringLiteral("--time-limit needs a number of seconds above 0"));
+    if (!ok || !(value > 0) || value > kMostSeconds) {
+        return usageError(command, QStringLiteral("--time-limit needs a number of seconds above 0 "
+                                                  "and at most %1")
+                                       .arg(kMostSeconds));
     }
     return std::nullopt;
+}
+
+// The layout characters skipped, for the json forms.
+QJsonObject layoutObject(const PairText &pairs)
+{
+    return QJsonObject{
+        {QStringLiteral("line_breaks"), pairs.lineBreaks},
+        {QStringLiteral("carriage_returns"), pairs.carriageReturns},
+        {QStringLiteral("tabs"), pairs.tabs},
+    };
 }
 
 QString number(double value, int decimals)
 {
     return QString::number(value, 'f', decimals);
+}
+
+// The pairs a search works on at most. Far fewer already solve any key's ciphertext, and the
+// search's memory and the time of one restart grow with them.
+constexpr int kSolvePairs = 5000;
+
+// Set by the first Ctrl-C of a search, which then ends with what it has found.
+std::atomic<bool> g_interrupted{false};
+struct sigaction g_beforeInterrupt;
+
+extern "C" void interruptSearch(int)
+{
+    g_interrupted.store(true);
+    // A second Ctrl-C is the program's usual one: it ends the run at once.
+    ::sigaction(SIGINT, &g_beforeInterrupt, nullptr);
+}
+
+// Catches SIGINT while it lives, or until release().
+class InterruptCatcher
+{
+public:
+    InterruptCatcher()
+    {
+        struct sigaction action = {};
+        action.sa_handler = interruptSearch;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(SIGINT, &action, &g_beforeInterrupt);
+    }
+    ~InterruptCatcher() { release(); }
+    void release()
+    {
+        if (m_held) {
+            ::sigaction(SIGINT, &g_beforeInterrupt, nullptr);
+            m_held = false;
+        }
+    }
+
+private:
+    bool m_held = true;
+};
+
+// A plaintext the text holds, folded to the model's letters, at a position counted from 0 or
+// -1 for anywhere.
+struct Crib {
+    QString text;
+    int position = -1;
+};
+
+struct FixedPair {
+    QChar first;
+    QChar second;
+    int letter = 0;
+};
+
+QString letterName(int code)
+{
+    return QStringLiteral("'%1'").arg(EnglishModel::letter(code));
+}
+
+const QString kModelLetters = QStringLiteral("a-z, space, . , '");
+
+std::optional<int> parseCribs(const QStringList &values, const QString &command,
+                              std::vector<Crib> &cribs)
+{
+    for (const QString &value : values) {
+        Crib crib;
+        crib.text = value;
+        const qsizetype at = value.lastIndexOf(QLatin1Char('@'));
+        if (at >= 0) {
+            const QStringView digits = QStringView(value).mid(at + 1);
+            bool ok = !digits.isEmpty() &&
+                      std::all_of(digits.begin(), digits.end(), [](QChar c) { return c.isDigit(); });
+            const int position = ok ? digits.toInt(&ok) : 0;
+            if (ok) {
+                if (position < 1) {
+                    return usageError(command, QStringLiteral("--crib's position counts from 1"));
+                }
+                crib.text = value.left(at);
+                crib.position = position - 1;
+            }
+        }
+        crib.text = crib.text.toLower();
+        if (crib.text.isEmpty()) {
+            return usageError(command, QStringLiteral("--crib needs a text"));
+        }
+        for (const QChar c : std::as_const(crib.text)) {
+            if (EnglishModel::codeOf(c) < 0) {
+                return usageError(command,
+                                  QStringLiteral("the crib's \"%1\" is not a letter the solver "
+                                                 "knows (%2)")
+                                      .arg(visibleControls(QString(c)), kModelLetters));
+            }
+        }
+        cribs.push_back(crib);
+    }
+    return std::nullopt;
+}
+
+std::optional<int> parseFixes(const QStringList &values, const QString &command,
+                              std::vector<FixedPair> &fixes)
+{
+    for (const QString &value : values) {
+        const int letter = value.size() == 4 ? EnglishModel::codeOf(value[3].toLower()) : -1;
+        if (value.size() != 4 || value[2] != QLatin1Char('=') || letter < 0 ||
+            value[0] == QLatin1Char(' ') || value[1] == QLatin1Char(' ')) {
+            return usageError(command, QStringLiteral("--fix needs PAIR=c: the two characters "
+                                                      "of a pair, '=' and one of %1; not \"%2\"")
+                                           .arg(kModelLetters, visibleControls(value)));
+        }
+        fixes.push_back({value[0], value[1], letter});
+    }
+    return std::nullopt;
+}
+
+int symbolOf(const PairText &pairs, QChar a, QChar b)
+{
+    const std::pair<QChar, QChar> chars(std::min(a, b), std::max(a, b));
+    const auto found = std::find(pairs.symbolChars.begin(), pairs.symbolChars.end(), chars);
+    return found == pairs.symbolChars.end() ? -1 : int(found - pairs.symbolChars.begin());
+}
+
+bool applyFixes(const PairText &pairs, const std::vector<FixedPair> &fixes,
+                std::vector<int> &fixed, const QString &name)
+{
+    for (const FixedPair &f : fixes) {
+        const QString pair = visibleControls(QString(f.first) + f.second);
+        const int s = symbolOf(pairs, f.first, f.second);
+        // Only the symbols of the pairs searched have letters; one that is not among them
+        // would be held to nothing.
+        if (s < 0 || pairs.symbolCounts[size_t(s)] == 0) {
+            report(name, QStringLiteral("the pair %1 of --fix is not in the ciphertext%2")
+                             .arg(pair, pairs.sampled() ? QStringLiteral(" the search works on")
+                                                        : QString()));
+            return false;
+        }
+        if (fixed[size_t(s)] >= 0 && fixed[size_t(s)] != f.letter) {
+            report(name, QStringLiteral("the pair %1 is held to both %2 and %3")
+                             .arg(pair, letterName(fixed[size_t(s)]), letterName(f.letter)));
+            return false;
+        }
+        fixed[size_t(s)] = f.letter;
+    }
+    return true;
+}
+
+// Holds the symbols under the crib at `place` to its letters; false, after saying why, when a
+// symbol would need two letters or the crib runs past the end.
+bool placeCrib(const PairText &pairs, const Crib &crib, int place, std::vector<int> &fixed,
+               const QString &name)
+{
+    const QString shown = visibleControls(crib.text);
+    if (place < 0 || qint64(place) + crib.text.size() > pairs.pairCount()) {
+        report(name, QStringLiteral("the crib \"%1\" at %2 runs past the end of the %3 pairs%4")
+                         .arg(shown)
+                         .arg(place + 1)
+                         .arg(pairs.pairCount())
+                         .arg(pairs.sampled() ? QStringLiteral(" the search works on")
+                                              : QString()));
+        return false;
+    }
+    std::vector<int> held = fixed;
+    for (qsizetype i = 0; i < crib.text.size(); ++i) {
+        const int s = pairs.symbols[size_t(place + i)];
+        const int letter = EnglishModel::codeOf(crib.text[i]);
+        if (held[size_t(s)] >= 0 && held[size_t(s)] != letter) {
+            report(name, QStringLiteral("the crib \"%1\" does not fit at %2: the pair %3 would "
+                                        "stand for both %4 and %5")
+                             .arg(shown)
+                             .arg(place + 1)
+                             .arg(visibleControls(pairs.symbolName(s)),
+                                  letterName(held[size_t(s)]), letterName(letter)));
+            return false;
+        }
+        held[size_t(s)] = letter;
+    }
+    fixed = std::move(held);
+    return true;
+}
+
+// The places where the crib can stand: no symbol under it would need two letters.
+std::vector<int> findCribPlaces(const PairText &pairs, const Crib &crib,
+                                const std::vector<int> &fixed)
+{
+    std::vector<int> places;
+    std::vector<int> letterOf(size_t(pairs.symbolCount()), -1);
+    std::vector<int> stamp(size_t(pairs.symbolCount()), -1);
+    const int length = int(crib.text.size());
+    for (int p = 0; p + length <= pairs.pairCount(); ++p) {
+        bool fits = true;
+        for (int i = 0; i < length && fits; ++i) {
+            const size_t s = size_t(pairs.symbols[size_t(p + i)]);
+            const int letter = EnglishModel::codeOf(crib.text[i]);
+            const int held = fixed[s] >= 0 ? fixed[s] : stamp[s] == p ? letterOf[s] : -1;
+            fits = held < 0 || held == letter;
+            stamp[s] = p;
+            letterOf[s] = letter;
+        }
+        if (fits) {
+            places.push_back(p);
+        }
+    }
+    return places;
+}
+
+// The places the crib can stand, the likeliest first: where putting it into the text of `key`
+// (a search's guess without it) gives the best score. Stops at `deadline`.
+std::vector<int> likelyCribPlaces(const PairText &pairs, const Crib &crib,
+                                  const std::vector<int> &fixed, const std::vector<uint8_t> &key,
+                                  const EnglishModel &model, Clock::time_point deadline)
+{
+    SolverState state(pairs.symbols, pairs.symbolCount(), model);
+    std::vector<std::pair<qint64, int>> scored;
+    for (const int p : findCribPlaces(pairs, crib, fixed)) {
+        if (!scored.empty() && Clock::now() >= deadline) {
+            break;
+        }
+        std::vector<uint8_t> placed = key;
+        for (qsizetype i = 0; i < crib.text.size(); ++i) {
+            placed[size_t(pairs.symbols[size_t(p + i)])] =
+                uint8_t(EnglishModel::codeOf(crib.text[i]));
+        }
+        state.setKey(placed);
+        scored.emplace_back(state.cost(), p);
+    }
+    std::stable_sort(scored.begin(), scored.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::vector<int> places;
+    for (const auto &entry : scored) {
+        places.push_back(entry.second);
+    }
+    return places;
 }
 
 // The key as far as a solution fixes it: the legends from the split of the pairs, each used
@@ -196,7 +564,8 @@ int analyzeCommand(const QStringList &arguments)
         "Counts a ciphertext's symbols as the decoder reads its pairs (a symbol is the unordered "
         "pair of its two characters): pairs, symbols, multiplicity (symbols / pairs), index of "
         "coincidence, entropy, the split of the characters into two legends, and each symbol's "
-        "count."));
+        "count. Line breaks, carriage returns and tabs are layout: they are skipped, and "
+        "counted."));
     const QCommandLineOption format = formatOption();
     parser.addOption(format);
     parser.addPositionalArgument(QStringLiteral("FILE"),
@@ -214,8 +583,12 @@ int analyzeCommand(const QStringList &arguments)
     if (files.size() > 1) {
         return usageError(command, QStringLiteral("one input file at most"));
     }
+    // Counted as it streams past: nothing of the text is kept but its symbols' counts.
     PairText pairs;
-    if (!readPairText(files.value(0), 1, pairs)) {
+    QString name;
+    bool timedOut = false;
+    if (!readPairText(files.value(0), 1, 0, true, Clock::time_point::max(), pairs, name,
+                      timedOut)) {
         return Failure;
     }
     const CiphertextStats stats = analyzeCiphertext(pairs);
@@ -235,12 +608,16 @@ int analyzeCommand(const QStringList &arguments)
                  ? QJsonValue(QJsonArray{stats.legends.first, stats.legends.second})
                  : QJsonValue(QJsonValue::Null)},
             {QStringLiteral("counts"), counts},
+            {QStringLiteral("layout"), layoutObject(pairs)},
         };
         printOut(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Indented)));
         return Success;
     }
     QString out;
     out += QStringLiteral("Pairs:                %1\n").arg(stats.pairs);
+    if (const QString layout = layoutText(pairs); !layout.isEmpty()) {
+        out += QStringLiteral("Layout skipped:       %1\n").arg(layout);
+    }
     out += QStringLiteral("Symbols:              %1\n").arg(stats.symbols);
     out += QStringLiteral("Multiplicity:         %1\n").arg(number(stats.multiplicity, 3));
     out += QStringLiteral("Index of coincidence: %1\n").arg(number(stats.ioc, 4));
@@ -265,28 +642,58 @@ int analyzeCommand(const QStringList &arguments)
 
 int solveCommand(const QStringList &arguments)
 {
+    // The time limit holds for the whole run, the reading and the model included.
+    const Clock::time_point started = Clock::now();
     const QString command = QStringLiteral("solve");
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Attacks a ciphertext with no key, on the guess that the plaintext is English: prints "
-        "the recovered text in lower case, one character per pair. The search restarts on "
-        "every thread until its restarts agree or the time limit is reached; on a terminal its "
-        "progress goes to standard error."));
+    parser.setApplicationDescription(
+        QStringLiteral("Attacks a ciphertext with no key, on the guess that the plaintext is "
+                       "English: prints the recovered text in lower case, one character per "
+                       "pair. The search restarts on every thread until three restarts agree or "
+                       "the time limit is reached; then it says how many agreed and how the "
+                       "text scores against English, and exits 1 when no two agreed. Ctrl-C "
+                       "ends it with the best found so far (exit 130). Line breaks, carriage "
+                       "returns and tabs are layout and skipped. Of a ciphertext longer than "
+                       "%1 pairs the first %1 are attacked; on a terminal the progress goes to "
+                       "standard error.")
+            .arg(kSolvePairs));
     const QCommandLineOption output(QStringList{QStringLiteral("o"), QStringLiteral("output")},
                                     QStringLiteral("Write the text to FILE instead of standard "
                                                    "output."),
                                     QStringLiteral("FILE"));
-    const QCommandLineOption threads(QStringLiteral("threads"),
-                                     QStringLiteral("Search on N threads (default: every core)."),
-                                     QStringLiteral("N"));
-    const QCommandLineOption timeLimit(QStringLiteral("time-limit"),
-                                       QStringLiteral("Stop after S seconds (default: 30)."),
-                                       QStringLiteral("S"));
+    const QCommandLineOption format(QStringLiteral("format"),
+                                    QStringLiteral("text (default) or json: the text, key, "
+                                                   "score, agreement and model."),
+                                    QStringLiteral("FORMAT"), QStringLiteral("text"));
+    const QCommandLineOption threads(
+        QStringLiteral("threads"),
+        QStringLiteral("Search on N threads (default: every core; at most 4 per core)."),
+        QStringLiteral("N"));
+    const QCommandLineOption timeLimit(
+        QStringLiteral("time-limit"),
+        QStringLiteral("End the run after S seconds, reading included (default: 30; at most "
+                       "%1).")
+            .arg(kMostSeconds),
+        QStringLiteral("S"));
     const QCommandLineOption seed(QStringLiteral("seed"),
                                   QStringLiteral("Seed the search with N (default: from the "
                                                  "system); with one thread the same N gives the "
                                                  "same search."),
                                   QStringLiteral("N"));
+    const QCommandLineOption crib(
+        QStringLiteral("crib"),
+        QStringLiteral("Plaintext the text holds: TEXT anywhere, or TEXT@POSITION with the "
+                       "position of its first character, counted from 1. Held through the "
+                       "search; may be given again."),
+        QStringLiteral("TEXT"));
+    const QCommandLineOption fix(QStringLiteral("fix"),
+                                 QStringLiteral("Hold the pair PAIR (two characters, in either "
+                                                "order) to the letter c through the search; may "
+                                                "be given again."),
+                                 QStringLiteral("PAIR=c"));
+    const QCommandLineOption showKey(QStringLiteral("show-key"),
+                                     QStringLiteral("Print the key found after the text, as "
+                                                    "show prints it."));
     const QCommandLineOption keyOut(QStringLiteral("key-out"),
                                     QStringLiteral("Write the key as far as the solution fixes "
                                                    "it: legends from the pairs, the used cells "
@@ -295,7 +702,8 @@ int solveCommand(const QStringList &arguments)
     const QCommandLineOption force(QStringLiteral("force"),
                                    QStringLiteral("Replace the key file if it exists, and an output file "
                                                   "without write permission."));
-    for (const QCommandLineOption &option : {output, threads, timeLimit, seed, keyOut, force}) {
+    for (const QCommandLineOption &option :
+         {output, format, threads, timeLimit, seed, crib, fix, showKey, keyOut, force}) {
         parser.addOption(option);
     }
     parser.addPositionalArgument(QStringLiteral("FILE"),
@@ -308,13 +716,25 @@ int solveCommand(const QStringList &arguments)
     SolverOptions options;
     options.threads = QThread::idealThreadCount();
     options.timeLimit = 30;
-    if (const auto failed = parseCount(parser, threads, command, 1, options.threads)) {
+    bool json = false;
+    if (const auto failed = parseFormat(parser, format, command, json)) {
+        return *failed;
+    }
+    if (const auto failed = parseThreads(parser, threads, command, options.threads)) {
         return *failed;
     }
     if (const auto failed = parseSeconds(parser, timeLimit, command, options.timeLimit)) {
         return *failed;
     }
     if (const auto failed = parseSeed(parser, seed, command, options.seed)) {
+        return *failed;
+    }
+    std::vector<Crib> cribs;
+    if (const auto failed = parseCribs(parser.values(crib), command, cribs)) {
+        return *failed;
+    }
+    std::vector<FixedPair> fixes;
+    if (const auto failed = parseFixes(parser.values(fix), command, fixes)) {
         return *failed;
     }
     const QStringList files = parser.positionalArguments();
@@ -347,10 +767,53 @@ int solveCommand(const QStringList &arguments)
             return Failure;
         }
     }
+    const Clock::time_point deadline =
+        started + std::chrono::duration_cast<Clock::duration>(
+                      std::chrono::duration<double>(options.timeLimit));
     PairText pairs;
-    if (!readPairText(inputPath, kMinimumPairs, pairs)) {
+    QString name;
+    bool timedOut = false;
+    if (!readPairText(inputPath, kMinimumPairs, kSolvePairs, false, deadline, pairs, name,
+                      timedOut)) {
         return Failure;
     }
+    if (timedOut) {
+        report(name, QStringLiteral("the time limit ran out while reading: the search has "
+                                    "no time left for the %1 read")
+                         .arg(plural(pairs.totalPairs, QStringLiteral("pair"),
+                                     QStringLiteral("pairs"))));
+    }
+    if (const QString layout = layoutText(pairs); !layout.isEmpty()) {
+        report(name, layout + QStringLiteral(" skipped as layout"));
+    }
+    if (pairs.sampled()) {
+        report(name, QStringLiteral("longer than %1 pairs: the search and its text cover the "
+                                    "first %1; decipher the whole with the key that --key-out "
+                                    "writes")
+                         .arg(kSolvePairs));
+    }
+    // The pairs fixed, by --fix and by cribs at a position, and the cribs still to be placed.
+    options.fixed.assign(size_t(pairs.symbolCount()), -1);
+    if (!applyFixes(pairs, fixes, options.fixed, name)) {
+        return Failure;
+    }
+    std::vector<Crib> floating;
+    for (const Crib &c : cribs) {
+        if (c.position < 0) {
+            floating.push_back(c);
+        } else if (!placeCrib(pairs, c, c.position, options.fixed, name)) {
+            return Failure;
+        }
+    }
+    for (const Crib &c : floating) {
+        if (findCribPlaces(pairs, c, options.fixed).empty()) {
+            report(name, QStringLiteral("the crib \"%1\" fits nowhere: at every place, a pair "
+                                        "would stand for two letters")
+                             .arg(visibleControls(c.text)));
+            return Failure;
+        }
+    }
+
     const bool status = statusShown();
     if (status) {
         options.progress = [](const SolverProgress &progress) {
@@ -360,34 +823,167 @@ int solveCommand(const QStringList &arguments)
                             .arg(number(progress.seconds, 1)));
         };
     }
-    const SolverResult solved =
-        solveHomophonic(pairs.symbols, pairs.symbolCount(), EnglishModel::builtIn(), options);
-    if (status) {
-        printStatus(QStringLiteral("%1 restarts, %2 bits per character, %3 s")
-                        .arg(solved.restarts)
-                        .arg(number(solved.bitsPerCharacter, 3))
-                        .arg(number(solved.seconds, 1)));
-        writeError("\n");
+    const EnglishModel &model = EnglishModel::builtIn();
+    const QString modelName = QStringLiteral("spaced");
+    // Ctrl-C ends the search and keeps what it found; a second one ends the program at once.
+    g_interrupted = false;
+    options.cancel = &g_interrupted;
+    InterruptCatcher catcher;
+    const auto timeLeft = [&] {
+        return std::max(0.0, std::chrono::duration<double>(deadline - Clock::now()).count());
+    };
+    SolverResult solved;
+    // A crib of no known place: a search without it guesses the text; short searches try the
+    // crib where it fits that guess best, and the one that scores best holds it for the rest.
+    for (size_t f = 0; f < floating.size() && !g_interrupted; ++f) {
+        const Crib &c = floating[f];
+        const double share = timeLeft() * 0.75 / double(floating.size() - f);
+        options.timeLimit = share / 3;
+        solved = solveHomophonic(pairs.symbols, pairs.symbolCount(), model, options);
+        const auto trialsEnd =
+            Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                               std::chrono::duration<double>(share * 2 / 3));
+        const std::vector<int> places =
+            likelyCribPlaces(pairs, c, options.fixed, solved.key, model, trialsEnd);
+        if (places.empty()) {
+            report(name, QStringLiteral("the crib \"%1\" fits nowhere beside the others")
+                             .arg(visibleControls(c.text)));
+            return Failure;
+        }
+        int best = places.front();
+        double bestScore = std::numeric_limits<double>::infinity();
+        SolverOptions trial = options;
+        trial.agreement = 2;
+        // Long enough for a couple of restarts on each thread, as the first search ran them, so
+        // that as many places as the time allows are tried.
+        const double restartSeconds =
+            solved.seconds * std::max(1, options.threads) / std::max(1, solved.restarts);
+        const double trialSeconds = std::clamp(2.5 * restartSeconds, 0.05, share * 2 / 3);
+        for (const int place : places) {
+            const double left =
+                std::chrono::duration<double>(trialsEnd - Clock::now()).count();
+            if (g_interrupted || left <= 0) {
+                break;
+            }
+            trial.fixed = options.fixed;
+            placeCrib(pairs, c, place, trial.fixed, name);
+            trial.timeLimit = std::min(left, trialSeconds);
+            const SolverResult tried =
+                solveHomophonic(pairs.symbols, pairs.symbolCount(), model, trial);
+            if (tried.bitsPerCharacter < bestScore) {
+                bestScore = tried.bitsPerCharacter;
+                best = place;
+                solved = tried;
+            }
+        }
+        placeCrib(pairs, c, best, options.fixed, name);
     }
-    if (!out.open() || !out.write((solved.plaintext + QLatin1Char('\n')).toUtf8()) ||
-        !out.commit()) {
-        if (!out.brokenPipe()) {
+    if (!g_interrupted) {
+        options.timeLimit = timeLeft();
+        solved = solveHomophonic(pairs.symbols, pairs.symbolCount(), model, options);
+    }
+    catcher.release();
+    const bool interrupted = g_interrupted;
+    // An interrupted first search has not held the crib: it is put in place now.
+    for (size_t s = 0; s < options.fixed.size(); ++s) {
+        if (options.fixed[s] >= 0) {
+            solved.key[s] = uint8_t(options.fixed[s]);
+        }
+    }
+    QString plaintext;
+    plaintext.reserve(pairs.pairCount());
+    for (const int symbol : pairs.symbols) {
+        plaintext += EnglishModel::letter(solved.key[size_t(symbol)]);
+    }
+    const double english = modelBitsPerCharacter(model, EnglishModel::sample());
+    const bool agreed = solved.agreeing >= 2;
+    if (status) {
+        printStatus(QString());
+    }
+    if (!json) {
+        const QString score =
+            QStringLiteral("%1 bits per character, where English scores %2 (%3 model)")
+                .arg(number(solved.bitsPerCharacter, 3), number(english, 3), modelName);
+        if (interrupted) {
+            report(QStringLiteral("interrupted after %1 s: the best text and key of %2, %3")
+                       .arg(number(solved.seconds, 1))
+                       .arg(plural(solved.restarts, QStringLiteral("restart"),
+                                   QStringLiteral("restarts")))
+                       .arg(score));
+        } else if (agreed) {
+            report(QStringLiteral("%1 of %2 agreed; %3")
+                       .arg(solved.agreeing)
+                       .arg(plural(solved.restarts, QStringLiteral("restart"),
+                                   QStringLiteral("restarts")))
+                       .arg(score));
+        } else if (solved.restarts < 2) {
+            report(QStringLiteral("only one restart ended, in %1 s, so nothing confirms the "
+                                  "text (give more time with --time-limit); %2")
+                       .arg(number(solved.seconds, 1), score));
+        } else {
+            report(QStringLiteral("no two of %1 agreed in %2 s, so the text is likely wrong "
+                                  "(give more time with --time-limit, or more ciphertext); %3")
+                       .arg(plural(solved.restarts, QStringLiteral("restart"),
+                                   QStringLiteral("restarts")))
+                       .arg(number(solved.seconds, 1))
+                       .arg(score));
+        }
+    }
+
+    KeySnapshot key;
+    QString keyError;
+    const bool haveKey = keyFromSolution(pairs, solved, key, keyError);
+    QByteArray payload;
+    if (json) {
+        const QJsonObject object{
+            {QStringLiteral("text"), plaintext},
+            {QStringLiteral("key"),
+             haveKey ? QJsonValue(QJsonDocument::fromJson(keyAsJson(key)).object())
+                     : QJsonValue(QJsonValue::Null)},
+            {QStringLiteral("score"), solved.bitsPerCharacter},
+            {QStringLiteral("english_score"), english},
+            {QStringLiteral("agreement"), solved.agreeing},
+            {QStringLiteral("restarts"), solved.restarts},
+            {QStringLiteral("model"), modelName},
+            {QStringLiteral("pairs"), pairs.pairCount()},
+            {QStringLiteral("sampled"), pairs.sampled()},
+            {QStringLiteral("layout"), layoutObject(pairs)},
+            {QStringLiteral("seconds"), solved.seconds},
+            {QStringLiteral("interrupted"), interrupted},
+        };
+        payload = QJsonDocument(object).toJson(QJsonDocument::Indented);
+    } else {
+        payload = (plaintext + QLatin1Char('\n')).toUtf8();
+    }
+    // The key is written even when the text could not be: the search is not to be run again
+    // for it. A failed standard output is reported by finish().
+    int code = interrupted ? 128 + SIGINT : agreed ? Success : Findings;
+    if (!out.open() || !out.write(payload) || !out.commit()) {
+        if (!out.isStandardOutput()) {
             report(out.name(), out.errorString());
         }
-        return out.brokenPipe() ? Success : Failure;
+        if (!out.brokenPipe()) {
+            code = Failure;
+        }
+    }
+    if (parser.isSet(showKey) && !json) {
+        if (haveKey) {
+            printOut(keyAsTable(key));
+        } else {
+            report(QStringLiteral("no key to show: ") + keyError);
+            code = Failure;
+        }
     }
     if (!keyPath.isEmpty()) {
-        KeySnapshot key;
-        QString error;
-        if (!keyFromSolution(pairs, solved, key, error)) {
-            report(keyPath, QStringLiteral("no key written: ") + error);
+        if (!haveKey) {
+            report(keyPath, QStringLiteral("no key written: ") + keyError);
             return Failure;
         }
         if (!saveKey(keyPath, key, parser.isSet(force), keyPath, inputPath)) {
             return Failure;
         }
     }
-    return Success;
+    return code;
 }
 
 int strengthCommand(const QStringList &arguments)
@@ -430,7 +1026,7 @@ int strengthCommand(const QStringList &arguments)
     if (const auto failed = parseCount(parser, trials, command, 1, options.trials)) {
         return *failed;
     }
-    if (const auto failed = parseCount(parser, threads, command, 1, options.threads)) {
+    if (const auto failed = parseThreads(parser, threads, command, options.threads)) {
         return *failed;
     }
     if (const auto failed = parseSeed(parser, seed, command, options.seed)) {

@@ -333,4 +333,9 @@ QString Input::errorString() const
     return m_file ? m_file->errorString() : QString();
 }
 
+int Input::handle() const
+{
+    return m_file ? m_file->handle() : -1;
+}
+
 } // namespace Cli

@@ -93,6 +93,8 @@ public:
     qint64 read(char *data, qint64 size);
     QString name() const;
     QString errorString() const;
+    // The descriptor read, once open; -1 before.
+    int handle() const;
 
 private:
     QString m_path;
