@@ -85,9 +85,10 @@ bool readPairText(const QString &path, int least, PairText &pairs)
         return false;
     }
     if (pairs.pairCount() < least) {
-        report(name, QStringLiteral("%1 pairs are too few to solve; it takes at least %2")
-                         .arg(pairs.pairCount())
-                         .arg(least));
+        const QString found = pairs.pairCount() == 1
+                                  ? QStringLiteral("1 pair is")
+                                  : QStringLiteral("%1 pairs are").arg(pairs.pairCount());
+        report(name, QStringLiteral("%1 too few to solve; it takes at least %2").arg(found).arg(least));
         return false;
     }
     return true;
@@ -96,7 +97,7 @@ bool readPairText(const QString &path, int least, PairText &pairs)
 QCommandLineOption formatOption()
 {
     return QCommandLineOption(QStringLiteral("format"), QStringLiteral("text (default) or json."),
-                              QStringLiteral("FORMAT"), QStringLiteral("text"));
+                              QStringLiteral("text|json"), QStringLiteral("text"));
 }
 
 std::optional<int> parseFormat(const QCommandLineParser &parser, const QCommandLineOption &option,
@@ -141,6 +142,23 @@ std::optional<int> parseSeconds(const QCommandLineParser &parser, const QCommand
                           QStringLiteral("--time-limit needs a number of seconds above 0"));
     }
     return std::nullopt;
+}
+
+// The characters of `chars` each shown by itself: they are symbols of their own, so a combining
+// mark must not join the one before it.
+QString eachVisible(const QString &chars)
+{
+    QString out;
+    for (qsizetype i = 0; i < chars.size(); ++i) {
+        qsizetype length = 1;
+        if (chars.at(i).isHighSurrogate() && i + 1 < chars.size() &&
+            chars.at(i + 1).isLowSurrogate()) {
+            length = 2;
+        }
+        out += visibleControls(chars.mid(i, length));
+        i += length - 1;
+    }
+    return out;
 }
 
 QString number(double value, int decimals)
@@ -236,7 +254,7 @@ int analyzeCommand(const QStringList &arguments)
                  : QJsonValue(QJsonValue::Null)},
             {QStringLiteral("counts"), counts},
         };
-        printOut(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Indented)));
+        writeOut(safeJson(QJsonDocument(object).toJson(QJsonDocument::Indented)));
         return Success;
     }
     QString out;
@@ -248,7 +266,7 @@ int analyzeCommand(const QStringList &arguments)
     if (stats.legends.possible) {
         out +=
             QStringLiteral("Legends:              %1 | %2\n")
-                .arg(visibleControls(stats.legends.first), visibleControls(stats.legends.second));
+                .arg(eachVisible(stats.legends.first), eachVisible(stats.legends.second));
     } else {
         out += QStringLiteral("Legends:              none (some pair joins two characters that "
                               "must share a legend)\n");
@@ -257,7 +275,7 @@ int analyzeCommand(const QStringList &arguments)
     for (const auto &entry : stats.counts) {
         // One arg() for both: a symbol such as "%1" is text, not a place for the count.
         out += QStringLiteral("  %1 %2\n")
-                   .arg(visibleControls(entry.first), QString::number(entry.second));
+                   .arg(eachVisible(entry.first), QString::number(entry.second));
     }
     printOut(out);
     return Success;

@@ -117,23 +117,115 @@ void report(const QString &name, const QString &reason)
     report(name + QStringLiteral(": ") + reason);
 }
 
-QString visibleControls(const QString &text)
+namespace {
+
+// A character that a terminal would obey, or that shows as nothing or as a break: it is never
+// written as it stands.
+bool hiddenCharacter(char32_t ch)
+{
+    if (ch < 0x20 || (ch >= 0x7F && ch < 0xA0)) {
+        return true;
+    }
+    switch (QChar::category(ch)) {
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool combiningMark(char32_t ch)
+{
+    const QChar::Category category = QChar::category(ch);
+    return category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining ||
+           category == QChar::Mark_Enclosing;
+}
+
+// A mark may join a letter or a digit (or a mark that joined one), as in a decomposed "é"; on
+// a space, a bracket or a quotation mark it would change how the text around it looks.
+bool carriesMarks(char32_t ch)
+{
+    return QChar::isLetterOrNumber(ch) || combiningMark(ch);
+}
+
+// Walks `text` by code points, a lone surrogate being one.
+template <typename Visit>
+void forEachCodePoint(const QString &text, Visit visit)
+{
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size;) {
+        char32_t ch = text.at(i).unicode();
+        qsizetype length = 1;
+        if (QChar::isHighSurrogate(ch) && i + 1 < size && text.at(i + 1).isLowSurrogate()) {
+            ch = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            length = 2;
+        }
+        visit(ch, QStringView(text).mid(i, length));
+        i += length;
+    }
+}
+
+} // namespace
+
+QString visibleControls(const QString &text, Layout layout)
 {
     QString out;
     out.reserve(text.size());
-    for (QChar ch : text) {
-        const char16_t u = ch.unicode();
-        if (u < 0x20) {
-            out += QChar(0x2400 + u);
-        } else if (u == 0x7F) {
-            out += QChar(0x2421);
-        } else if (u >= 0x80 && u < 0xA0) {
-            out += QStringLiteral("\\x%1").arg(uint(u), 2, 16, QLatin1Char('0'));
-        } else {
-            out += ch;
+    bool markMayJoin = false; // the last character was written as it stands and carries marks
+    qsizetype at = 0;
+    forEachCodePoint(text, [&](char32_t ch, QStringView units) {
+        at += units.size();
+        const bool shown = !hiddenCharacter(ch) && (!combiningMark(ch) || markMayJoin);
+        // A CR right before its LF ends a line as the LF does.
+        const bool lineEnd = ch == U'\n' || (ch == U'\r' && at < text.size() &&
+                                              text.at(at) == QLatin1Char('\n'));
+        if (shown || (layout == Layout::Kept && (lineEnd || ch == U'\t'))) {
+            out += units;
+            markMayJoin = shown && carriesMarks(ch);
+            return;
         }
-    }
+        markMayJoin = false;
+        if (ch < 0x20) {
+            out += QChar(char16_t(0x2400 + ch));
+        } else if (ch == 0x7F) {
+            out += QChar(0x2421);
+        } else if (ch < 0xA0) {
+            out += QStringLiteral("\\x%1").arg(uint(ch), 2, 16, QLatin1Char('0'));
+        } else {
+            out += QStringLiteral("<U+%1>").arg(uint(ch), 4, 16, QLatin1Char('0')).toUpper();
+        }
+    });
     return out;
+}
+
+QByteArray safeJson(const QByteArray &json)
+{
+    // Outside strings Qt writes only ASCII punctuation, digits and layout, none of them hidden:
+    // whatever is escaped here stands inside a string.
+    const QString text = QString::fromUtf8(json);
+    QString out;
+    out.reserve(text.size());
+    bool markMayJoin = false;
+    auto escape = [&](char16_t unit) {
+        out += QStringLiteral("\\u%1").arg(uint(unit), 4, 16, QLatin1Char('0'));
+    };
+    forEachCodePoint(text, [&](char32_t ch, QStringView units) {
+        // Qt has escaped the C0 controls already; layout outside strings stays.
+        const bool layout = ch == U'\n' || ch == U' ';
+        if (layout || (!hiddenCharacter(ch) && (!combiningMark(ch) || markMayJoin))) {
+            out += units;
+            markMayJoin = !layout && carriesMarks(ch);
+            return;
+        }
+        markMayJoin = false;
+        for (QChar unit : units) {
+            escape(unit.unicode());
+        }
+    });
+    return out.toUtf8();
 }
 
 void report(const QString &reason)
@@ -222,7 +314,18 @@ bool Input::open()
 
 qint64 Input::read(char *data, qint64 size)
 {
-    return m_file->read(data, size);
+    // One read of the descriptor: on a pipe or a terminal it gives what has come so far, a
+    // typed line say, where QFile would wait for the whole block or the end.
+    for (;;) {
+        const ssize_t n = ::read(m_file->handle(), data, static_cast<size_t>(size));
+        if (n >= 0) {
+            return n;
+        }
+        if (errno != EINTR) {
+            m_error = QString::fromLocal8Bit(std::strerror(errno));
+            return -1;
+        }
+    }
 }
 
 QString Input::name() const
@@ -232,6 +335,9 @@ QString Input::name() const
 
 QString Input::errorString() const
 {
+    if (!m_error.isEmpty()) {
+        return m_error;
+    }
     return m_file ? m_file->errorString() : QString();
 }
 

@@ -263,22 +263,27 @@ QByteArray keyAsJson(const KeyGrid &key)
     object.insert(QStringLiteral("columns"), columns);
     object.insert(QStringLiteral("rows"), rows);
     object.insert(QStringLiteral("cells"), cells);
-    return QJsonDocument(object).toJson(QJsonDocument::Indented);
+    return safeJson(QJsonDocument(object).toJson(QJsonDocument::Indented));
 }
 
-QString keyAsCsv(const KeyGrid &key)
+QString keyAsCsv(const KeyGrid &key, CsvFor reader)
 {
+    const bool terminal = reader == CsvFor::Terminal;
+    auto field = [&](const QString &text) {
+        return csvField(terminal ? visibleControls(text) : text);
+    };
+    const QString lineEnd = terminal ? QStringLiteral("\n") : QStringLiteral("\r\n");
     QStringList header{QString()};
     for (int c = 0; c < kSide; ++c) {
-        header << csvField(key.column(c));
+        header << field(key.column(c));
     }
-    QString out = header.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+    QString out = header.join(QLatin1Char(',')) + lineEnd;
     for (int r = 0; r < kSide; ++r) {
-        QStringList line{csvField(key.row(r))};
+        QStringList line{field(key.row(r))};
         for (int c = 0; c < kSide; ++c) {
-            line << csvField(cellText(key, r, c));
+            line << field(cellText(key, r, c));
         }
-        out += line.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+        out += line.join(QLatin1Char(',')) + lineEnd;
     }
     return out;
 }

@@ -365,4 +365,12 @@ bool Output::brokenPipe() const
     return m_kind == Kind::Standard && standardOutputClosed();
 }
 
+bool Output::isTerminal() const
+{
+    if (m_kind == Kind::Standard) {
+        return ::isatty(STDOUT_FILENO) == 1;
+    }
+    return m_kind == Kind::InPlace && m_fd >= 0 && ::isatty(m_fd) == 1;
+}
+
 } // namespace Cli
