@@ -204,25 +204,20 @@ QString visibleControls(const QString &text, Layout layout)
 QByteArray safeJson(const QByteArray &json)
 {
     // Outside strings Qt writes only ASCII punctuation, digits and layout, none of them hidden:
-    // whatever is escaped here stands inside a string.
+    // whatever is escaped here stands inside a string. An escape costs the data nothing, so every
+    // combining mark is written as one too: in a key or a ciphertext a mark is a character of
+    // its own, not part of the one before it.
     const QString text = QString::fromUtf8(json);
     QString out;
     out.reserve(text.size());
-    bool markMayJoin = false;
-    auto escape = [&](char16_t unit) {
-        out += QStringLiteral("\\u%1").arg(uint(unit), 4, 16, QLatin1Char('0'));
-    };
     forEachCodePoint(text, [&](char32_t ch, QStringView units) {
-        // Qt has escaped the C0 controls already; layout outside strings stays.
-        const bool layout = ch == U'\n' || ch == U' ';
-        if (layout || (!hiddenCharacter(ch) && (!combiningMark(ch) || markMayJoin))) {
+        // Qt has escaped the C0 controls in strings already; a line feed is layout.
+        if (ch == U'\n' || (!hiddenCharacter(ch) && !combiningMark(ch))) {
             out += units;
-            markMayJoin = !layout && carriesMarks(ch);
             return;
         }
-        markMayJoin = false;
         for (QChar unit : units) {
-            escape(unit.unicode());
+            out += QStringLiteral("\\u%1").arg(uint(unit.unicode()), 4, 16, QLatin1Char('0'));
         }
     });
     return out.toUtf8();
@@ -230,11 +225,10 @@ QByteArray safeJson(const QByteArray &json)
 
 void report(const QString &reason)
 {
-    // One line, whatever the reason holds, and nothing a terminal would obey.
-    QString line = reason;
-    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    line = visibleControls(line);
-    writeError((QStringLiteral("quillmoor-cli: ") + line + QLatin1Char('\n')).toUtf8());
+    // One line, whatever the reason holds, and nothing a terminal would obey: a line feed in a
+    // name or a key shows as one.
+    writeError((QStringLiteral("quillmoor-cli: ") + visibleControls(reason) + QLatin1Char('\n'))
+                   .toUtf8());
 }
 
 int usageError(const QString &command, const QString &reason)
@@ -266,7 +260,9 @@ std::optional<int> parseCommand(QCommandLineParser &parser, const QString &comma
                                   QStringLiteral("Shows this help."));
     parser.addOption(help);
     if (!parser.parse(arguments)) {
-        return usageError(command, parser.errorText());
+        // Qt gives a line for each fault it found.
+        return usageError(command, parser.errorText().trimmed().replace(QLatin1Char('\n'),
+                                                                         QLatin1Char(' ')));
     }
     if (parser.isSet(help)) {
         // Qt names the program by the path it was started with; the usage line names the

@@ -57,8 +57,8 @@ int finish(int code);
 enum class Layout { Shown, Kept };
 QString visibleControls(const QString &text, Layout layout = Layout::Shown);
 // `json` (as Qt writes it) with every character that visibleControls() would not show as it
-// stands written as a \u escape, which JSON allows for any character in a string: the same
-// data, safe on a terminal.
+// stands, and every combining mark, written as a \u escape, which JSON allows for any character
+// in a string: the same data, safe on a terminal.
 QByteArray safeJson(const QByteArray &json);
 
 // Writes "quillmoor-cli: NAME: REASON" (or without NAME) as one line to standard error.
