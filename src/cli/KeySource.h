@@ -22,7 +22,9 @@ bool saveKey(const QString &path, const KeyGrid &key, bool force, const QString 
 
 // What keeps `key` from deciphering, as check prints it, one line each (raw: the caller shows
 // control characters visibly): repeated legends in the error window's words, a legend box that is
-// not one character or holds a space, a key with no cell filled. Empty for a sound key.
+// not one character or holds a character the decoder never reads as a legend (a space, a line
+// break, a byte order mark), a key with no cell filled; a key of empty boxes in one line. Empty
+// for a sound key.
 QStringList keyFindings(const KeyGrid &key);
 
 // The grid as an aligned table: the column legend on top, the row legend at the left. Spaces and

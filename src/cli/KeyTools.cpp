@@ -340,7 +340,9 @@ int showCommand(const QStringList &arguments)
     parser.setApplicationDescription(
         QStringLiteral("Prints a key: as a table with the column legend on top and the row "
                        "legend at the left (text, where a space shows as \u2423), or all 143 "
-                       "texts exactly (json, csv), in the form import reads back."));
+                       "texts exactly (json, csv), in the form import reads back. Control and "
+                       "invisible characters are shown visibly, in json as escapes; csv holds "
+                       "them as they are, except on a terminal."));
     const QCommandLineOption format(QStringLiteral("format"),
                                     QStringLiteral("text (default), json or csv."),
                                     QStringLiteral("text|json|csv"), QStringLiteral("text"));
