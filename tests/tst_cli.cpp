@@ -278,6 +278,8 @@ private slots:
     void completionOffersValuesAndQuotedNames();
     void messagesSayWhatTheyMean_data();
     void messagesSayWhatTheyMean();
+    void keyFilesAreNotWrittenToATerminal_data();
+    void keyFilesAreNotWrittenToATerminal();
     void parallelKeygenHasOneWinner();
     void signalCancelsTheWrite_data();
     void signalCancelsTheWrite();
@@ -1743,6 +1745,41 @@ void TestCli::messagesSayWhatTheyMean()
     const Run run = cli(arguments, input);
     QCOMPARE(run.code, 2);
     QCOMPARE(run.err, message);
+}
+
+void TestCli::keyFilesAreNotWrittenToATerminal_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("input");
+    QTest::newRow("keygen") << QStringList{QStringLiteral("keygen"), QStringLiteral("-o"),
+                                           QStringLiteral("-")}
+                            << QByteArray();
+    // A key whose cell would clear the screen.
+    QTest::newRow("import") << QStringList{QStringLiteral("import"), QStringLiteral("-"),
+                                           QStringLiteral("-o"), QStringLiteral("-")}
+                            << QByteArray(",a,b,c,d,e,f,g,h,i,j,k\n") +
+                                   QByteArray("r,\x1b[2J,2,3,4,5,6,7,8,9,10,11\n").repeated(11);
+}
+
+void TestCli::keyFilesAreNotWrittenToATerminal()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, input);
+    const Run terminal = onTerminal(arguments, input);
+    QCOMPARE(terminal.code, 2);
+    QCOMPARE(terminal.out, QByteArray());
+    QCOMPARE(terminal.err, QByteArray("quillmoor-cli: standard output: a key file is not written "
+                                      "to a terminal; name a file with -o, or pipe it (show "
+                                      "prints a key)\n"));
+    // Into a pipe it is the key file.
+    const Run pipe = cli(arguments, input);
+    QCOMPARE(pipe.code, 0);
+    const QString file = path(QStringLiteral("piped.crk"));
+    writeAll(file, pipe.out);
+    KeySnapshot key;
+    KeyFileReader reader;
+    QVERIFY2(reader.read(file, key), qPrintable(reader.errorString()));
+    QVERIFY(input.isEmpty() || key.cell(0) == QLatin1String("\x1b[2J"));
 }
 
 void TestCli::parallelKeygenHasOneWinner()

@@ -197,7 +197,18 @@ bool saveKey(const QString &path, const KeyGrid &key, bool force, const QString 
         }
         return true;
     }
-    if (!output.open() || !output.write(data) || !output.commit()) {
+    if (!output.open()) {
+        report(output.name(), output.errorString());
+        return false;
+    }
+    // A key file is bytes, not text: on a terminal its texts would reach it raw, escape
+    // sequences and all, as the 128-byte records' padding would.
+    if (output.isTerminal()) {
+        report(output.name(), QStringLiteral("a key file is not written to a terminal; name a "
+                                             "file with -o, or pipe it (show prints a key)"));
+        return false;
+    }
+    if (!output.write(data) || !output.commit()) {
         if (!output.isStandardOutput()) {
             report(output.name(), output.errorString());
         }
