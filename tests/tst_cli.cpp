@@ -1622,8 +1622,9 @@ void TestCli::completionOffersValuesAndQuotedNames_data()
     const QStringList shells{QStringLiteral("bash"), QStringLiteral("fish"),
                              QStringLiteral("zsh")};
     const QStringList names{QStringLiteral("my file.txt"), QStringLiteral("my other.crk")};
-    for (const QString &shell : {QStringLiteral("bash"), QStringLiteral("fish")}) {
-        const char *s = shell == QLatin1String("bash") ? "bash: " : "fish: ";
+    for (const QString &shell :
+         {QStringLiteral("bash"), QStringLiteral("fish"), QStringLiteral("zsh")}) {
+        const QString s = shell + QStringLiteral(": ");
         QTest::newRow(qPrintable(s + QStringLiteral("show --format")))
             << shell << QStringList{QStringLiteral("show"), QStringLiteral("--format"), QString()}
             << formats;
@@ -1682,21 +1683,61 @@ void TestCli::completionOffersValuesAndQuotedNames()
                                                  "printf '%s\\n' \"${COMPREPLY[@]}\""),
                                   QStringLiteral("bash"), file} +
                           words);
-    } else {
+    } else if (shell == QLatin1String("fish")) {
         // fish's own completion of the line as typed so far.
         process.start(QStringLiteral("fish"),
                       {QStringLiteral("-c"),
                        QStringLiteral("source $argv[1]; complete -C $argv[2]"), file,
                        QStringLiteral("quillmoor-cli ") + words.join(QLatin1Char(' '))});
+    } else {
+        // zsh completes only in its line editor: an interactive zsh on a terminal of its own
+        // (zpty) is given the line and a Tab, and every match the completion adds is printed.
+        const QString functions = path(QStringLiteral("functions"));
+        QVERIFY(QDir().mkpath(functions));
+        writeAll(functions + QStringLiteral("/_quillmoor-cli"), script.out);
+        const QString probe = path(QStringLiteral("probe.zsh"));
+        writeAll(probe,
+                 "zmodload zsh/zpty\n"
+                 "zpty z zsh -f -i\n"
+                 "zpty -w z \"PROMPT=''; fpath=($1 \\$fpath); autoload -Uz compinit; "
+                 "compinit -u -D\"\n"
+                 "zpty -w z 'compadd() { local -a m; builtin compadd -O m \"$@\"; "
+                 "print -rl -- ${m/#/MATCH:}; builtin compadd \"$@\" }'\n"
+                 "zpty -w z 'print READY'\n"
+                 "zpty -r z line '*READY*'\n"
+                 "zpty -w -n z \"$2\"$'\\t'\n"
+                 "zpty -w -n z $'\\C-u'\"print DONE\"$'\\n'\n"
+                 "out=''\n"
+                 "while zpty -r z line; do out+=$line; [[ $out == *DONE*DONE* ]] && break; done\n"
+                 "for l in ${(f)out//$'\\r'/}; do\n"
+                 "    [[ $l == *MATCH:* ]] && print -r -- MATCH:${${l#*MATCH:}%%[[:cntrl:]]*}\n"
+                 "done\n"
+                 "zpty -d z\n"
+                 "print PROBED\n");
+        process.start(QStringLiteral("zsh"),
+                      {QStringLiteral("-f"), probe, functions,
+                       QStringLiteral("quillmoor-cli ") + words.join(QLatin1Char(' '))});
     }
-    QVERIFY(process.waitForFinished(10000));
-    QStringList lines;
-    for (const QString &line :
-         QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+    QVERIFY(process.waitForFinished(20000));
+    QCOMPARE(process.exitCode(), 0);
+    const QString output = QString::fromUtf8(process.readAllStandardOutput());
+    // The probe went through to its end, so that nothing offered means nothing was.
+    QVERIFY(shell != QLatin1String("zsh") || output.endsWith(QLatin1String("PROBED\n")));
+    QSet<QString> seen;
+    for (QString line : output.split(QLatin1Char('\n'))) {
+        line = line.section(QLatin1Char('\t'), 0, 0); // fish adds the description
+        if (shell == QLatin1String("zsh")) {
+            // zsh adds a name both as it is and as it will be typed, its space escaped.
+            if (!line.startsWith(QLatin1String("MATCH:"))) {
+                continue;
+            }
+            line = line.mid(6).remove(QLatin1Char('\\'));
+        }
         if (!line.isEmpty()) {
-            lines << line.section(QLatin1Char('\t'), 0, 0); // fish adds the description
+            seen << line;
         }
     }
+    QStringList lines(seen.begin(), seen.end());
     lines.sort();
     QCOMPARE(lines, offered);
 }
