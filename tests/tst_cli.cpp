@@ -1366,8 +1366,8 @@ void TestCli::controlCharactersAreShownVisibly()
 void TestCli::terminalsGetVisibleTextPipesTheData_data()
 {
     // Each row runs once with standard output on a terminal and once into a pipe. "@KEY@" is a
-    // key whose cell 0 retitles a terminal, whose cell 1 holds DEL, a C1 control and a soft
-    // hyphen, and whose column legend 2 is ESC, the only way to write "§".
+    // key whose cell 0 retitles a terminal, whose cell 1 holds DEL, a C1 control, a soft
+    // hyphen and a no-break space, and whose column legend 2 is ESC, the only way to write "§".
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<QStringList>("shown");   // what the terminal shows, among the rest
@@ -1377,15 +1377,15 @@ void TestCli::terminalsGetVisibleTextPipesTheData_data()
     const QStringList escape{QStringLiteral("\u241b]0;owned\u2407")};
     QTest::newRow("show as a table")
         << show + QStringList{QStringLiteral("text"), QStringLiteral("@KEY@")} << QByteArray()
-        << escape + QStringList{QStringLiteral("\u2421\\x9d<U+00AD>")} << QByteArray() << false;
+        << escape + QStringList{QStringLiteral("\u2421\\x9d<U+00AD><U+00A0>")} << QByteArray() << false;
     QTest::newRow("show as csv")
         << show + QStringList{QStringLiteral("csv"), QStringLiteral("@KEY@")} << QByteArray()
-        << escape + QStringList{QStringLiteral("\u2421\\x9d<U+00AD>")}
-        << QByteArray("\x1b]0;owned\x07,\x7f\xc2\x9d\xc2\xad,") << true;
+        << escape + QStringList{QStringLiteral("\u2421\\x9d<U+00AD><U+00A0>")}
+        << QByteArray("\x1b]0;owned\x07,\x7f\xc2\x9d\xc2\xad\xc2\xa0,") << true;
     QTest::newRow("show as json")
         << show + QStringList{QStringLiteral("json"), QStringLiteral("@KEY@")} << QByteArray()
         << QStringList{QStringLiteral("\"\\u001b]0;owned\\u0007\""),
-                       QStringLiteral("\"\\u007f\\u009d\\u00ad\"")}
+                       QStringLiteral("\"\\u007f\\u009d\\u00ad\\u00a0\"")}
         << QByteArray() << true;
     QTest::newRow("decipher") << QStringList{QStringLiteral("decipher"), QStringLiteral("-k"),
                                              QStringLiteral("@KEY@")}
@@ -1422,7 +1422,7 @@ void TestCli::terminalsGetVisibleTextPipesTheData()
     QFETCH(bool, importable);
     KeySnapshot key = defaultKey();
     key.setCell(0, QStringLiteral("\x1b]0;owned\x07"));
-    key.setCell(1, QStringLiteral("\x7f\u009d\u00ad"));
+    key.setCell(1, QStringLiteral("\x7f\u009d\u00ad\u00a0"));
     key.setColumn(2, QStringLiteral("\x1b"));
     key.setCell(2, QStringLiteral("\u00a7"));
     const QString keyFile = writeKey(QStringLiteral("evil.crk"), key);

@@ -121,7 +121,7 @@ namespace {
 
 // A character that a terminal would obey, or that shows as nothing or as a break: it is never
 // written as it stands.
-bool hiddenCharacter(char32_t ch)
+bool hiddenCharacter(char32_t ch, Layout layout = Layout::Shown)
 {
     if (ch < 0x20 || (ch >= 0x7F && ch < 0xA0)) {
         return true;
@@ -132,6 +132,10 @@ bool hiddenCharacter(char32_t ch)
     case QChar::Separator_Line:
     case QChar::Separator_Paragraph:
         return true;
+    case QChar::Separator_Space:
+        // A no-break or a wide space would pass for the space; in a text of its own it is the
+        // text's.
+        return ch != U' ' && layout == Layout::Shown;
     default:
         return false;
     }
@@ -178,7 +182,7 @@ QString visibleControls(const QString &text, Layout layout)
     qsizetype at = 0;
     forEachCodePoint(text, [&](char32_t ch, QStringView units) {
         at += units.size();
-        const bool shown = !hiddenCharacter(ch) && (!combiningMark(ch) || markMayJoin);
+        const bool shown = !hiddenCharacter(ch, layout) && (!combiningMark(ch) || markMayJoin);
         // A CR right before its LF ends a line as the LF does.
         const bool lineEnd = ch == U'\n' || (ch == U'\r' && at < text.size() &&
                                               text.at(at) == QLatin1Char('\n'));

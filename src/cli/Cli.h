@@ -49,11 +49,12 @@ int finish(int code);
 // `text` as it may be shown on a terminal, so that a key file, an input or a file name can
 // neither send the terminal escape sequences nor pass for another text: C0 controls and DEL as
 // their Unicode pictures (U+2400 to U+2421), C1 controls as "\x80" and the like; format
-// characters (bidi controls, zero-width characters, the soft hyphen), the line and paragraph
-// separators, lone surrogates and a combining mark that follows no letter or digit as "<U+202E>"
-// and the like. Every message and every text meant for a person's eyes goes through here. With
-// Layout::Kept, line breaks (LF, CR LF) and tabs stay as they are, for texts whose lines are
-// their own.
+// characters (bidi controls, zero-width characters, the soft hyphen), spaces other than the
+// space itself (such as the no-break space), the line and paragraph separators, lone surrogates
+// and a combining mark that follows no letter or digit as "<U+202E>" and the like. Every message
+// and every text meant for a person's eyes goes through here. With Layout::Kept, line breaks
+// (LF, CR LF), tabs and spaces of every width stay as they are, for texts whose lines are their
+// own.
 enum class Layout { Shown, Kept };
 QString visibleControls(const QString &text, Layout layout = Layout::Shown);
 // `json` (as Qt writes it) with every character that visibleControls() would not show as it
