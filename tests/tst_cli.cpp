@@ -172,7 +172,7 @@ Run onTerminal(const QStringList &arguments, const QByteArray &input = QByteArra
     if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
         return {};
     }
-    termios mode {};
+    termios mode{};
     ::tcgetattr(slave, &mode);
     ::cfmakeraw(&mode);
     ::tcsetattr(slave, TCSANOW, &mode);
@@ -1370,27 +1370,32 @@ void TestCli::terminalsGetVisibleTextPipesTheData_data()
     // hyphen and a no-break space, and whose column legend 2 is ESC, the only way to write "§".
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QByteArray>("input");
-    QTest::addColumn<QStringList>("shown");   // what the terminal shows, among the rest
-    QTest::addColumn<QByteArray>("piped");    // what the pipe holds; empty: what the terminal shows
-    QTest::addColumn<bool>("importable");     // import reads the pipe's text back to the key
+    QTest::addColumn<QStringList>("shown"); // what the terminal shows, among the rest
+    QTest::addColumn<QByteArray>("piped");  // what the pipe holds; empty: what the terminal shows
+    QTest::addColumn<bool>("importable");   // import reads the pipe's text back to the key
     const QStringList show{QStringLiteral("show"), QStringLiteral("--format")};
     const QStringList escape{QStringLiteral("\u241b]0;owned\u2407")};
     QTest::newRow("show as a table")
         << show + QStringList{QStringLiteral("text"), QStringLiteral("@KEY@")} << QByteArray()
-        << escape + QStringList{QStringLiteral("\u2421\\x9d<U+00AD><U+00A0>")} << QByteArray() << false;
-    QTest::newRow("show as csv")
-        << show + QStringList{QStringLiteral("csv"), QStringLiteral("@KEY@")} << QByteArray()
-        << escape + QStringList{QStringLiteral("\u2421\\x9d<U+00AD><U+00A0>")}
-        << QByteArray("\x1b]0;owned\x07,\x7f\xc2\x9d\xc2\xad\xc2\xa0,") << true;
-    QTest::newRow("show as json")
-        << show + QStringList{QStringLiteral("json"), QStringLiteral("@KEY@")} << QByteArray()
-        << QStringList{QStringLiteral("\"\\u001b]0;owned\\u0007\""),
-                       QStringLiteral("\"\\u007f\\u009d\\u00ad\\u00a0\"")}
-        << QByteArray() << true;
+        << escape + QStringList{QStringLiteral("\u2421\\x9d<U+00AD><U+00A0>")} << QByteArray()
+        << false;
+    QTest::newRow("show as csv") << show +
+                                        QStringList{QStringLiteral("csv"), QStringLiteral("@KEY@")}
+                                 << QByteArray()
+                                 << escape +
+                                        QStringList{QStringLiteral("\u2421\\x9d<U+00AD><U+00A0>")}
+                                 << QByteArray("\x1b]0;owned\x07,\x7f\xc2\x9d\xc2\xad\xc2\xa0,")
+                                 << true;
+    QTest::newRow("show as json") << show + QStringList{QStringLiteral("json"),
+                                                        QStringLiteral("@KEY@")}
+                                  << QByteArray()
+                                  << QStringList{QStringLiteral("\"\\u001b]0;owned\\u0007\""),
+                                                 QStringLiteral("\"\\u007f\\u009d\\u00ad\\u00a0\"")}
+                                  << QByteArray() << true;
     QTest::newRow("decipher") << QStringList{QStringLiteral("decipher"), QStringLiteral("-k"),
                                              QStringLiteral("@KEY@")}
-                              << QByteArray("@PAIR0@") << escape
-                              << QByteArray("\x1b]0;owned\x07") << false;
+                              << QByteArray("@PAIR0@") << escape << QByteArray("\x1b]0;owned\x07")
+                              << false;
     QTest::newRow("encipher") << QStringList{QStringLiteral("encipher"), QStringLiteral("-k"),
                                              QStringLiteral("@KEY@")}
                               << QByteArray("\xc2\xa7") << QStringList{QStringLiteral("\u241b")}
@@ -1446,7 +1451,8 @@ void TestCli::terminalsGetVisibleTextPipesTheData()
     }
     if (importable) {
         const QString copy = path(QStringLiteral("copy.crk"));
-        const QString text = path(arguments.contains(QStringLiteral("csv")) ? "key.csv" : "key.json");
+        const QString text =
+            path(arguments.contains(QStringLiteral("csv")) ? "key.csv" : "key.json");
         writeAll(text, pipe.out);
         QCOMPARE(cli({QStringLiteral("import"), text, QStringLiteral("-o"), copy}).code, 0);
         QVERIFY(sameKey(readKey(copy), key));
@@ -1464,28 +1470,32 @@ void TestCli::checkFindsLegendsTheDecoderCannotRead_data()
     QTest::addColumn<QByteArray>("expected");
     QTest::addColumn<QStringList>("breaks");
     QTest::newRow("a carriage return")
-        << 2 << -1 << "\r" << ""
+        << 2 << -1 << "\r"
+        << ""
         << QByteArray("X- 3 (\xe2\x90\x8d) holds a carriage return, which every input reads as "
                       "a line break, so it never matches\n")
         << QStringList{QString()};
     QTest::newRow("a line feed, under --lines")
-        << -1 << 4 << "\n" << ""
+        << -1 << 4 << "\n"
+        << ""
         << QByteArray("Y- 5 (\xe2\x90\x8a) holds a line feed, which --lines takes as the end "
                       "of a line\n")
         << QStringList{QStringLiteral("--lines")};
     QTest::newRow("a carriage return in a longer legend")
-        << 0 << -1 << "C\r" << ""
+        << 0 << -1 << "C\r"
+        << ""
         << QByteArray("X- 1 (C\xe2\x90\x8d) holds 2 characters; a legend box needs exactly one\n"
                       "X- 1 (C\xe2\x90\x8d) holds a carriage return, which every input reads as "
                       "a line break, so it never matches\n")
         << QStringList();
     QTest::newRow("every legend empty")
-        << -2 << -2 << "" << ""
-        << QByteArray("every legend box is empty; a legend box needs exactly one character\n")
+        << -2 << -2 << ""
+        << "" << QByteArray("every legend box is empty; a legend box needs exactly one character\n")
         << QStringList();
     QTest::newRow("a device of zeros")
-        << -1 << -1 << "" << "/dev/zero"
-        << QByteArray("every box of the key is empty, legends and cells alike\n") << QStringList();
+        << -1 << -1 << ""
+        << "/dev/zero" << QByteArray("every box of the key is empty, legends and cells alike\n")
+        << QStringList();
 }
 
 void TestCli::checkFindsLegendsTheDecoderCannotRead()
@@ -1510,8 +1520,8 @@ void TestCli::checkFindsLegendsTheDecoderCannotRead()
     QCOMPARE(check.out, expected);
     QCOMPARE(check.code, 1);
     // Such a key is not rated: its own ciphertext would fail the attacks.
-    const Run strength = cli({QStringLiteral("strength"), QStringLiteral("--trials"),
-                              QStringLiteral("1"), keyFile});
+    const Run strength =
+        cli({QStringLiteral("strength"), QStringLiteral("--trials"), QStringLiteral("1"), keyFile});
     QCOMPARE(strength.code, 2);
     QVERIFY2(strength.err.contains("the key cannot decipher what it enciphers"),
              strength.err.constData());
@@ -1528,8 +1538,7 @@ void TestCli::checkFindsLegendsTheDecoderCannotRead()
         plain = plain.repeated(4);
         QStringList extra = options.isEmpty() ? QStringList() : QStringList{options};
         const Run cipher = cli(QStringList{QStringLiteral("encipher"), QStringLiteral("-k"),
-                                           keyFile, QStringLiteral("--seed"),
-                                           QStringLiteral("3")} +
+                                           keyFile, QStringLiteral("--seed"), QStringLiteral("3")} +
                                    extra,
                                plain.toUtf8());
         QCOMPARE(cipher.code, 0);
@@ -1567,7 +1576,7 @@ void TestCli::linesAreWrittenAsTheyComplete()
     int slave = -1;
     if (terminal) {
         QVERIFY(::openpty(&master, &slave, nullptr, nullptr, nullptr) == 0);
-        termios mode {};
+        termios mode{};
         ::tcgetattr(slave, &mode);
         ::cfmakeraw(&mode);
         ::tcsetattr(slave, TCSANOW, &mode);
@@ -1619,8 +1628,7 @@ void TestCli::completionOffersValuesAndQuotedNames_data()
     QTest::addColumn<QStringList>("offered");
     const QStringList formats{QStringLiteral("csv"), QStringLiteral("json"),
                               QStringLiteral("text")};
-    const QStringList shells{QStringLiteral("bash"), QStringLiteral("fish"),
-                             QStringLiteral("zsh")};
+    const QStringList shells{QStringLiteral("bash"), QStringLiteral("fish"), QStringLiteral("zsh")};
     const QStringList names{QStringLiteral("my file.txt"), QStringLiteral("my other.crk")};
     for (const QString &shell :
          {QStringLiteral("bash"), QStringLiteral("fish"), QStringLiteral("zsh")}) {
@@ -1641,8 +1649,8 @@ void TestCli::completionOffersValuesAndQuotedNames_data()
         QTest::newRow(qPrintable(s + QStringLiteral("names with a space")))
             << shell << QStringList{QStringLiteral("decipher"), QStringLiteral("my")} << names;
         QTest::newRow(qPrintable(s + QStringLiteral("a key's name")))
-            << shell << QStringList{QStringLiteral("decipher"), QStringLiteral("-k"),
-                                    QStringLiteral("my")}
+            << shell
+            << QStringList{QStringLiteral("decipher"), QStringLiteral("-k"), QStringLiteral("my")}
             << names;
         QTest::newRow(qPrintable(s + QStringLiteral("a number")))
             << shell << QStringList{QStringLiteral("solve"), QStringLiteral("--threads"), QString()}

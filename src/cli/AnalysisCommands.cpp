@@ -88,7 +88,8 @@ bool readPairText(const QString &path, int least, PairText &pairs)
         const QString found = pairs.pairCount() == 1
                                   ? QStringLiteral("1 pair is")
                                   : QStringLiteral("%1 pairs are").arg(pairs.pairCount());
-        report(name, QStringLiteral("%1 too few to solve; it takes at least %2").arg(found).arg(least));
+        report(name,
+               QStringLiteral("%1 too few to solve; it takes at least %2").arg(found).arg(least));
         return false;
     }
     return true;
@@ -264,9 +265,8 @@ int analyzeCommand(const QStringList &arguments)
     out += QStringLiteral("Index of coincidence: %1\n").arg(number(stats.ioc, 4));
     out += QStringLiteral("Entropy:              %1 bits\n").arg(number(stats.entropy, 3));
     if (stats.legends.possible) {
-        out +=
-            QStringLiteral("Legends:              %1 | %2\n")
-                .arg(eachVisible(stats.legends.first), eachVisible(stats.legends.second));
+        out += QStringLiteral("Legends:              %1 | %2\n")
+                   .arg(eachVisible(stats.legends.first), eachVisible(stats.legends.second));
     } else {
         out += QStringLiteral("Legends:              none (some pair joins two characters that "
                               "must share a legend)\n");

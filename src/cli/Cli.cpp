@@ -156,8 +156,7 @@ bool carriesMarks(char32_t ch)
 }
 
 // Walks `text` by code points, a lone surrogate being one.
-template <typename Visit>
-void forEachCodePoint(const QString &text, Visit visit)
+template <typename Visit> void forEachCodePoint(const QString &text, Visit visit)
 {
     const qsizetype size = text.size();
     for (qsizetype i = 0; i < size;) {
@@ -184,8 +183,8 @@ QString visibleControls(const QString &text, Layout layout)
         at += units.size();
         const bool shown = !hiddenCharacter(ch, layout) && (!combiningMark(ch) || markMayJoin);
         // A CR right before its LF ends a line as the LF does.
-        const bool lineEnd = ch == U'\n' || (ch == U'\r' && at < text.size() &&
-                                              text.at(at) == QLatin1Char('\n'));
+        const bool lineEnd =
+            ch == U'\n' || (ch == U'\r' && at < text.size() && text.at(at) == QLatin1Char('\n'));
         if (shown || (layout == Layout::Kept && (lineEnd || ch == U'\t'))) {
             out += units;
             markMayJoin = shown && carriesMarks(ch);
@@ -231,8 +230,8 @@ void report(const QString &reason)
 {
     // One line, whatever the reason holds, and nothing a terminal would obey: a line feed in a
     // name or a key shows as one.
-    writeError((QStringLiteral("quillmoor-cli: ") + visibleControls(reason) + QLatin1Char('\n'))
-                   .toUtf8());
+    writeError(
+        (QStringLiteral("quillmoor-cli: ") + visibleControls(reason) + QLatin1Char('\n')).toUtf8());
 }
 
 int usageError(const QString &command, const QString &reason)
@@ -265,8 +264,8 @@ std::optional<int> parseCommand(QCommandLineParser &parser, const QString &comma
     parser.addOption(help);
     if (!parser.parse(arguments)) {
         // Qt gives a line for each fault it found.
-        return usageError(command, parser.errorText().trimmed().replace(QLatin1Char('\n'),
-                                                                         QLatin1Char(' ')));
+        return usageError(
+            command, parser.errorText().trimmed().replace(QLatin1Char('\n'), QLatin1Char(' ')));
     }
     if (parser.isSet(help)) {
         // Qt names the program by the path it was started with; the usage line names the

@@ -16,8 +16,7 @@ namespace {
 // file; any other (N, S) is neither, and nothing is offered for it.
 QStringList choicesOf(const QString &valueName)
 {
-    return valueName.contains(QLatin1Char('|')) ? valueName.split(QLatin1Char('|'))
-                                                : QStringList();
+    return valueName.contains(QLatin1Char('|')) ? valueName.split(QLatin1Char('|')) : QStringList();
 }
 
 bool namesFile(const QString &valueName)
@@ -225,8 +224,8 @@ QString zshScript(const std::vector<CommandSpec> &specs)
                 // A number: nothing to offer but its name.
                 value = QStringLiteral(":%1: ").arg(option.valueName);
             }
-            const QString tail = QLatin1Char('[') + zshDescription(option.description) +
-                                 QLatin1Char(']') + value;
+            const QString tail =
+                QLatin1Char('[') + zshDescription(option.description) + QLatin1Char(']') + value;
             cases += QStringLiteral(" \\\n            ") +
                      shellQuoted(QStringLiteral("--") + option.longName + tail);
             if (!option.shortName.isEmpty()) {
@@ -295,8 +294,8 @@ QString fishScript(const std::vector<CommandSpec> &specs)
             }
             out += QStringLiteral(" -l ") + option.longName;
             if (!option.choices().isEmpty()) {
-                out += QStringLiteral(" -x -a ") +
-                       fishQuoted(option.choices().join(QLatin1Char(' ')));
+                out +=
+                    QStringLiteral(" -x -a ") + fishQuoted(option.choices().join(QLatin1Char(' ')));
             } else if (option.takesFile()) {
                 out += QStringLiteral(" -r -F");
             } else if (option.takesValue()) {
