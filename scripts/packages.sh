@@ -3,8 +3,9 @@
 BUILD_PACKAGES=(build-essential cmake ninja-build qt6-base-dev libgl-dev libvulkan-dev libxcb1-dev
                 fonts-dejavu-core fonts-liberation libbenchmark-dev librsvg2-bin
                 # The tests freeze the clock with libfaketime; bindfs gives them a FUSE mount, which
-                # has no O_TMPFILE, for the command line's temporary files.
-                libfaketime bindfs)
+                # has no O_TMPFILE, for the command line's temporary files; zsh and fish run the
+                # completions of those shells.
+                libfaketime bindfs zsh fish)
 # dpkg-buildpackage and dpkg-checkbuilddeps, for scripts/package.sh.
 PACKAGE_PACKAGES=(dpkg-dev)
 # What scripts/check-package.sh runs: lintian (which formats the manual pages with man-db's man),

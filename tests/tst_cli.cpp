@@ -15,10 +15,15 @@
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
 
 #include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -158,6 +163,71 @@ QString enciphered(const QString &text, const KeyGrid &key, quint64 seed)
     return encipher(text, key, random);
 }
 
+// A run whose standard output is a terminal, as when a person reads it: a pseudo-terminal in raw
+// mode, so that what arrives is what the program wrote. Standard input and error are pipes.
+Run onTerminal(const QStringList &arguments, const QByteArray &input = QByteArray())
+{
+    int master = -1;
+    int slave = -1;
+    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+        return {};
+    }
+    termios mode{};
+    ::tcgetattr(slave, &mode);
+    ::cfmakeraw(&mode);
+    ::tcsetattr(slave, TCSANOW, &mode);
+    // The input comes from a file: the loop below gives QProcess no chance to write a pipe.
+    QTemporaryFile inputFile;
+    if (!inputFile.open() || inputFile.write(input) != input.size() || !inputFile.flush()) {
+        return {};
+    }
+    QProcess process;
+    process.setProcessEnvironment(environment(Clock::Running));
+    process.setStandardInputFile(inputFile.fileName());
+    process.setChildProcessModifier([slave] { ::dup2(slave, STDOUT_FILENO); });
+    process.start(QStringLiteral(QUILLMOOR_CLI), arguments);
+    ::close(slave);
+    Run result;
+    if (!process.waitForStarted()) {
+        ::close(master);
+        return result;
+    }
+    // Read until the last writer has gone (EIO), so that a long output never fills the terminal.
+    for (;;) {
+        pollfd ready{master, POLLIN, 0};
+        if (::poll(&ready, 1, 60000) <= 0) {
+            break;
+        }
+        char block[4096];
+        const ssize_t n = ::read(master, block, sizeof(block));
+        if (n <= 0) {
+            break;
+        }
+        result.out.append(block, n);
+    }
+    ::close(master);
+    process.waitForFinished(60000);
+    result.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.err = process.readAllStandardError();
+    return result;
+}
+
+// The first character of `text` that a terminal would obey or hide, as "U+001B"; empty when
+// there is none. Line feeds are layout.
+QString rawControl(const QByteArray &text)
+{
+    const QString decoded = QString::fromUtf8(text);
+    for (QChar ch : decoded) {
+        const QChar::Category category = ch.category();
+        if ((ch != QLatin1Char('\n') && category == QChar::Other_Control) ||
+            category == QChar::Other_Format || category == QChar::Separator_Line ||
+            category == QChar::Separator_Paragraph) {
+            return QStringLiteral("U+%1").arg(ch.unicode(), 4, 16, QLatin1Char('0'));
+        }
+    }
+    return QString();
+}
+
 } // namespace
 
 class TestCli : public QObject
@@ -198,6 +268,18 @@ private slots:
     void unheldCharactersAreTold_data();
     void unheldCharactersAreTold();
     void controlCharactersAreShownVisibly();
+    void terminalsGetVisibleTextPipesTheData_data();
+    void terminalsGetVisibleTextPipesTheData();
+    void checkFindsLegendsTheDecoderCannotRead_data();
+    void checkFindsLegendsTheDecoderCannotRead();
+    void linesAreWrittenAsTheyComplete_data();
+    void linesAreWrittenAsTheyComplete();
+    void completionOffersValuesAndQuotedNames_data();
+    void completionOffersValuesAndQuotedNames();
+    void messagesSayWhatTheyMean_data();
+    void messagesSayWhatTheyMean();
+    void keyFilesAreNotWrittenToATerminal_data();
+    void keyFilesAreNotWrittenToATerminal();
     void parallelKeygenHasOneWinner();
     void signalCancelsTheWrite_data();
     void signalCancelsTheWrite();
@@ -1281,6 +1363,474 @@ void TestCli::controlCharactersAreShownVisibly()
                                                 (ch.unicode() < 0x80 || ch.unicode() >= 0xa0)));
         }
     }
+}
+
+void TestCli::terminalsGetVisibleTextPipesTheData_data()
+{
+    // Each row runs once with standard output on a terminal and once into a pipe. "@KEY@" is a
+    // key whose cell 0 retitles a terminal, whose cell 1 holds DEL, a C1 control, a soft
+    // hyphen and a no-break space, and whose column legend 2 is ESC, the only way to write "§".
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QStringList>("shown"); // what the terminal shows, among the rest
+    QTest::addColumn<QByteArray>("piped");  // what the pipe holds; empty: what the terminal shows
+    QTest::addColumn<bool>("importable");   // import reads the pipe's text back to the key
+    const QStringList show{QStringLiteral("show"), QStringLiteral("--format")};
+    const QStringList escape{QStringLiteral("\u241b]0;owned\u2407")};
+    QTest::newRow("show as a table")
+        << show + QStringList{QStringLiteral("text"), QStringLiteral("@KEY@")} << QByteArray()
+        << escape + QStringList{QStringLiteral("\u2421\\x9d<U+00AD><U+00A0>")} << QByteArray()
+        << false;
+    QTest::newRow("show as csv") << show +
+                                        QStringList{QStringLiteral("csv"), QStringLiteral("@KEY@")}
+                                 << QByteArray()
+                                 << escape +
+                                        QStringList{QStringLiteral("\u2421\\x9d<U+00AD><U+00A0>")}
+                                 << QByteArray("\x1b]0;owned\x07,\x7f\xc2\x9d\xc2\xad\xc2\xa0,")
+                                 << true;
+    QTest::newRow("show as json") << show + QStringList{QStringLiteral("json"),
+                                                        QStringLiteral("@KEY@")}
+                                  << QByteArray()
+                                  << QStringList{QStringLiteral("\"\\u001b]0;owned\\u0007\""),
+                                                 QStringLiteral("\"\\u007f\\u009d\\u00ad\\u00a0\"")}
+                                  << QByteArray() << true;
+    QTest::newRow("decipher") << QStringList{QStringLiteral("decipher"), QStringLiteral("-k"),
+                                             QStringLiteral("@KEY@")}
+                              << QByteArray("@PAIR0@") << escape << QByteArray("\x1b]0;owned\x07")
+                              << false;
+    QTest::newRow("encipher") << QStringList{QStringLiteral("encipher"), QStringLiteral("-k"),
+                                             QStringLiteral("@KEY@")}
+                              << QByteArray("\xc2\xa7") << QStringList{QStringLiteral("\u241b")}
+                              << QByteArray("\x1b") << false;
+    // A ciphertext's own characters: a bidi override, a zero-width space, a line separator
+    // and a combining mark that would join the character before it.
+    QTest::newRow("analyze")
+        << QStringList{QStringLiteral("analyze")}
+        << QByteArray("a\xe2\x80\xae b\xe2\x80\x8b c\xe2\x80\xa8 d\xcc\x81 e\x1b")
+        << QStringList{QStringLiteral("  a<U+202E> 1\n"), QStringLiteral("  b<U+200B> 1\n"),
+                       QStringLiteral("  c<U+2028> 1\n"), QStringLiteral("  d<U+0301> 1\n"),
+                       QStringLiteral("  \u241be 1\n")}
+        << QByteArray() << false;
+    QTest::newRow("analyze as json")
+        << QStringList{QStringLiteral("analyze"), QStringLiteral("--format"),
+                       QStringLiteral("json")}
+        << QByteArray("a\xe2\x80\xae b\xe2\x80\x8b c\xe2\x80\xa8 d\xcc\x81")
+        << QStringList{QStringLiteral("\"a\\u202e\": 1"), QStringLiteral("\"b\\u200b\": 1"),
+                       QStringLiteral("\"c\\u2028\": 1"), QStringLiteral("\"d\\u0301\": 1")}
+        << QByteArray() << false;
+}
+
+void TestCli::terminalsGetVisibleTextPipesTheData()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, input);
+    QFETCH(QStringList, shown);
+    QFETCH(QByteArray, piped);
+    QFETCH(bool, importable);
+    KeySnapshot key = defaultKey();
+    key.setCell(0, QStringLiteral("\x1b]0;owned\x07"));
+    key.setCell(1, QStringLiteral("\x7f\u009d\u00ad\u00a0"));
+    key.setColumn(2, QStringLiteral("\x1b"));
+    key.setCell(2, QStringLiteral("\u00a7"));
+    const QString keyFile = writeKey(QStringLiteral("evil.crk"), key);
+    arguments.replaceInStrings(QStringLiteral("@KEY@"), keyFile);
+    input.replace("@PAIR0@", (key.column(0) + key.row(0)).toUtf8());
+
+    const Run terminal = onTerminal(arguments, input);
+    QCOMPARE(terminal.code, 0);
+    QVERIFY2(rawControl(terminal.out).isEmpty(), terminal.out.constData());
+    const QString seen = QString::fromUtf8(terminal.out);
+    for (const QString &text : shown) {
+        QVERIFY2(seen.contains(text), qPrintable(seen));
+    }
+
+    const Run pipe = cli(arguments, input);
+    QCOMPARE(pipe.code, 0);
+    if (piped.isEmpty()) {
+        QCOMPARE(pipe.out, terminal.out);
+    } else {
+        QVERIFY2(pipe.out.contains(piped), pipe.out.constData());
+    }
+    if (importable) {
+        const QString copy = path(QStringLiteral("copy.crk"));
+        const QString text =
+            path(arguments.contains(QStringLiteral("csv")) ? "key.csv" : "key.json");
+        writeAll(text, pipe.out);
+        QCOMPARE(cli({QStringLiteral("import"), text, QStringLiteral("-o"), copy}).code, 0);
+        QVERIFY(sameKey(readKey(copy), key));
+    }
+}
+
+void TestCli::checkFindsLegendsTheDecoderCannotRead_data()
+{
+    // A change to the built-in key, what check prints for it, and the decipher options under
+    // which the key loses what it enciphers (empty: none tried).
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("file"); // read instead of the key, when given
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<QStringList>("breaks");
+    QTest::newRow("a carriage return")
+        << 2 << -1 << "\r"
+        << ""
+        << QByteArray("X- 3 (\xe2\x90\x8d) holds a carriage return, which every input reads as "
+                      "a line break, so it never matches\n")
+        << QStringList{QString()};
+    QTest::newRow("a line feed, under --lines")
+        << -1 << 4 << "\n"
+        << ""
+        << QByteArray("Y- 5 (\xe2\x90\x8a) holds a line feed, which --lines takes as the end "
+                      "of a line\n")
+        << QStringList{QStringLiteral("--lines")};
+    QTest::newRow("a carriage return in a longer legend")
+        << 0 << -1 << "C\r"
+        << ""
+        << QByteArray("X- 1 (C\xe2\x90\x8d) holds 2 characters; a legend box needs exactly one\n"
+                      "X- 1 (C\xe2\x90\x8d) holds a carriage return, which every input reads as "
+                      "a line break, so it never matches\n")
+        << QStringList();
+    QTest::newRow("every legend empty")
+        << -2 << -2 << ""
+        << "" << QByteArray("every legend box is empty; a legend box needs exactly one character\n")
+        << QStringList();
+    QTest::newRow("a device of zeros")
+        << -1 << -1 << ""
+        << "/dev/zero" << QByteArray("every box of the key is empty, legends and cells alike\n")
+        << QStringList();
+}
+
+void TestCli::checkFindsLegendsTheDecoderCannotRead()
+{
+    QFETCH(int, column);
+    QFETCH(int, row);
+    QFETCH(QString, text);
+    QFETCH(QString, file);
+    QFETCH(QByteArray, expected);
+    QFETCH(QStringList, breaks);
+    KeySnapshot key = defaultKey();
+    for (int k = 0; k < KeyGrid::kSide; ++k) {
+        if (column == k || column == -2) {
+            key.setColumn(k, text);
+        }
+        if (row == k || row == -2) {
+            key.setRow(k, text);
+        }
+    }
+    const QString keyFile = file.isEmpty() ? writeKey(QStringLiteral("k.crk"), key) : file;
+    const Run check = cli({QStringLiteral("check"), keyFile});
+    QCOMPARE(check.out, expected);
+    QCOMPARE(check.code, 1);
+    // Such a key is not rated: its own ciphertext would fail the attacks.
+    const Run strength =
+        cli({QStringLiteral("strength"), QStringLiteral("--trials"), QStringLiteral("1"), keyFile});
+    QCOMPARE(strength.code, 2);
+    QVERIFY2(strength.err.contains("the key cannot decipher what it enciphers"),
+             strength.err.constData());
+    QVERIFY2(strength.err.contains(expected.left(expected.indexOf('\n'))),
+             strength.err.constData());
+    // And what check says is so: every cell of the broken legend's column or row, enciphered
+    // and deciphered under those options, does not come back.
+    for (const QString &options : breaks) {
+        QString plain;
+        for (int i = 0; i < KeyGrid::kSide; ++i) {
+            plain += column >= 0 ? key.cell(column + i * KeyGrid::kSide)
+                                 : key.cell(i + row * KeyGrid::kSide);
+        }
+        plain = plain.repeated(4);
+        QStringList extra = options.isEmpty() ? QStringList() : QStringList{options};
+        const Run cipher = cli(QStringList{QStringLiteral("encipher"), QStringLiteral("-k"),
+                                           keyFile, QStringLiteral("--seed"), QStringLiteral("3")} +
+                                   extra,
+                               plain.toUtf8());
+        QCOMPARE(cipher.code, 0);
+        const Run back =
+            cli(QStringList{QStringLiteral("decipher"), QStringLiteral("-k"), keyFile} + extra,
+                cipher.out);
+        QVERIFY(QString::fromUtf8(back.out) != plain);
+    }
+}
+
+void TestCli::linesAreWrittenAsTheyComplete_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("terminal");
+    QTest::newRow("encipher to a pipe") << "encipher" << false;
+    QTest::newRow("decipher to a pipe") << "decipher" << false;
+    QTest::newRow("encipher to a terminal") << "encipher" << true;
+    QTest::newRow("decipher to a terminal") << "decipher" << true;
+}
+
+void TestCli::linesAreWrittenAsTheyComplete()
+{
+    QFETCH(QString, command);
+    QFETCH(bool, terminal);
+    const bool encipher = command == QLatin1String("encipher");
+    // The first line's result is there while the input is still open: the program has not
+    // waited for more of it.
+    const QString line = encipher ? QStringLiteral("tea") : QStringLiteral("CR");
+    const QByteArray first =
+        (encipher ? enciphered(line, defaultKey(), 5) : decipher(line, defaultKey())).toUtf8() +
+        "\n";
+    QProcess process;
+    process.setProcessEnvironment(environment(Clock::Running));
+    int master = -1;
+    int slave = -1;
+    if (terminal) {
+        QVERIFY(::openpty(&master, &slave, nullptr, nullptr, nullptr) == 0);
+        termios mode{};
+        ::tcgetattr(slave, &mode);
+        ::cfmakeraw(&mode);
+        ::tcsetattr(slave, TCSANOW, &mode);
+        process.setChildProcessModifier([slave] { ::dup2(slave, STDOUT_FILENO); });
+    }
+    QStringList arguments{command, QStringLiteral("--lines"), QStringLiteral("--quiet")};
+    if (encipher) {
+        arguments << QStringLiteral("--seed") << QStringLiteral("5");
+    }
+    process.start(QStringLiteral(QUILLMOOR_CLI), arguments);
+    if (terminal) {
+        ::close(slave);
+    }
+    QVERIFY(process.waitForStarted());
+    process.write((line + QLatin1Char('\n')).toUtf8());
+    QVERIFY(process.waitForBytesWritten(20000));
+    QByteArray out;
+    if (terminal) {
+        while (out.size() < first.size()) {
+            pollfd ready{master, POLLIN, 0};
+            if (::poll(&ready, 1, 20000) <= 0) {
+                break;
+            }
+            char block[256];
+            const ssize_t n = ::read(master, block, sizeof(block));
+            if (n <= 0) {
+                break;
+            }
+            out.append(block, n);
+        }
+        ::close(master);
+    } else {
+        while (out.size() < first.size() && process.waitForReadyRead(20000)) {
+            out += process.readAllStandardOutput();
+        }
+    }
+    QCOMPARE(out, first);
+    process.closeWriteChannel();
+    QVERIFY(process.waitForFinished(20000));
+    QCOMPARE(process.exitCode(), 0);
+}
+
+void TestCli::completionOffersValuesAndQuotedNames_data()
+{
+    // What a shell offers after "quillmoor-cli WORDS", the last word being completed, in a
+    // folder that holds "my file.txt" and "my other.crk"; sorted, one to a line.
+    QTest::addColumn<QString>("shell");
+    QTest::addColumn<QStringList>("words");
+    QTest::addColumn<QStringList>("offered");
+    const QStringList formats{QStringLiteral("csv"), QStringLiteral("json"),
+                              QStringLiteral("text")};
+    const QStringList shells{QStringLiteral("bash"), QStringLiteral("fish"), QStringLiteral("zsh")};
+    const QStringList names{QStringLiteral("my file.txt"), QStringLiteral("my other.crk")};
+    for (const QString &shell :
+         {QStringLiteral("bash"), QStringLiteral("fish"), QStringLiteral("zsh")}) {
+        const QString s = shell + QStringLiteral(": ");
+        QTest::newRow(qPrintable(s + QStringLiteral("show --format")))
+            << shell << QStringList{QStringLiteral("show"), QStringLiteral("--format"), QString()}
+            << formats;
+        QTest::newRow(qPrintable(s + QStringLiteral("analyze --format")))
+            << shell
+            << QStringList{QStringLiteral("analyze"), QStringLiteral("--format"), QString()}
+            << QStringList{QStringLiteral("json"), QStringLiteral("text")};
+        QTest::newRow(qPrintable(s + QStringLiteral("decipher --encoding")))
+            << shell
+            << QStringList{QStringLiteral("decipher"), QStringLiteral("--encoding"), QString()}
+            << QStringList{QStringLiteral("utf-8"), QStringLiteral("windows-1252")};
+        QTest::newRow(qPrintable(s + QStringLiteral("completion")))
+            << shell << QStringList{QStringLiteral("completion"), QString()} << shells;
+        QTest::newRow(qPrintable(s + QStringLiteral("names with a space")))
+            << shell << QStringList{QStringLiteral("decipher"), QStringLiteral("my")} << names;
+        QTest::newRow(qPrintable(s + QStringLiteral("a key's name")))
+            << shell
+            << QStringList{QStringLiteral("decipher"), QStringLiteral("-k"), QStringLiteral("my")}
+            << names;
+        QTest::newRow(qPrintable(s + QStringLiteral("a number")))
+            << shell << QStringList{QStringLiteral("solve"), QStringLiteral("--threads"), QString()}
+            << QStringList();
+    }
+    // bash hands the word over as typed: escaped or opened with a quotation mark.
+    QTest::newRow("bash: an escaped space")
+        << "bash" << QStringList{QStringLiteral("decipher"), QStringLiteral("my\\ f")}
+        << QStringList{QStringLiteral("my file.txt")};
+    QTest::newRow("bash: a quoted name")
+        << "bash" << QStringList{QStringLiteral("decipher"), QStringLiteral("'my o")}
+        << QStringList{QStringLiteral("my other.crk")};
+}
+
+void TestCli::completionOffersValuesAndQuotedNames()
+{
+    QFETCH(QString, shell);
+    QFETCH(QStringList, words);
+    QFETCH(QStringList, offered);
+    if (QStandardPaths::findExecutable(shell).isEmpty()) {
+        QSKIP("the shell is not installed");
+    }
+    const Run script = cli({QStringLiteral("completion"), shell});
+    QCOMPARE(script.code, 0);
+    const QString file = path(QStringLiteral("completion.") + shell);
+    writeAll(file, script.out);
+    writeAll(path(QStringLiteral("my file.txt")), "x");
+    writeAll(path(QStringLiteral("my other.crk")), "x");
+    QProcess process;
+    process.setWorkingDirectory(m_dir->path());
+    if (shell == QLatin1String("bash")) {
+        // The words as bash's completion sees them, each an argument.
+        process.start(QStringLiteral("bash"),
+                      QStringList{QStringLiteral("-c"),
+                                  QStringLiteral("source \"$1\"; shift; "
+                                                 "COMP_WORDS=(quillmoor-cli \"$@\"); "
+                                                 "COMP_CWORD=$#; _quillmoor_cli; "
+                                                 "printf '%s\\n' \"${COMPREPLY[@]}\""),
+                                  QStringLiteral("bash"), file} +
+                          words);
+    } else if (shell == QLatin1String("fish")) {
+        // fish's own completion of the line as typed so far.
+        process.start(QStringLiteral("fish"),
+                      {QStringLiteral("-c"),
+                       QStringLiteral("source $argv[1]; complete -C $argv[2]"), file,
+                       QStringLiteral("quillmoor-cli ") + words.join(QLatin1Char(' '))});
+    } else {
+        // zsh completes only in its line editor: an interactive zsh on a terminal of its own
+        // (zpty) is given the line and a Tab, and every match the completion adds is printed.
+        const QString functions = path(QStringLiteral("functions"));
+        QVERIFY(QDir().mkpath(functions));
+        writeAll(functions + QStringLiteral("/_quillmoor-cli"), script.out);
+        const QString probe = path(QStringLiteral("probe.zsh"));
+        writeAll(probe,
+                 "zmodload zsh/zpty\n"
+                 "zpty z zsh -f -i\n"
+                 "zpty -w z \"PROMPT=''; fpath=($1 \\$fpath); autoload -Uz compinit; "
+                 "compinit -u -D\"\n"
+                 "zpty -w z 'compadd() { local -a m; builtin compadd -O m \"$@\"; "
+                 "print -rl -- ${m/#/MATCH:}; builtin compadd \"$@\" }'\n"
+                 "zpty -w z 'print READY'\n"
+                 "zpty -r z line '*READY*'\n"
+                 "zpty -w -n z \"$2\"$'\\t'\n"
+                 "zpty -w -n z $'\\C-u'\"print DONE\"$'\\n'\n"
+                 "out=''\n"
+                 "while zpty -r z line; do out+=$line; [[ $out == *DONE*DONE* ]] && break; done\n"
+                 "for l in ${(f)out//$'\\r'/}; do\n"
+                 "    [[ $l == *MATCH:* ]] && print -r -- MATCH:${${l#*MATCH:}%%[[:cntrl:]]*}\n"
+                 "done\n"
+                 "zpty -d z\n"
+                 "print PROBED\n");
+        process.start(QStringLiteral("zsh"),
+                      {QStringLiteral("-f"), probe, functions,
+                       QStringLiteral("quillmoor-cli ") + words.join(QLatin1Char(' '))});
+    }
+    QVERIFY(process.waitForFinished(20000));
+    QCOMPARE(process.exitCode(), 0);
+    const QString output = QString::fromUtf8(process.readAllStandardOutput());
+    // The probe went through to its end, so that nothing offered means nothing was.
+    QVERIFY(shell != QLatin1String("zsh") || output.endsWith(QLatin1String("PROBED\n")));
+    QSet<QString> seen;
+    for (QString line : output.split(QLatin1Char('\n'))) {
+        line = line.section(QLatin1Char('\t'), 0, 0); // fish adds the description
+        if (shell == QLatin1String("zsh")) {
+            // zsh adds a name both as it is and as it will be typed, its space escaped.
+            if (!line.startsWith(QLatin1String("MATCH:"))) {
+                continue;
+            }
+            line = line.mid(6).remove(QLatin1Char('\\'));
+        }
+        if (!line.isEmpty()) {
+            seen << line;
+        }
+    }
+    QStringList lines(seen.begin(), seen.end());
+    lines.sort();
+    QCOMPARE(lines, offered);
+}
+
+void TestCli::messagesSayWhatTheyMean_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("message");
+    const QStringList solve{QStringLiteral("solve"), QStringLiteral("-o"),
+                            QStringLiteral("@DIR@/out.txt")};
+    QTest::newRow("one pair") << solve << QByteArray("ab")
+                              << QByteArray("quillmoor-cli: standard input: 1 pair is too few to "
+                                            "solve; it takes at least 5\n");
+    QTest::newRow("two pairs") << solve << QByteArray("ab cd")
+                               << QByteArray("quillmoor-cli: standard input: 2 pairs are too few "
+                                             "to solve; it takes at least 5\n");
+    QTest::newRow("a character no key file holds")
+        << QStringList{QStringLiteral("import"), QStringLiteral("-"), QStringLiteral("-o"),
+                       QStringLiteral("@DIR@/k.crk")}
+        << QByteArray(",a,b,c,d,e,f,g,h,i,j,k\n") + QByteArray("r,1,2,3,4,5,6,7,8,9,10,11\n") +
+               QByteArray("s,1,2,\xe4\xb8\x80,4,5,6,7,8,9,10,11\n") +
+               QByteArray("t,1,2,3,4,5,6,7,8,9,10,11\n").repeated(9)
+        << QByteArray("quillmoor-cli: standard input: The text of cell 14 has a character that a "
+                      "key file cannot hold: U+4E00 (\xe4\xb8\x80).\n");
+    // A name that reverses what follows it on the screen, and one that holds a line feed.
+    QTest::newRow("a bidi control in a name")
+        << QStringList{QStringLiteral("decipher"), QStringLiteral("--quiet"),
+                       QStringLiteral("@DIR@/txt.\u202eexe")}
+        << QByteArray()
+        << QByteArray("quillmoor-cli: @DIR@/txt.<U+202E>exe: No such file or directory\n");
+    QTest::newRow("a zero-width space in a key's name")
+        << QStringList{QStringLiteral("check"), QStringLiteral("@DIR@/my\u200bkey.crk")}
+        << QByteArray()
+        << QByteArray("quillmoor-cli: @DIR@/my<U+200B>key.crk: Cannot open the key file: No "
+                      "such file or directory.\n");
+}
+
+void TestCli::messagesSayWhatTheyMean()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, message);
+    arguments.replaceInStrings(QStringLiteral("@DIR@"), m_dir->path());
+    message.replace("@DIR@", QFile::encodeName(m_dir->path()));
+    const Run run = cli(arguments, input);
+    QCOMPARE(run.code, 2);
+    QCOMPARE(run.err, message);
+}
+
+void TestCli::keyFilesAreNotWrittenToATerminal_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("input");
+    QTest::newRow("keygen") << QStringList{QStringLiteral("keygen"), QStringLiteral("-o"),
+                                           QStringLiteral("-")}
+                            << QByteArray();
+    // A key whose cell would clear the screen.
+    QTest::newRow("import") << QStringList{QStringLiteral("import"), QStringLiteral("-"),
+                                           QStringLiteral("-o"), QStringLiteral("-")}
+                            << QByteArray(",a,b,c,d,e,f,g,h,i,j,k\n") +
+                                   QByteArray("r,\x1b[2J,2,3,4,5,6,7,8,9,10,11\n").repeated(11);
+}
+
+void TestCli::keyFilesAreNotWrittenToATerminal()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, input);
+    const Run terminal = onTerminal(arguments, input);
+    QCOMPARE(terminal.code, 2);
+    QCOMPARE(terminal.out, QByteArray());
+    QCOMPARE(terminal.err, QByteArray("quillmoor-cli: standard output: a key file is not written "
+                                      "to a terminal; name a file with -o, or pipe it (show "
+                                      "prints a key)\n"));
+    // Into a pipe it is the key file.
+    const Run pipe = cli(arguments, input);
+    QCOMPARE(pipe.code, 0);
+    const QString file = path(QStringLiteral("piped.crk"));
+    writeAll(file, pipe.out);
+    KeySnapshot key;
+    KeyFileReader reader;
+    QVERIFY2(reader.read(file, key), qPrintable(reader.errorString()));
+    QVERIFY(input.isEmpty() || key.cell(0) == QLatin1String("\x1b[2J"));
 }
 
 void TestCli::parallelKeygenHasOneWinner()

@@ -194,7 +194,7 @@ bool readPairText(const QString &path, int least, qint64 keep, bool countRest,
 QCommandLineOption formatOption()
 {
     return QCommandLineOption(QStringLiteral("format"), QStringLiteral("text (default) or json."),
-                              QStringLiteral("FORMAT"), QStringLiteral("text"));
+                              QStringLiteral("text|json"), QStringLiteral("text"));
 }
 
 std::optional<int> parseFormat(const QCommandLineParser &parser, const QCommandLineOption &option,
@@ -278,6 +278,23 @@ QJsonObject layoutObject(const PairText &pairs)
         {QStringLiteral("carriage_returns"), pairs.carriageReturns},
         {QStringLiteral("tabs"), pairs.tabs},
     };
+}
+
+// The characters of `chars` each shown by itself: they are symbols of their own, so a combining
+// mark must not join the one before it.
+QString eachVisible(const QString &chars)
+{
+    QString out;
+    for (qsizetype i = 0; i < chars.size(); ++i) {
+        qsizetype length = 1;
+        if (chars.at(i).isHighSurrogate() && i + 1 < chars.size() &&
+            chars.at(i + 1).isLowSurrogate()) {
+            length = 2;
+        }
+        out += visibleControls(chars.mid(i, length));
+        i += length - 1;
+    }
+    return out;
 }
 
 QString number(double value, int decimals)
@@ -610,7 +627,7 @@ int analyzeCommand(const QStringList &arguments)
             {QStringLiteral("counts"), counts},
             {QStringLiteral("layout"), layoutObject(pairs)},
         };
-        printOut(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Indented)));
+        writeOut(safeJson(QJsonDocument(object).toJson(QJsonDocument::Indented)));
         return Success;
     }
     QString out;
@@ -623,9 +640,8 @@ int analyzeCommand(const QStringList &arguments)
     out += QStringLiteral("Index of coincidence: %1\n").arg(number(stats.ioc, 4));
     out += QStringLiteral("Entropy:              %1 bits\n").arg(number(stats.entropy, 3));
     if (stats.legends.possible) {
-        out +=
-            QStringLiteral("Legends:              %1 | %2\n")
-                .arg(visibleControls(stats.legends.first), visibleControls(stats.legends.second));
+        out += QStringLiteral("Legends:              %1 | %2\n")
+                   .arg(eachVisible(stats.legends.first), eachVisible(stats.legends.second));
     } else {
         out += QStringLiteral("Legends:              none (some pair joins two characters that "
                               "must share a legend)\n");
@@ -634,7 +650,7 @@ int analyzeCommand(const QStringList &arguments)
     for (const auto &entry : stats.counts) {
         // One arg() for both: a symbol such as "%1" is text, not a place for the count.
         out += QStringLiteral("  %1 %2\n")
-                   .arg(visibleControls(entry.first), QString::number(entry.second));
+                   .arg(eachVisible(entry.first), QString::number(entry.second));
     }
     printOut(out);
     return Success;

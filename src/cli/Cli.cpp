@@ -200,32 +200,122 @@ void report(const QString &name, const QString &reason)
     report(name + QStringLiteral(": ") + reason);
 }
 
-QString visibleControls(const QString &text)
+namespace {
+
+// A character that a terminal would obey, or that shows as nothing or as a break: it is never
+// written as it stands.
+bool hiddenCharacter(char32_t ch, Layout layout = Layout::Shown)
+{
+    if (ch < 0x20 || (ch >= 0x7F && ch < 0xA0)) {
+        return true;
+    }
+    switch (QChar::category(ch)) {
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    case QChar::Separator_Space:
+        // A no-break or a wide space would pass for the space; in a text of its own it is the
+        // text's.
+        return ch != U' ' && layout == Layout::Shown;
+    default:
+        return false;
+    }
+}
+
+bool combiningMark(char32_t ch)
+{
+    const QChar::Category category = QChar::category(ch);
+    return category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining ||
+           category == QChar::Mark_Enclosing;
+}
+
+// A mark may join a letter or a digit (or a mark that joined one), as in a decomposed "é"; on
+// a space, a bracket or a quotation mark it would change how the text around it looks.
+bool carriesMarks(char32_t ch)
+{
+    return QChar::isLetterOrNumber(ch) || combiningMark(ch);
+}
+
+// Walks `text` by code points, a lone surrogate being one.
+template <typename Visit> void forEachCodePoint(const QString &text, Visit visit)
+{
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size;) {
+        char32_t ch = text.at(i).unicode();
+        qsizetype length = 1;
+        if (QChar::isHighSurrogate(ch) && i + 1 < size && text.at(i + 1).isLowSurrogate()) {
+            ch = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            length = 2;
+        }
+        visit(ch, QStringView(text).mid(i, length));
+        i += length;
+    }
+}
+
+} // namespace
+
+QString visibleControls(const QString &text, Layout layout)
 {
     QString out;
     out.reserve(text.size());
-    for (QChar ch : text) {
-        const char16_t u = ch.unicode();
-        if (u < 0x20) {
-            out += QChar(0x2400 + u);
-        } else if (u == 0x7F) {
-            out += QChar(0x2421);
-        } else if (u >= 0x80 && u < 0xA0) {
-            out += QStringLiteral("\\x%1").arg(uint(u), 2, 16, QLatin1Char('0'));
-        } else {
-            out += ch;
+    bool markMayJoin = false; // the last character was written as it stands and carries marks
+    qsizetype at = 0;
+    forEachCodePoint(text, [&](char32_t ch, QStringView units) {
+        at += units.size();
+        const bool shown = !hiddenCharacter(ch, layout) && (!combiningMark(ch) || markMayJoin);
+        // A CR right before its LF ends a line as the LF does.
+        const bool lineEnd =
+            ch == U'\n' || (ch == U'\r' && at < text.size() && text.at(at) == QLatin1Char('\n'));
+        if (shown || (layout == Layout::Kept && (lineEnd || ch == U'\t'))) {
+            out += units;
+            markMayJoin = shown && carriesMarks(ch);
+            return;
         }
-    }
+        markMayJoin = false;
+        if (ch < 0x20) {
+            out += QChar(char16_t(0x2400 + ch));
+        } else if (ch == 0x7F) {
+            out += QChar(0x2421);
+        } else if (ch < 0xA0) {
+            out += QStringLiteral("\\x%1").arg(uint(ch), 2, 16, QLatin1Char('0'));
+        } else {
+            out += QStringLiteral("<U+%1>").arg(uint(ch), 4, 16, QLatin1Char('0')).toUpper();
+        }
+    });
     return out;
+}
+
+QByteArray safeJson(const QByteArray &json)
+{
+    // Outside strings Qt writes only ASCII punctuation, digits and layout, none of them hidden:
+    // whatever is escaped here stands inside a string. An escape costs the data nothing, so every
+    // combining mark is written as one too: in a key or a ciphertext a mark is a character of
+    // its own, not part of the one before it.
+    const QString text = QString::fromUtf8(json);
+    QString out;
+    out.reserve(text.size());
+    forEachCodePoint(text, [&](char32_t ch, QStringView units) {
+        // Qt has escaped the C0 controls in strings already; a line feed is layout.
+        if (ch == U'\n' || (!hiddenCharacter(ch) && !combiningMark(ch))) {
+            out += units;
+            return;
+        }
+        for (QChar unit : units) {
+            out += QStringLiteral("\\u%1").arg(uint(unit.unicode()), 4, 16, QLatin1Char('0'));
+        }
+    });
+    return out.toUtf8();
 }
 
 void report(const QString &reason)
 {
-    // One line, whatever the reason holds, and nothing a terminal would obey.
-    QString line = reason;
-    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    line = visibleControls(displayName(line));
-    writeError((QStringLiteral("quillmoor-cli: ") + line + QLatin1Char('\n')).toUtf8());
+    // One line, whatever the reason holds, and nothing a terminal would obey: a line feed in a
+    // name or a key shows as one, and bytes of a name that are not UTF-8 as "\xff".
+    writeError((QStringLiteral("quillmoor-cli: ") + visibleControls(displayName(reason)) +
+                QLatin1Char('\n'))
+                   .toUtf8());
 }
 
 int usageError(const QString &command, const QString &reason)
@@ -257,7 +347,9 @@ std::optional<int> parseCommand(QCommandLineParser &parser, const QString &comma
                                   QStringLiteral("Shows this help."));
     parser.addOption(help);
     if (!parser.parse(arguments)) {
-        return usageError(command, parser.errorText());
+        // Qt gives a line for each fault it found.
+        return usageError(
+            command, parser.errorText().trimmed().replace(QLatin1Char('\n'), QLatin1Char(' ')));
     }
     if (parser.isSet(help)) {
         // Qt names the program by the path it was started with; the usage line names the
@@ -317,7 +409,18 @@ bool Input::open()
 
 qint64 Input::read(char *data, qint64 size)
 {
-    return m_file->read(data, size);
+    // One read of the descriptor: on a pipe or a terminal it gives what has come so far, a
+    // typed line say, where QFile would wait for the whole block or the end.
+    for (;;) {
+        const ssize_t n = ::read(m_file->handle(), data, static_cast<size_t>(size));
+        if (n >= 0) {
+            return n;
+        }
+        if (errno != EINTR) {
+            m_error = errnoText(errno);
+            return -1;
+        }
+    }
 }
 
 QString Input::name() const

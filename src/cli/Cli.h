@@ -46,10 +46,21 @@ void writeError(const QByteArray &bytes);
 // when standard output or standard error did not take everything written to them.
 int finish(int code);
 
-// `text` with its control characters made visible, so that a key file or an input cannot send
-// a terminal escape sequences: C0 controls and DEL as their Unicode pictures (U+2400 to U+2421),
-// C1 controls as "\x80" and the like.
-QString visibleControls(const QString &text);
+// `text` as it may be shown on a terminal, so that a key file, an input or a file name can
+// neither send the terminal escape sequences nor pass for another text: C0 controls and DEL as
+// their Unicode pictures (U+2400 to U+2421), C1 controls as "\x80" and the like; format
+// characters (bidi controls, zero-width characters, the soft hyphen), spaces other than the
+// space itself (such as the no-break space), the line and paragraph separators, lone surrogates
+// and a combining mark that follows no letter or digit as "<U+202E>" and the like. Every message
+// and every text meant for a person's eyes goes through here. With Layout::Kept, line breaks
+// (LF, CR LF), tabs and spaces of every width stay as they are, for texts whose lines are their
+// own.
+enum class Layout { Shown, Kept };
+QString visibleControls(const QString &text, Layout layout = Layout::Shown);
+// `json` (as Qt writes it) with every character that visibleControls() would not show as it
+// stands, and every combining mark, written as a \u escape, which JSON allows for any character
+// in a string: the same data, safe on a terminal.
+QByteArray safeJson(const QByteArray &json);
 
 // A command-line argument as the program keeps it: UTF-8 decoded, each byte that is not part of
 // valid UTF-8 kept as the lone surrogate U+DC00 + byte, so that fileName() gives the bytes back.
@@ -89,7 +100,7 @@ public:
     explicit Input(const QString &path);
     ~Input();
     bool open();
-    // Up to `size` bytes; 0 at the end, -1 on an error.
+    // Up to `size` bytes, as many as one read of the file gives; 0 at the end, -1 on an error.
     qint64 read(char *data, qint64 size);
     QString name() const;
     QString errorString() const;
@@ -99,7 +110,7 @@ public:
 private:
     QString m_path;
     std::unique_ptr<QFile> m_file;
-    QString m_error; // why open() failed, in the system's words
+    QString m_error; // why open() or the last read failed, in the system's words
 };
 
 // Where a command writes: standard output ("-" or no path, or a path that names it); an open
@@ -149,6 +160,8 @@ public:
     QString errorString() const { return m_error; }
     // Standard output is a pipe whose reader has gone.
     bool brokenPipe() const;
+    // What is written goes to a terminal (after open()), where a person reads it.
+    bool isTerminal() const;
 
 private:
     enum class Kind {

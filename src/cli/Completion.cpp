@@ -12,35 +12,64 @@ namespace Cli {
 
 namespace {
 
+// A value the help names as "a|b|c" is one of those words; one it names FILE or *.crk is a
+// file; any other (N, S) is neither, and nothing is offered for it.
+QStringList choicesOf(const QString &valueName)
+{
+    return valueName.contains(QLatin1Char('|')) ? valueName.split(QLatin1Char('|')) : QStringList();
+}
+
+bool namesFile(const QString &valueName)
+{
+    return valueName == QLatin1String("FILE") || valueName.endsWith(QLatin1String(".crk"));
+}
+
 struct OptionSpec {
     QString shortName; // without the dash; may be empty
     QString longName;  // without the dashes
-    bool takesValue = false;
+    QString valueName; // as the help shows it between < and >; empty for an option without one
     QString description;
+
+    bool takesValue() const { return !valueName.isEmpty(); }
+    QStringList choices() const { return choicesOf(valueName); }
+    bool takesFile() const { return namesFile(valueName); }
+    // The option as typed: the long form, then the short one.
+    QStringList forms() const
+    {
+        QStringList forms{QStringLiteral("--") + longName};
+        if (!shortName.isEmpty()) {
+            forms << QStringLiteral("-") + shortName;
+        }
+        return forms;
+    }
 };
 
 struct CommandSpec {
     QString name;
     QString summary;
     std::vector<OptionSpec> options;
+    // The words the arguments are chosen from (completion's shells); empty when they are files.
+    QStringList positionalChoices;
 };
 
-// The options a command's --help lists, read from the same parser that parses them.
-std::vector<OptionSpec> optionsOf(const Command &command)
+// The options and arguments a command's --help lists, read from the same parser that parses
+// them.
+CommandSpec specOf(const Command &command)
 {
+    CommandSpec spec{QString::fromLatin1(command.name), QString::fromUtf8(command.summary), {}, {}};
     QByteArray help;
     captureOutput(&help);
     command.run({QStringLiteral("quillmoor-cli"), QStringLiteral("--help")});
     captureOutput(nullptr);
     static const QRegularExpression line(
-        QStringLiteral("^  (?:-(\\w), )?--([\\w-]+)( <[^>]+>)?\\s+(.*)$"));
-    std::vector<OptionSpec> options;
+        QStringLiteral("^  (?:-(\\w), )?--([\\w-]+)(?: <([^>]+)>)?\\s+(.*)$"));
+    std::vector<OptionSpec> &options = spec.options;
     bool inOption = false;
     for (const QString &text : QString::fromUtf8(help).split(QLatin1Char('\n'))) {
         const QRegularExpressionMatch match = line.match(text);
         if (match.hasMatch()) {
             options.push_back(
-                {match.captured(1), match.captured(2), match.hasCaptured(3), match.captured(4)});
+                {match.captured(1), match.captured(2), match.captured(3), match.captured(4)});
             inOption = true;
         } else if (inOption && text.startsWith(QLatin1String("   ")) && !text.trimmed().isEmpty()) {
             // The help wraps a long description onto indented lines: the shells get it whole.
@@ -49,15 +78,27 @@ std::vector<OptionSpec> optionsOf(const Command &command)
             inOption = false;
         }
     }
-    return options;
+    return spec;
+}
+
+// The shells completionCommand() has a script for, which it offers as its argument.
+const QStringList &shells()
+{
+    static const QStringList names{QStringLiteral("bash"), QStringLiteral("zsh"),
+                                   QStringLiteral("fish")};
+    return names;
 }
 
 std::vector<CommandSpec> commandSpecs()
 {
     std::vector<CommandSpec> specs;
     for (const Command &command : commands()) {
-        specs.push_back({QString::fromLatin1(command.name), QString::fromUtf8(command.summary),
-                         optionsOf(command)});
+        specs.push_back(specOf(command));
+        // Qt's help wraps an argument's name at the width of the options' names, so the shells
+        // come from their list rather than from the help.
+        if (command.run == &completionCommand) {
+            specs.back().positionalChoices = shells();
+        }
     }
     return specs;
 }
@@ -77,26 +118,58 @@ QString bashScript(const std::vector<CommandSpec> &specs)
         names << spec.name;
         QStringList words;
         QStringList values;
+        QStringList files;
+        QString choices;
         for (const OptionSpec &option : spec.options) {
-            QStringList forms{QStringLiteral("--") + option.longName};
-            if (!option.shortName.isEmpty()) {
-                forms << QStringLiteral("-") + option.shortName;
+            words << option.forms();
+            if (option.takesValue()) {
+                values << option.forms();
             }
-            words << forms;
-            if (option.takesValue) {
-                values << forms;
+            if (option.takesFile()) {
+                files << option.forms();
+            }
+            if (!option.choices().isEmpty()) {
+                choices += QStringLiteral("        %1) choices=%2 ;;\n")
+                               .arg(option.forms().join(QLatin1Char('|')),
+                                    shellQuoted(option.choices().join(QLatin1Char(' '))));
             }
         }
-        cases += QStringLiteral("    %1)\n        words=%2\n        values=%3\n        ;;\n")
+        cases += QStringLiteral("    %1)\n        words=%2\n        values=%3\n        files=%4\n"
+                                "        positional=%5\n")
                      .arg(spec.name, shellQuoted(words.join(QLatin1Char(' '))),
-                          shellQuoted(values.join(QLatin1Char(' '))));
+                          shellQuoted(values.join(QLatin1Char(' '))),
+                          shellQuoted(files.join(QLatin1Char(' '))),
+                          shellQuoted(spec.positionalChoices.join(QLatin1Char(' '))));
+        if (!choices.isEmpty()) {
+            cases += QStringLiteral("        case $prev in\n%1        esac\n").arg(choices);
+        }
+        cases += QStringLiteral("        ;;\n");
     }
     return QStringLiteral(
                "# bash completion for quillmoor-cli (made by 'quillmoor-cli completion bash')\n"
+               "\n"
+               "# The file names that begin with the word being typed, one to an entry, marked\n"
+               "# as file names so that readline quotes their spaces. The word is matched as the\n"
+               "# name it stands for: without its opening quotation mark or its backslashes.\n"
+               "_quillmoor_cli_files()\n"
+               "{\n"
+               "    local word=$1 name='' i\n"
+               "    if [[ $word == [\\\"\\']* ]]; then\n"
+               "        name=${word:1}\n"
+               "    else\n"
+               "        for ((i = 0; i < ${#word}; i++)); do\n"
+               "            [[ ${word:i:1} == \\\\ ]] && ((++i))\n"
+               "            name+=${word:i:1}\n"
+               "        done\n"
+               "    fi\n"
+               "    compopt -o filenames 2>/dev/null\n"
+               "    mapfile -t COMPREPLY < <(compgen -f -- \"$name\")\n"
+               "}\n"
+               "\n"
                "_quillmoor_cli()\n"
                "{\n"
                "    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}\n"
-               "    local words values\n"
+               "    local words values files positional choices=''\n"
                "    if [[ $COMP_CWORD -eq 1 ]]; then\n"
                "        COMPREPLY=($(compgen -W '%1 --help --version' -- \"$cur\"))\n"
                "        return\n"
@@ -107,15 +180,21 @@ QString bashScript(const std::vector<CommandSpec> &specs)
                "        return\n"
                "        ;;\n"
                "    esac\n"
-               "    if [[ \" $values \" == *\" $prev \"* ]]; then\n"
-               "        COMPREPLY=($(compgen -f -- \"$cur\"))\n"
+               "    if [[ -n $choices ]]; then\n"
+               "        COMPREPLY=($(compgen -W \"$choices\" -- \"$cur\"))\n"
+               "    elif [[ \" $files \" == *\" $prev \"* ]]; then\n"
+               "        _quillmoor_cli_files \"$cur\"\n"
+               "    elif [[ \" $values \" == *\" $prev \"* ]]; then\n"
+               "        COMPREPLY=()\n"
                "    elif [[ $cur == -* ]]; then\n"
                "        COMPREPLY=($(compgen -W \"$words\" -- \"$cur\"))\n"
+               "    elif [[ -n $positional ]]; then\n"
+               "        COMPREPLY=($(compgen -W \"$positional\" -- \"$cur\"))\n"
                "    else\n"
-               "        COMPREPLY=($(compgen -f -- \"$cur\"))\n"
+               "        _quillmoor_cli_files \"$cur\"\n"
                "    fi\n"
                "}\n"
-               "complete -o filenames -F _quillmoor_cli quillmoor-cli\n")
+               "complete -F _quillmoor_cli quillmoor-cli\n")
         .arg(names.join(QLatin1Char(' ')), cases);
 }
 
@@ -135,9 +214,18 @@ QString zshScript(const std::vector<CommandSpec> &specs)
                     .arg(shellQuoted(spec.name + QLatin1Char(':') + spec.summary));
         cases += QStringLiteral("    %1)\n        _arguments -s").arg(spec.name);
         for (const OptionSpec &option : spec.options) {
-            const QString tail = QLatin1Char('[') + zshDescription(option.description) +
-                                 QLatin1Char(']') +
-                                 (option.takesValue ? QStringLiteral(":value:_files") : QString());
+            QString value;
+            if (!option.choices().isEmpty()) {
+                value = QStringLiteral(":%1:(%2)")
+                            .arg(option.longName, option.choices().join(QLatin1Char(' ')));
+            } else if (option.takesFile()) {
+                value = QStringLiteral(":file:_files");
+            } else if (option.takesValue()) {
+                // A number: nothing to offer but its name.
+                value = QStringLiteral(":%1: ").arg(option.valueName);
+            }
+            const QString tail =
+                QLatin1Char('[') + zshDescription(option.description) + QLatin1Char(']') + value;
             cases += QStringLiteral(" \\\n            ") +
                      shellQuoted(QStringLiteral("--") + option.longName + tail);
             if (!option.shortName.isEmpty()) {
@@ -145,7 +233,10 @@ QString zshScript(const std::vector<CommandSpec> &specs)
                          shellQuoted(QStringLiteral("-") + option.shortName + tail);
             }
         }
-        cases += QStringLiteral(" \\\n            '*:file:_files'\n        ;;\n");
+        cases += spec.positionalChoices.isEmpty()
+                     ? QStringLiteral(" \\\n            '*:file:_files'\n        ;;\n")
+                     : QStringLiteral(" \\\n            '1:%1:(%2)'\n        ;;\n")
+                           .arg(spec.name, spec.positionalChoices.join(QLatin1Char(' ')));
     }
     return QStringLiteral("#compdef quillmoor-cli\n"
                           "# zsh completion for quillmoor-cli (made by 'quillmoor-cli completion "
@@ -190,15 +281,25 @@ QString fishScript(const std::vector<CommandSpec> &specs)
         out += QStringLiteral("complete -c quillmoor-cli -n __fish_use_subcommand -a %1 -d %2\n")
                    .arg(spec.name, fishQuoted(spec.summary));
         const QString when = fishQuoted(QStringLiteral("__fish_seen_subcommand_from ") + spec.name);
-        out += QStringLiteral("complete -c quillmoor-cli -n %1 -F\n").arg(when);
+        if (spec.positionalChoices.isEmpty()) {
+            out += QStringLiteral("complete -c quillmoor-cli -n %1 -F\n").arg(when);
+        } else {
+            out += QStringLiteral("complete -c quillmoor-cli -n %1 -x -a %2\n")
+                       .arg(when, fishQuoted(spec.positionalChoices.join(QLatin1Char(' '))));
+        }
         for (const OptionSpec &option : spec.options) {
             out += QStringLiteral("complete -c quillmoor-cli -n %1").arg(when);
             if (!option.shortName.isEmpty()) {
                 out += QStringLiteral(" -s ") + option.shortName;
             }
             out += QStringLiteral(" -l ") + option.longName;
-            if (option.takesValue) {
+            if (!option.choices().isEmpty()) {
+                out +=
+                    QStringLiteral(" -x -a ") + fishQuoted(option.choices().join(QLatin1Char(' ')));
+            } else if (option.takesFile()) {
                 out += QStringLiteral(" -r -F");
+            } else if (option.takesValue()) {
+                out += QStringLiteral(" -x");
             }
             out += QStringLiteral(" -d ") + fishQuoted(option.description) + QLatin1Char('\n');
         }

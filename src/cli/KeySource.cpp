@@ -214,7 +214,18 @@ bool saveKey(const QString &path, const KeyGrid &key, bool force, const QString 
         }
         data += tail;
     }
-    if (!output.open() || !output.write(data) || !output.commit()) {
+    if (!output.open()) {
+        report(output.name(), output.errorString());
+        return false;
+    }
+    // A key file is bytes, not text: on a terminal its texts would reach it raw, escape
+    // sequences and all, as the 128-byte records' padding would.
+    if (output.isTerminal()) {
+        report(output.name(), QStringLiteral("a key file is not written to a terminal; name a "
+                                             "file with -o, or pipe it (show prints a key)"));
+        return false;
+    }
+    if (!output.write(data) || !output.commit()) {
         if (!output.isStandardOutput()) {
             report(output.name(), output.errorString());
         }
@@ -280,22 +291,27 @@ QByteArray keyAsJson(const KeyGrid &key)
     object.insert(QStringLiteral("columns"), columns);
     object.insert(QStringLiteral("rows"), rows);
     object.insert(QStringLiteral("cells"), cells);
-    return QJsonDocument(object).toJson(QJsonDocument::Indented);
+    return safeJson(QJsonDocument(object).toJson(QJsonDocument::Indented));
 }
 
-QString keyAsCsv(const KeyGrid &key)
+QString keyAsCsv(const KeyGrid &key, CsvFor reader)
 {
+    const bool terminal = reader == CsvFor::Terminal;
+    auto field = [&](const QString &text) {
+        return csvField(terminal ? visibleControls(text) : text);
+    };
+    const QString lineEnd = terminal ? QStringLiteral("\n") : QStringLiteral("\r\n");
     QStringList header{QString()};
     for (int c = 0; c < kSide; ++c) {
-        header << csvField(key.column(c));
+        header << field(key.column(c));
     }
-    QString out = header.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+    QString out = header.join(QLatin1Char(',')) + lineEnd;
     for (int r = 0; r < kSide; ++r) {
-        QStringList line{csvField(key.row(r))};
+        QStringList line{field(key.row(r))};
         for (int c = 0; c < kSide; ++c) {
-            line << csvField(cellText(key, r, c));
+            line << field(cellText(key, r, c));
         }
-        out += line.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+        out += line.join(QLatin1Char(',')) + lineEnd;
     }
     return out;
 }

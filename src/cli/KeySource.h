@@ -22,7 +22,9 @@ bool saveKey(const QString &path, const KeyGrid &key, bool force, const QString 
 
 // What keeps `key` from deciphering, as check prints it, one line each (raw: the caller shows
 // control characters visibly): repeated legends in the error window's words, a legend box that is
-// not one character or holds a space, a key with no cell filled. Empty for a sound key.
+// not one character or holds a character the decoder never reads as a legend (a space, a line
+// break, a byte order mark), a key with no cell filled; a key of empty boxes in one line. Empty
+// for a sound key.
 QStringList keyFindings(const KeyGrid &key);
 
 // The grid as an aligned table: the column legend on top, the row legend at the left. Spaces and
@@ -30,11 +32,15 @@ QStringList keyFindings(const KeyGrid &key);
 // seen; an empty entry is left blank.
 QString keyAsTable(const KeyGrid &key);
 
-// All 143 texts, exactly: {"columns": [11], "rows": [11], "cells": [11 rows of 11]}.
+// All 143 texts, exactly: {"columns": [11], "rows": [11], "cells": [11 rows of 11]}. Control
+// and invisible characters are written as \u escapes, so the text is safe on a terminal too.
 QByteArray keyAsJson(const KeyGrid &key);
 // The same laid out as the grid: a first line with an empty corner and the column legend, then
-// one line per row, its legend first. Fields are quoted as RFC 4180 says.
-QString keyAsCsv(const KeyGrid &key);
+// one line per row, its legend first. Fields are quoted as RFC 4180 says. CSV has no escapes:
+// for a file or a pipe the texts are exact (and lines end in CR LF); for a terminal they are
+// shown as visibleControls() shows them, one line to a row.
+enum class CsvFor { Data, Terminal };
+QString keyAsCsv(const KeyGrid &key, CsvFor reader = CsvFor::Data);
 
 // Reads the two forms back, as the key file reader reads a key file: false with the reason in
 // errorString(); `key` changes only on success.

@@ -19,6 +19,7 @@
 #include <QSet>
 
 #include <optional>
+#include <unistd.h>
 
 namespace Cli {
 
@@ -199,6 +200,22 @@ QStringList keyFindings(const KeyGrid &key)
     auto print = [&](const QString &line) {
         findings << line;
     };
+    bool anyLegend = false;
+    for (int k = 0; k < KeyGrid::kSide && !anyLegend; ++k) {
+        anyLegend = !key.column(k).isEmpty() || !key.row(k).isEmpty();
+    }
+    bool anyCell = false;
+    for (int n = 0; n < KeyGrid::kCells && !anyCell; ++n) {
+        anyCell = !key.cell(n).isEmpty();
+    }
+    // A file of zeros (such as /dev/zero) reads as a key of empty boxes: one line says it, not
+    // 22 lists of 21 duplicates.
+    if (!anyLegend) {
+        print(anyCell ? QStringLiteral("every legend box is empty; a legend box needs exactly one "
+                                       "character")
+                      : QStringLiteral("every box of the key is empty, legends and cells alike"));
+        return findings;
+    }
     for (int k = 0; k < KeyGrid::kSide; ++k) {
         if (const LegendReport report = checkColumnLegend(key, k); report.found) {
             print(report.text.trimmed());
@@ -210,7 +227,21 @@ QStringList keyFindings(const KeyGrid &key)
         }
     }
     // What else keeps a legend box from naming its column or row: the decoder reads one
-    // character at a time and takes the space as the end of a pair.
+    // character at a time, takes the space as the end of a pair, and reads its input as a pane
+    // holds it: CR LF, a lone CR and the paragraph separator become one LF, which --lines takes
+    // as the end of a text, and a byte order mark that opens UTF-8 input is dropped.
+    static const struct {
+        char16_t ch;
+        const char *why;
+    } kBreakers[] = {
+        {u' ', "holds a space, which the ciphertext uses between pairs"},
+        {u'\r', "holds a carriage return, which every input reads as a line break, so it never "
+                "matches"},
+        {u'\n', "holds a line feed, which --lines takes as the end of a line"},
+        {u'\u2029', "holds a paragraph separator, which every input reads as a line break, so it "
+                    "never matches"},
+        {u'\ufeff', "holds a byte order mark, which is dropped where it opens UTF-8 input"},
+    };
     auto checkBox = [&](const QString &name, int k, const QString &text) {
         const QString box = QStringLiteral("%1-%2 (%3)").arg(name).arg(k + 1, 2).arg(text);
         if (text.isEmpty()) {
@@ -219,8 +250,10 @@ QStringList keyFindings(const KeyGrid &key)
             print(box + QStringLiteral(" holds %1 characters; a legend box needs exactly one")
                             .arg(text.size()));
         }
-        if (text.contains(QLatin1Char(' '))) {
-            print(box + QStringLiteral(" holds a space, which the ciphertext uses between pairs"));
+        for (const auto &breaker : kBreakers) {
+            if (text.contains(QChar(breaker.ch))) {
+                print(box + QLatin1Char(' ') + QLatin1String(breaker.why));
+            }
         }
     };
     for (int k = 0; k < KeyGrid::kSide; ++k) {
@@ -228,10 +261,6 @@ QStringList keyFindings(const KeyGrid &key)
     }
     for (int k = 0; k < KeyGrid::kSide; ++k) {
         checkBox(QStringLiteral("Y"), k, key.row(k));
-    }
-    bool anyCell = false;
-    for (int n = 0; n < KeyGrid::kCells && !anyCell; ++n) {
-        anyCell = !key.cell(n).isEmpty();
     }
     if (!anyCell) {
         print(QStringLiteral("every cell is empty; the key enciphers nothing"));
@@ -246,8 +275,10 @@ int checkCommand(const QStringList &arguments)
     parser.setApplicationDescription(
         QStringLiteral("Checks every legend box as the Key window does and prints each "
                        "repetition in the error window's words, one box to a line; then each "
-                       "legend box that is not exactly one character or holds a space, and a "
-                       "key whose cells are all empty. Exits with 1 when it finds anything."));
+                       "legend box that is not exactly one character or holds a character the "
+                       "decoder cannot read as a legend (a space, a line break, a byte order "
+                       "mark), and a key whose cells are all empty. Exits with 1 when it finds "
+                       "anything."));
     QString path;
     if (const auto code = parseKeyCommand(parser, command, arguments, path)) {
         return *code;
@@ -309,10 +340,12 @@ int showCommand(const QStringList &arguments)
     parser.setApplicationDescription(
         QStringLiteral("Prints a key: as a table with the column legend on top and the row "
                        "legend at the left (text, where a space shows as \u2423), or all 143 "
-                       "texts exactly (json, csv), in the form import reads back."));
+                       "texts exactly (json, csv), in the form import reads back. Control and "
+                       "invisible characters are shown visibly, in json as escapes; csv holds "
+                       "them as they are, except on a terminal."));
     const QCommandLineOption format(QStringLiteral("format"),
                                     QStringLiteral("text (default), json or csv."),
-                                    QStringLiteral("FORMAT"), QStringLiteral("text"));
+                                    QStringLiteral("text|json|csv"), QStringLiteral("text"));
     parser.addOption(format);
     QString path;
     if (const auto code = parseKeyCommand(parser, command, arguments, path)) {
@@ -331,7 +364,7 @@ int showCommand(const QStringList &arguments)
     if (name == QLatin1String("json")) {
         writeOut(keyAsJson(key));
     } else if (name == QLatin1String("csv")) {
-        printOut(keyAsCsv(key));
+        printOut(keyAsCsv(key, ::isatty(STDOUT_FILENO) == 1 ? CsvFor::Terminal : CsvFor::Data));
     } else {
         printOut(keyAsTable(key));
     }

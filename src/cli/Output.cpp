@@ -647,4 +647,14 @@ bool Output::brokenPipe() const
     return m_kind == Kind::Standard && standardOutputClosed();
 }
 
+bool Output::isTerminal() const
+{
+    if (m_kind == Kind::Standard) {
+        return ::isatty(STDOUT_FILENO) == 1;
+    }
+    // /dev/tty by name, or /dev/stderr and the like written through the program's descriptor.
+    return (m_kind == Kind::InPlace || m_kind == Kind::Descriptor) && m_fd >= 0 &&
+           ::isatty(m_fd) == 1;
+}
+
 } // namespace Cli

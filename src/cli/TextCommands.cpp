@@ -133,7 +133,8 @@ private:
         if (ch < 0x20 || (ch >= 0x7F && ch < 0xA0)) {
             return QStringLiteral("\\x%1").arg(uint(ch), 2, 16, QLatin1Char('0'));
         }
-        return QString::fromUcs4(&ch, 1);
+        // Alone between quotation marks: a combining mark is shown by its number.
+        return visibleControls(QString::fromUcs4(&ch, 1));
     }
 
     // 1 for each UTF-16 unit no cell holds alone: a byte rather than a bit, one load to test.
@@ -280,7 +281,7 @@ int textCommand(bool encipher, const QStringList &arguments)
         QStringLiteral("encoding"),
         QStringLiteral("utf-8 (default) or windows-1252, which reads and writes like the output "
                        "files, each text followed by CR LF."),
-        QStringLiteral("NAME"), QStringLiteral("utf-8"));
+        QStringLiteral("utf-8|windows-1252"), QStringLiteral("utf-8"));
     const QCommandLineOption forceOption(
         QStringLiteral("force"),
         QStringLiteral("Replace the output file even when it has no write permission."));
@@ -391,9 +392,12 @@ int textCommand(bool encipher, const QStringList &arguments)
         }
         return false;
     };
+    // A person reads what goes to a terminal: a key's control characters are shown, not obeyed.
+    // Files and pipes get the text exactly.
+    const bool terminal = output.isTerminal();
     auto send = [&]() {
         bytes.clear();
-        encodeText(out, options.encoding, bytes);
+        encodeText(terminal ? visibleControls(out, Layout::Kept) : out, options.encoding, bytes);
         if (holdBack) {
             heldBack += bytes;
             return true;
@@ -402,7 +406,7 @@ int textCommand(bool encipher, const QStringList &arguments)
     };
     // Deciphering the whole input as one text goes from bytes to bytes, without the text.
     std::optional<ByteDecoder> direct;
-    if (!encipher && !options.upper && !options.lower && !options.lines &&
+    if (!encipher && !options.upper && !options.lower && !options.lines && !terminal &&
         ByteDecoder::suits(key)) {
         direct.emplace(key, options.encoding);
     }
@@ -468,7 +472,7 @@ int textCommand(bool encipher, const QStringList &arguments)
         return output.brokenPipe() ? Success : Failure;
     }
     // On a terminal the prompt would follow the last line; files and pipes get the text as it is.
-    if (!lineEnded && output.isStandardOutput() && ::isatty(STDOUT_FILENO) && !write("\n")) {
+    if (!lineEnded && terminal && !write("\n")) {
         return Failure;
     }
     if (!output.commit()) {

@@ -69,6 +69,28 @@ QString boxName(int record)
     return QLatin1String(box.name) + QLatin1Char(' ') + QString::number(box.index + 1);
 }
 
+// The first character of `text` that Windows-1252 has no byte for, as "U+4E00 (一)"; the code
+// alone tells a character that does not show, such as a bidi control.
+QString firstUnheld(const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (Ansi::canEncode(text.at(i))) {
+            continue;
+        }
+        char32_t ch = text.at(i).unicode();
+        qsizetype length = 1;
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() &&
+            text.at(i + 1).isLowSurrogate()) {
+            ch = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            length = 2;
+        }
+        return QStringLiteral("U+%1 (%2)")
+            .arg(QString::number(uint(ch), 16).toUpper().rightJustified(4, QLatin1Char('0')),
+                 text.mid(i, length));
+    }
+    return QString();
+}
+
 } // namespace
 
 bool KeyFileReader::read(const QString &path, KeySnapshot &key)
@@ -152,8 +174,8 @@ bool KeyFileWriter::encode(const KeyGrid &key, QByteArray &out)
         const QString text = entryOf(key, record);
         if (!Ansi::canEncode(text)) {
             m_errorString = QStringLiteral("The text of %1 has a character that a key file "
-                                           "cannot hold.")
-                                .arg(boxName(record));
+                                           "cannot hold: %2.")
+                                .arg(boxName(record), firstUnheld(text));
             return false;
         }
         const QByteArray bytes = Ansi::encode(text);
