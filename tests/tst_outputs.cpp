@@ -418,8 +418,9 @@ void TestOutputs::descriptorsWrittenThrough_data()
         << "/dev/fd/3"
         << "3<f" << 2 << "/dev/fd/3: Bad file descriptor"
         << "OLD\n";
+    // Closed by the shell: a build tool may have left descriptor 7 open to the child.
     QTest::newRow("a descriptor that is not open") << "/dev/fd/7"
-                                                   << "" << 2 << "/dev/fd/7: No such file"
+                                                   << "7>&-" << 2 << "/dev/fd/7: No such file"
                                                    << "OLD\n";
 }
 
