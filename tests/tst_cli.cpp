@@ -1,4 +1,6 @@
 // quillmoor-cli as a user runs it: the built program in a process of its own, without a display.
+#include "TestSupport.h"
+
 #include "base/Ansi.h"
 #include "base/Random.h"
 #include "cipher/Cipher.h"
@@ -77,12 +79,6 @@ Run cli(const QStringList &arguments, const QByteArray &input = QByteArray(),
     return run(QStringLiteral(QUILLMOOR_CLI), arguments, input, clock);
 }
 
-int modeOf(const QString &path)
-{
-    struct stat info {};
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
-}
-
 QByteArray readAll(const QString &path)
 {
     QFile file(path);
@@ -104,21 +100,6 @@ KeySnapshot readKey(const QString &path)
         qWarning() << reader.errorString();
     }
     return key;
-}
-
-bool sameKey(const KeyGrid &a, const KeyGrid &b)
-{
-    for (int n = 0; n < KeyGrid::kCells; ++n) {
-        if (a.cell(n) != b.cell(n)) {
-            return false;
-        }
-    }
-    for (int i = 0; i < KeyGrid::kSide; ++i) {
-        if (a.column(i) != b.column(i) || a.row(i) != b.row(i)) {
-            return false;
-        }
-    }
-    return true;
 }
 
 // A random key of Windows-1252 characters: repeated cells and sometimes repeated legends.
