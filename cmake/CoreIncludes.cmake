@@ -63,10 +63,11 @@ while(queue)
     string(REGEX MATCH "[<\"]([^>\"]+)[>\"]" _ "${line}")
     set(name "${CMAKE_MATCH_1}")
     if(line MATCHES "\"")
-      # A header of the project: from src/ or beside the file that includes it.
+      # A header of the project: beside the file that includes it or from src/, as the compiler
+      # looks for it.
       get_filename_component(dir "${file}" DIRECTORY)
       set(found "")
-      foreach(candidate "${SOURCE_DIR}/${name}" "${dir}/${name}")
+      foreach(candidate "${dir}/${name}" "${SOURCE_DIR}/${name}")
         if(EXISTS "${candidate}" AND NOT IS_DIRECTORY "${candidate}")
           get_filename_component(found "${candidate}" ABSOLUTE)
           break()
