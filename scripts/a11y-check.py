@@ -2,14 +2,17 @@
 # Checks the running program from outside as a screen reader and a keyboard user meet it: the
 # names and descriptions on the accessibility bus (at-spi), the keys that move the focus and
 # close the tool windows, and the contrast of the key grid on a screenshot of the Key window.
-# Called by scripts/e2e.sh with DISPLAY and the session bus set; prints one line per check.
-import struct
+# Called by scripts/e2e.sh with DISPLAY and the session bus set, and the main bar's caption as
+# its argument; prints one line per check.
 import subprocess
 import sys
 import time
 
 import pyatspi
 
+from xwd import screenshot
+
+main_caption = sys.argv[1]
 failures = 0
 
 
@@ -82,25 +85,6 @@ def press(window_caption, *keys):
     time.sleep(0.3)
 
 
-# XWD, as xwd writes it: a header of 25 big-endian words, the window's name, the colour map,
-# then the pixels.
-def screenshot(wid):
-    data = subprocess.run(["xwd", "-silent", "-id", wid], capture_output=True).stdout
-    header = struct.unpack(">25I", data[:100])
-    header_size, width, height = header[0], header[4], header[5]
-    byte_order, bits_per_pixel, bytes_per_line, ncolors = header[7], header[11], header[12], header[19]
-    if bits_per_pixel != 32:
-        raise SystemExit(f"screenshot: {bits_per_pixel} bits per pixel not handled")
-    pixels = data[header_size + 12 * ncolors:]
-
-    def pixel(x, y):
-        b = pixels[y * bytes_per_line + 4 * x: y * bytes_per_line + 4 * x + 4]
-        value = struct.unpack("<I" if byte_order == 0 else ">I", b)[0]
-        return (value >> 16) & 255, (value >> 8) & 255, value & 255
-
-    return width, height, pixel
-
-
 def luminance(rgb):
     def channel(v):
         v /= 255
@@ -167,7 +151,7 @@ check("navigation keys changed no box", [text_of(b) for b in boxes] == before)
 
 # Esc closes the tool windows; they are reached through the menu's access keys.
 for item, caption in (("r", "Random Key Fill"), ("d", "Key Diagnostic")):
-    press("Quillmoor 1.3", "alt+e", item)
+    press(main_caption, "alt+e", item)
     check(f"Alt+E, {item.upper()} opens {caption}", wait(lambda: shown(app, caption)) is not None)
     press(caption, "Escape")
     gone = wait(lambda: not x_window(caption))
@@ -175,7 +159,7 @@ for item, caption in (("r", "Random Key Fill"), ("d", "Key Diagnostic")):
 
 
 def file_menu_open():
-    for part in window(app, "Quillmoor 1.3"):
+    for part in window(app, main_caption):
         if part.getRoleName() == "menu bar":
             return part[0].name == "File" and part[0][0].getState().contains(pyatspi.STATE_SHOWING)
     return False

@@ -1,5 +1,8 @@
 # Shared by the end-to-end scripts (sourced): finding the program's windows on an X display and
-# checking their arrangement on outer rectangles (client area plus _NET_FRAME_EXTENTS).
+# checking their arrangement on outer rectangles (client area plus _NET_FRAME_EXTENTS), and
+# choosing from the main bar's menus.
+scripts_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$scripts_dir/version.sh"
 
 # Starts an Xvfb of the given screen size on a display it chooses itself, so that parallel runs
 # never share one, and waits until it answers. Sets DISPLAY and xvfb_pid.
@@ -49,7 +52,7 @@ near_by() { local d=$(($2 - $3)); [ "${d#-}" -le "$1" ]; }
 wait_for_windows() {
     for _ in $(seq 150); do
         [ -n "$(window Output)" ] && [ -n "$(window Input)" ] && [ -n "$(window Key)" ] &&
-            [ -n "$(window 'Quillmoor 1.3')" ] && return 0
+            [ -n "$(window "$main_caption")" ] && return 0
         sleep 0.1
     done
     return 1
@@ -61,7 +64,7 @@ check_arrangement() {
     local ml mt mr mb kl kt kr kb il it ir ib ol ot or ob
     arrangement_faults=""
     local m k i o
-    m=$(window 'Quillmoor 1.3') k=$(window Key) i=$(window Input) o=$(window Output)
+    m=$(window "$main_caption") k=$(window Key) i=$(window Input) o=$(window Output)
     if [ -z "$m" ] || [ -z "$k" ] || [ -z "$i" ] || [ -z "$o" ]; then
         arrangement_faults="a window is not shown"
         return
@@ -84,6 +87,18 @@ check_arrangement() {
     [ "$((ib - it))" -gt 40 ] || fault "Input squashed"
 }
 
+# Polls until the arrangement holds, for at most 4 s, then checks that it still holds a moment
+# later (a late move by the window manager or by the program counts as a failure).
+settled_check() {
+    for _ in $(seq 40); do
+        check_arrangement
+        [ -z "$arrangement_faults" ] && break
+        sleep 0.1
+    done
+    sleep 0.4
+    check_arrangement
+}
+
 # Moves the four windows away from home (by 40..100 px), so that Reset Windows has work to do.
 scatter_windows() {
     local n=0 id x y w h
@@ -99,7 +114,7 @@ scatter_windows() {
 # Ctrl+R on the main bar.
 reset_windows() {
     local m
-    m=$(window 'Quillmoor 1.3')
+    m=$(window "$main_caption")
     xdotool windowactivate --sync "$m" 2>/dev/null || xdotool windowfocus --sync "$m" 2>/dev/null || true
     sleep 0.2
     # Typed as the user types it where the bar has the focus; a key event sent to a window is
@@ -116,7 +131,7 @@ reset_windows() {
 check_sizes() {
     arrangement_faults="" arrangement=""
     local caption want id
-    for caption in 'Quillmoor 1.3' Key Input Output; do
+    for caption in "$main_caption" Key Input Output; do
         id=$(window "$caption")
         [ -n "$id" ] || { arrangement_faults="$arrangement_faults $caption not shown;"; continue; }
         read -r _ _ w h <<<"$(client "$id")"
@@ -124,5 +139,45 @@ check_sizes() {
     done
     for want in "Key 192x192" "Input 372x105" "Output 372x87"; do
         case $arrangement in *"$want"*) ;; *) arrangement_faults="$arrangement_faults ${want% *};" ;; esac
+    done
+}
+
+# The main bar's menus in their order, and where their titles are drawn ("x y" from the bar's
+# client area), found on the screen once for each main bar: nothing here knows the font or scale.
+menu_titles=(File Edit View About)
+menu_places=() menu_places_of=""
+find_menus() { # main bar's window
+    local x y h
+    read -r x y _ h <<<"$(client "$1")"
+    # The pointer off the bar, which may light a title up.
+    xdotool mousemove $((x + 1)) $((y + h + 60)) 2>/dev/null || true
+    sleep 0.1
+    mapfile -t menu_places < <(/usr/bin/python3 "$scripts_dir/menu-titles.py" "$1")
+    menu_places_of=$1
+    if [ ${#menu_places[@]} -ne ${#menu_titles[@]} ]; then
+        echo "the main bar shows ${#menu_places[@]} menu titles, not ${#menu_titles[@]}" >&2
+        menu_places_of=""
+    fi
+}
+
+# Opens a menu of the main bar with a click on its title and types the keys, one by one. When the
+# titles cannot be found nothing is clicked, and what was to follow does not happen.
+choose() { # title, keys...
+    local main x y i dx dy
+    main=$(window "$main_caption")
+    [ -n "$main" ] || return 0
+    [ "$menu_places_of" = "$main" ] || find_menus "$main"
+    [ -n "$menu_places_of" ] || return 0
+    for i in "${!menu_titles[@]}"; do [ "${menu_titles[$i]}" = "$1" ] && break; done
+    read -r dx dy <<<"${menu_places[$i]}"
+    read -r x y _ _ <<<"$(client "$main")"
+    xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus "$main" 2>/dev/null || true
+    sleep 0.2
+    xdotool mousemove $((x + dx)) $((y + dy)) click 1
+    shift
+    sleep 0.4
+    for key in "$@"; do
+        xdotool key "$key"
+        sleep 0.15
     done
 }

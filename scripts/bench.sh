@@ -5,12 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # time measures the command-line program's peak memory.
-bash scripts/deps.sh libbenchmark-dev time
-
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQUILLMOOR_BUILD_BENCH=ON \
-    -DQUILLMOOR_BUILD_TESTS=OFF >/dev/null
-cmake --build build-bench -j"$(nproc)" --target bench_cipher bench_windows bench_startup \
-    bench_solver quillmoor-cli >/dev/null
+bash scripts/deps.sh time
+bash scripts/build.sh bench >/dev/null
 
 export QT_QPA_PLATFORM=offscreen
 export QT_QPA_PLATFORMTHEME=

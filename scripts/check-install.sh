@@ -7,6 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 [ "$(id -u)" -eq 0 ] || { echo "run as root (debootstrap and chroot)"; exit 1; }
+source scripts/version.sh
 bash scripts/deps.sh dpkg-dev debootstrap xvfb xdotool x11-utils
 
 version=$(dpkg-parsechangelog -S Version)
@@ -73,8 +74,8 @@ check "an X server runs on $display" quiet env DISPLAY="$display" xdpyinfo
 chroot "$root" env DISPLAY="$display" HOME=/root sh -c "exec $exec_line" >"$root.app.log" 2>&1 &
 app=$!
 shown() { DISPLAY=$display xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }
-for _ in $(seq 100); do shown Output && shown 'Quillmoor 1.3' && break; sleep 0.1; done
-for caption in "Quillmoor 1.3" Key Input Output; do
+for _ in $(seq 100); do shown Output && shown "$main_caption" && break; sleep 0.1; done
+for caption in "$main_caption" Key Input Output; do
     check "the desktop entry's \"$exec_line\" shows the window \"$caption\"" shown "$caption"
 done
 shown Output || cat "$root.app.log"

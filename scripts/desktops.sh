@@ -23,7 +23,7 @@ desktops=("$@")
     desktops=(openbox xfwm4 mutter kwin wayland openbox:scale2 openbox:dpi192 openbox:dpi120
         mutter:scale2 mutter:dpi192 mutter:dpi120 mutter:busy kwin:busy)
 
-packages=(xvfb xdotool x11-utils x11-xserver-utils wmctrl dbus)
+packages=(xvfb xdotool x11-utils x11-apps x11-xserver-utils wmctrl dbus python3)
 for d in "${desktops[@]}"; do
     case ${d%%:*} in
         kwin) packages+=(kwin-x11 kwin-style-breeze) ;;
@@ -58,18 +58,6 @@ result() { # desktop, what, faults
     fi
 }
 
-# Polls until the arrangement holds, for at most 4 s, then checks that it still holds a moment
-# later (a late move by the window manager or by the program counts as a failure).
-settled_check() {
-    for _ in $(seq 40); do
-        check_arrangement
-        [ -z "$arrangement_faults" ] && break
-        sleep 0.1
-    done
-    sleep 0.4
-    check_arrangement
-}
-
 # The screen's device pixels per logical pixel, and the most resident memory seen on it (kB).
 # busy_wm is the window manager's process group where it is to be stopped at every start.
 ratio=1
@@ -89,24 +77,6 @@ check_scale_and_memory() { # program's process
     [ "${rss:-0}" -gt "$largest_rss" ] && largest_rss=$rss
     [ "${rss:-0}" -lt 153600 ] || scale_faults="$scale_faults resident memory $((rss / 1024)) MB;"
 }
-
-# Opens a menu of the main bar by its title and walks it with the keyboard.
-choose() { # title's offset from the bar's left edge, keys...
-    local main x y
-    main=$(window 'Quillmoor 1.3')
-    read -r x y _ _ <<<"$(client "$main")"
-    xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus "$main" 2>/dev/null || true
-    sleep 0.2
-    xdotool mousemove $((x + $1)) $((y + 9)) click 1
-    shift
-    sleep 0.4
-    for key in "$@"; do
-        xdotool key "$key"
-        sleep 0.15
-    done
-}
-# Where the menu titles lie at scale 1.
-menu_edit=51 menu_view=87 menu_about=127
 
 # The window of this caption is the topmost of the program's windows (the last of
 # _NET_CLIENT_LIST_STACKING), and the window of the second caption, if given, has the focus.
@@ -135,7 +105,7 @@ in_front() { # caption, [caption of the focused window]
 # Every one of the four windows is shown and not minimised. Adds to front_faults.
 all_four_shown() { # what was done
     local caption id
-    for caption in 'Quillmoor 1.3' Key Input Output; do
+    for caption in "$main_caption" Key Input Output; do
         id=$(window "$caption")
         if [ -z "$id" ] || ! xprop -id "$id" WM_STATE | grep -q 'window state: Normal' ||
             xprop -id "$id" _NET_WM_STATE | grep -q _NET_WM_STATE_HIDDEN; then
@@ -160,11 +130,11 @@ check_front() {
     id=$(window "$error")
     [ -z "$id" ] || wmctrl -i -c "$id" || true
     for _ in $(seq 30); do [ -z "$(window "$error")" ] && break; sleep 0.1; done
-    choose "$menu_about" Down Return
+    choose About Down Return
     in_front About About
-    choose "$menu_edit" Down Down Return
+    choose Edit Down Down Return
     in_front 'Random Key Fill' 'Random Key Fill'
-    choose "$menu_edit" Down Down Down Return
+    choose Edit Down Down Down Return
     in_front 'Key Diagnostic' 'Key Diagnostic'
     for caption in Output Input; do
         id=$(window "$caption")
@@ -172,7 +142,7 @@ check_front() {
         wmctrl -i -c "$id" || true
         for _ in $(seq 30); do [ -z "$(window "$caption")" ] && break; sleep 0.1; done
         [ "$caption" = Output ] && downs=(Down Down) || downs=(Down)
-        choose "$menu_view" Down Right "${downs[@]}" Return
+        choose View Down Right "${downs[@]}" Return
         in_front "$caption"
         # Some window managers change the other windows' states a moment after the mapping.
         sleep 0.5

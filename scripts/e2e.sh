@@ -44,31 +44,20 @@ check() { # description, condition...
 app=$!
 
 wait_for_windows || true
-sleep 0.5 # the arrangement is redone once the frames are known
 
-for caption in "Quillmoor 1.3" Key Input Output; do
+for caption in "$main_caption" Key Input Output; do
     check "window \"$caption\" is shown" test -n "$(window "$caption")"
 done
-read -r ml mt mr mb <<<"$(outer "$(window 'Quillmoor 1.3')")"
-read -r kl kt kr kb <<<"$(outer "$(window Key)")"
-read -r il it ir ib <<<"$(outer "$(window Input)")"
-read -r ol ot or ob <<<"$(outer "$(window Output)")"
-echo "     main $ml,$mt-$mr,$mb  key $kl,$kt-$kr,$kb  input $il,$it-$ir,$ib  output $ol,$ot-$or,$ob"
-check "Key hangs below the main bar's left end" near "$kl" "$ml"
-check "Key starts where the main bar ends" near "$kt" "$mb"
-check "Input lies right of Key" near "$il" "$kr"
-check "Input starts where the main bar ends" near "$it" "$mb"
-check "Output lies below Input" near "$ol" "$il"
-check "Output starts where Input ends" near "$ot" "$ib"
-check "Input plus Output are as tall as Key" near "$(( (ib - it) + (ob - ot) ))" "$(( kb - kt ))"
+# Key below the main bar's left end, Input right of it, Output below Input, as wide as Input and
+# together as tall as Key; the arrangement is redone once the frames are known.
+settled_check
+echo "     $arrangement"
+check "the windows stand in their home arrangement${arrangement_faults:+ (wrong:$arrangement_faults)}" \
+    test -z "$arrangement_faults"
+read -r kl kt _ kb <<<"$(outer "$(window Key)")"
 
 # Edit > Output To File (the first item), then type into the Input pane.
-main=$(window 'Quillmoor 1.3')
-read -r X Y _ _ <<<"$(client "$main")"
-xdotool windowactivate --sync "$main" 2>/dev/null || true
-xdotool mousemove $((X + 45)) $((Y + 9)) click 1
-sleep 0.3
-xdotool key Down Return
+choose Edit Down Return
 sleep 0.3
 xdotool windowactivate --sync "$(window Input)" 2>/dev/null || true
 xdotool type --delay 40 "attack at dawn"
@@ -85,10 +74,7 @@ echo "     encode.txt: $cipher"
 check "typing into Input fills Output (14 codes)" test "$pairs" -eq 28
 
 # Edit > Run Diagnostic On Key: a window shown after start-up lands below Key on its real frame.
-xdotool windowactivate --sync "$main" 2>/dev/null || true
-xdotool mousemove $((X + 45)) $((Y + 9)) click 1
-sleep 0.3
-xdotool key Down Down Down Return
+choose Edit Down Down Down Return
 for _ in $(seq 50); do [ -n "$(window 'Key Diagnostic')" ] && break; sleep 0.1; done
 sleep 0.5
 read -r dl dt dr db <<<"$(outer "$(window 'Key Diagnostic')")"
@@ -98,9 +84,9 @@ check "Key Diagnostic starts at Key's left edge" near "$dl" "$kl"
 check "Key Diagnostic is as tall as Key" near "$(( db - dt ))" "$(( kb - kt ))"
 
 # As a screen reader and the keyboard alone meet the program; it prints a line per check.
-check "names, keys and contrast for the keyboard and screen readers" /usr/bin/python3 scripts/a11y-check.py
+check "names, keys and contrast for the keyboard and screen readers" /usr/bin/python3 scripts/a11y-check.py "$main_caption"
 
-xdotool windowactivate --sync "$main" 2>/dev/null || true
+xdotool windowactivate --sync "$(window "$main_caption")" 2>/dev/null || true
 xdotool key alt+F4
 ended=no
 for _ in $(seq 50); do kill -0 "$app" 2>/dev/null || { ended=yes; break; }; sleep 0.1; done

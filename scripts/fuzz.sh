@@ -5,23 +5,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-30}"
-source scripts/packages.sh
-bash scripts/deps.sh "${BUILD_PACKAGES[@]}" clang libclang-rt-14-dev
-
-# The whole directory gets the fuzzer's coverage and the sanitizers, so quillmoor_core is
-# instrumented like the targets that link it.
-flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
-cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_COMPILER=clang++ \
-    -DCMAKE_CXX_FLAGS="$flags" \
-    -DQUILLMOOR_BUILD_FUZZ=ON -DQUILLMOOR_BUILD_TESTS=OFF -DQUILLMOOR_BUILD_BENCH=OFF >/dev/null
+bash scripts/deps.sh clang libclang-rt-14-dev
 # Only the core and the targets: the windows are not needed here.
-cmake --build build-fuzz --target fuzz_keyfile fuzz_decoder fuzz_roundtrip fuzz_stream fuzz_ciphertext
+bash scripts/build.sh fuzz
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-export ASAN_OPTIONS="halt_on_error=1:print_stacktrace=1:detect_leaks=1"
-export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+source scripts/sanitizers.sh
 
 failed=0
 summary=()

@@ -1,11 +1,35 @@
 #pragma once
 
 #include "base/Random.h"
+#include "key/KeyGrid.h"
 #include "shell/QtSeams.h"
 
+#include <QFile>
 #include <QStringList>
 
+#include <sys/stat.h>
 #include <vector>
+
+// The bytes of a file; empty when it cannot be read.
+inline QByteArray bytesOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A file's permission bits, or -1 when it does not exist.
+inline int modeOf(const QString &path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+}
+
+// Two keys hold the same cells and legends.
+inline bool sameKey(const KeyGrid &a, const KeyGrid &b)
+{
+    const KeySnapshot x(a), y(b);
+    return x.cells == y.cells && x.columns == y.columns && x.rows == y.rows;
+}
 
 // A generator that hands out a scripted sequence; running past its end is recorded so a test
 // can tell a wrong number of draws.

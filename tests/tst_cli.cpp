@@ -1,4 +1,6 @@
 // quillmoor-cli as a user runs it: the built program in a process of its own, without a display.
+#include "TestSupport.h"
+
 #include "base/Ansi.h"
 #include "base/Random.h"
 #include "cipher/Cipher.h"
@@ -82,18 +84,6 @@ Run cli(const QStringList &arguments, const QByteArray &input = QByteArray(),
     return run(QStringLiteral(QUILLMOOR_CLI), arguments, input, clock);
 }
 
-int modeOf(const QString &path)
-{
-    struct stat info {};
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 void writeAll(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
@@ -109,21 +99,6 @@ KeySnapshot readKey(const QString &path)
         qWarning() << reader.errorString();
     }
     return key;
-}
-
-bool sameKey(const KeyGrid &a, const KeyGrid &b)
-{
-    for (int n = 0; n < KeyGrid::kCells; ++n) {
-        if (a.cell(n) != b.cell(n)) {
-            return false;
-        }
-    }
-    for (int i = 0; i < KeyGrid::kSide; ++i) {
-        if (a.column(i) != b.column(i) || a.row(i) != b.row(i)) {
-            return false;
-        }
-    }
-    return true;
 }
 
 // A random key of Windows-1252 characters: repeated cells and sometimes repeated legends.
@@ -604,17 +579,17 @@ void TestCli::existingFilesAreKept()
     const QString out = path(QStringLiteral("out.txt"));
     writeAll(out, "keep me");
     QCOMPARE(cli({QStringLiteral("encipher"), QStringLiteral("-o"), out}, "ok\xc3(").code, 2);
-    QCOMPARE(readAll(out), QByteArray("keep me"));
+    QCOMPARE(bytesOf(out), QByteArray("keep me"));
     // A good run replaces it whole.
     QCOMPARE(cli({QStringLiteral("decipher"), QStringLiteral("-o"), out}, "CR").code, 0);
-    QCOMPARE(readAll(out), decipher(QStringLiteral("CR"), defaultKey()).toUtf8());
+    QCOMPARE(bytesOf(out), decipher(QStringLiteral("CR"), defaultKey()).toUtf8());
 
     const QString key = path(QStringLiteral("key.crk"));
     writeAll(key, "not replaced");
     const Run refused = cli({QStringLiteral("keygen"), QStringLiteral("-o"), key});
     QCOMPARE(refused.code, 2);
     QVERIFY(refused.err.contains("--force"));
-    QCOMPARE(readAll(key), QByteArray("not replaced"));
+    QCOMPARE(bytesOf(key), QByteArray("not replaced"));
     const QByteArray json =
         cli({QStringLiteral("show"), QStringLiteral("--format"), QStringLiteral("json"),
              QStringLiteral(QUILLMOOR_TEST_DATA) + QStringLiteral("/valid.crk")})
@@ -622,7 +597,7 @@ void TestCli::existingFilesAreKept()
     QCOMPARE(
         cli({QStringLiteral("import"), QStringLiteral("-"), QStringLiteral("-o"), key}, json).code,
         2);
-    QCOMPARE(readAll(key), QByteArray("not replaced"));
+    QCOMPARE(bytesOf(key), QByteArray("not replaced"));
     QCOMPARE(
         cli({QStringLiteral("keygen"), QStringLiteral("-o"), key, QStringLiteral("--force")}).code,
         0);
@@ -745,7 +720,7 @@ void TestCli::keygenFollowsTheClasses()
                      .code,
                  0);
     }
-    QCOMPARE(readAll(a), readAll(b));
+    QCOMPARE(bytesOf(a), bytesOf(b));
     const KeySnapshot verified = readKey(a);
     QSet<QString> legends;
     for (int i = 0; i < KeyGrid::kSide; ++i) {
@@ -911,7 +886,7 @@ void TestCli::frozenClockRevealsNothing()
     const QString b = path(QStringLiteral("b.crk"));
     QCOMPARE(cli(keygen + QStringList{a}, {}, Clock::Frozen).code, 0);
     QCOMPARE(cli(keygen + QStringList{b}, {}, Clock::Frozen).code, 0);
-    QCOMPARE(readAll(a).size(), KeyFile::kFileSize);
+    QCOMPARE(bytesOf(a).size(), KeyFile::kFileSize);
     QVERIFY(!sameKey(readKey(a), readKey(b)));
 
     const QByteArray text(200, 'e');
@@ -925,7 +900,7 @@ void TestCli::frozenClockRevealsNothing()
     const QString d = path(QStringLiteral("d.crk"));
     QCOMPARE(cli(keygen + QStringList{c} + seeded, {}, Clock::Frozen).code, 0);
     QCOMPARE(cli(keygen + QStringList{d} + seeded).code, 0);
-    QCOMPARE(readAll(c), readAll(d));
+    QCOMPARE(bytesOf(c), bytesOf(d));
     QCOMPARE(cli(QStringList{QStringLiteral("encipher")} + seeded, text, Clock::Frozen).out,
              cli(QStringList{QStringLiteral("encipher")} + seeded, text).out);
 }
@@ -1030,7 +1005,7 @@ QString describe(const QString &path)
 {
     const QFileInfo info(path);
     if (info.isSymLink()) {
-        return info.exists() ? QStringLiteral("link:") + QString::fromUtf8(readAll(path))
+        return info.exists() ? QStringLiteral("link:") + QString::fromUtf8(bytesOf(path))
                              : QStringLiteral("dangling");
     }
     struct stat st;
@@ -1046,7 +1021,7 @@ QString describe(const QString &path)
     if (S_ISDIR(st.st_mode)) {
         return QStringLiteral("folder");
     }
-    return QStringLiteral("file:") + QString::fromUtf8(readAll(path));
+    return QStringLiteral("file:") + QString::fromUtf8(bytesOf(path));
 }
 
 void TestCli::outputTargets_data()
@@ -1108,7 +1083,7 @@ void TestCli::outputTargets()
     QFETCH(QString, message);
     QFETCH(QString, after);
     const QString key = writeKey(QStringLiteral("key.crk"), defaultKey());
-    const QByteArray keyBytes = readAll(key);
+    const QByteArray keyBytes = bytesOf(key);
     writeAll(path(QStringLiteral("in.txt")), "CR");
     QString input = path(QStringLiteral("in.txt"));
     const bool root = ::geteuid() == 0;
@@ -1183,7 +1158,7 @@ void TestCli::outputTargets()
         QCOMPARE(QString::fromUtf8(fromFifo), plain);
     }
     if (after == QLatin1String("key")) {
-        QCOMPARE(readAll(out), keyBytes);
+        QCOMPARE(bytesOf(out), keyBytes);
     } else {
         after.replace(QStringLiteral("@OUT@"), plain);
         QCOMPARE(describe(out), after);
@@ -1940,7 +1915,7 @@ void TestCli::inputIsNeverItsOwnOutput()
     QVERIFY2(QString::fromUtf8(run.err).contains(message), run.err.constData());
     // Refused before the search: nothing printed, the input as it was.
     QVERIFY2(run.out.isEmpty(), run.out.constData());
-    QCOMPARE(readAll(in), content);
+    QCOMPARE(bytesOf(in), content);
 }
 
 void TestCli::dashIsStandardInputAndOutput()
@@ -1953,7 +1928,7 @@ void TestCli::dashIsStandardInputAndOutput()
                   QStringLiteral("-o"), file})
                  .code,
              0);
-    QCOMPARE(key, readAll(file));
+    QCOMPARE(key, bytesOf(file));
     QCOMPARE(cli({QStringLiteral("show"), QStringLiteral("-")}, key).out,
              cli({QStringLiteral("show"), file}).out);
     QCOMPARE(cli({QStringLiteral("check"), QStringLiteral("-")}, key).code, 0);
@@ -2111,7 +2086,7 @@ void TestCli::filesystemWithoutNamelessFiles()
                  "CR")
                  .code,
              0);
-    QCOMPARE(readAll(disk + QStringLiteral("/out.txt")),
+    QCOMPARE(bytesOf(disk + QStringLiteral("/out.txt")),
              decipher(QStringLiteral("CR"), defaultKey()).toUtf8());
     QCOMPARE(QFileInfo(disk + QStringLiteral("/out.txt")).permissions() & 0x0fff,
              QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ReadGroup);

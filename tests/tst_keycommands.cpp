@@ -10,12 +10,6 @@
 
 namespace {
 
-QByteArray bytesOf(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 QString fixture(const char *name)
 {
     return QStringLiteral(QUILLMOOR_TEST_DATA "/") + QLatin1String(name);
@@ -31,13 +25,6 @@ void putUnusualKey(KeyGrid &k)
     for (int r = 0; r < KeyGrid::kSide; ++r) {
         k.setRow(r, QString(QChar(u'a' + r)));
     }
-}
-
-bool sameKey(const KeyGrid &a, const KeyGrid &b)
-{
-    return KeySnapshot(a).cells == KeySnapshot(b).cells &&
-           KeySnapshot(a).columns == KeySnapshot(b).columns &&
-           KeySnapshot(a).rows == KeySnapshot(b).rows;
 }
 
 } // namespace

@@ -1,3 +1,5 @@
+#include "TestSupport.h"
+
 #include "base/Ansi.h"
 #include "key/KeyFile.h"
 #include "key/KeyGrid.h"
@@ -15,15 +17,6 @@ namespace {
 QString dataPath(const char *name)
 {
     return QDir(QStringLiteral(QUILLMOOR_TEST_DATA)).filePath(QString::fromLatin1(name));
-}
-
-QByteArray bytesOf(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return QByteArray();
-    }
-    return file.readAll();
 }
 
 bool writeBytes(const QString &path, const QByteArray &bytes)
@@ -280,16 +273,6 @@ void TestKeyFile::savingOverLongerFileKeepsItsTail()
     QVERIFY2(reader.read(path, loaded), qPrintable(reader.errorString()));
     compareKeys(loaded, sampleKey());
 }
-
-namespace {
-
-int modeOf(const QString &path)
-{
-    struct stat info {};
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
-}
-
-} // namespace
 
 void TestKeyFile::keyFilesAreForTheirOwner_data()
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cipher/CaseForcing.h"
+
 #include <QObject>
 #include <QString>
 
@@ -7,20 +9,6 @@ class KeyGrid;
 class Messages;
 class Pane;
 class Random;
-
-// Case forcing: upper first, then lower (the menu never ticks both). Inline, so that the command
-// line, which has no panes, forces case the same way without the windows' library.
-inline QString forceCase(const QString &text, bool upper, bool lower)
-{
-    QString out = text;
-    if (upper) {
-        out = out.toUpper();
-    }
-    if (lower) {
-        out = out.toLower();
-    }
-    return out;
-}
 
 // The side the user works in. At start neither is active: each is set by a key press in its
 // pane.

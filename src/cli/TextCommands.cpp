@@ -5,8 +5,8 @@
 
 #include "base/ByteText.h"
 #include "base/Random.h"
+#include "cipher/CaseForcing.h"
 #include "cipher/Cipher.h"
-#include "cipher/Panes.h"
 
 #include <QCommandLineParser>
 #include <QHash>

@@ -121,8 +121,9 @@ AboutWindow::AboutWindow() : QWidget(nullptr, WindowStyle::toolWindowFlags())
     setFixedSize(Twips::toPixels(4680), Twips::toPixels(3690));
     QAccessible::installFactory(pressableLabelAccessible);
 
-    auto *credits =
-        new QLabel(QStringLiteral("Quillmoor 1.3 was written by the Quillmoor developers."), this);
+    auto *credits = new QLabel(
+        QStringLiteral("Quillmoor " QUILLMOOR_VERSION " was written by the Quillmoor developers."),
+        this);
     credits->setObjectName(QStringLiteral("Label1"));
     credits->setWordWrap(true);
     credits->setAlignment(Qt::AlignHCenter | Qt::AlignTop);

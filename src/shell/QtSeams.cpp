@@ -6,7 +6,7 @@
 
 QString programTitle()
 {
-    return QStringLiteral("Quillmoor 1.3");
+    return QStringLiteral("Quillmoor " QUILLMOOR_VERSION);
 }
 
 void QtMessages::show(const QString &text)
