@@ -418,9 +418,10 @@ void TestOutputs::descriptorsWrittenThrough_data()
         << "/dev/fd/3"
         << "3<f" << 2 << "/dev/fd/3: Bad file descriptor"
         << "OLD\n";
-    // Closed by the shell: a build tool may have left descriptor 7 open to the child.
-    QTest::newRow("a descriptor that is not open") << "/dev/fd/7"
-                                                   << "7>&-" << 2 << "/dev/fd/7: No such file"
+    // A number far above any the program opens itself: a low one that the caller left closed is
+    // taken by the program's own first open when a build tool holds the ones below it.
+    QTest::newRow("a descriptor that is not open") << "/dev/fd/999"
+                                                   << "" << 2 << "/dev/fd/999: No such file"
                                                    << "OLD\n";
 }
 
