@@ -60,6 +60,9 @@ public:
     // `place` must work everything out afresh from the current picture each time.
     void settle(const QList<QWidget *> &windows, const std::function<void()> &place);
 
+    // One device pixel of the window's screen, in twips.
+    double devicePixel(const QWidget *window) const;
+
     double screenWidth() const;
     double screenHeight() const;
 
@@ -88,6 +91,9 @@ private:
     bool isFramed(const QWidget *window) const;
     void learnFrameMargins(const QWidget *window);
     std::optional<QRect> realClient(const QWidget *window) const;
+    QRect deviceClient(const QWidget *window) const;
+    std::optional<QRect> shownClient(const QWidget *window) const;
+    int logicalEdge(const QWidget *window, int target, int current, int shown, int guess) const;
     bool agrees(const QWidget *window) const;
     void syncWithWindowSystem(QWidget *window);
     void requestExtent(QWidget *window, std::optional<int> Request::*asked, int wanted, int current,

@@ -292,9 +292,14 @@ void MainBar::placeInput()
 void MainBar::placeOutput()
 {
     OutputWindow *o = &m_windows.output();
+    QWidget *i = &m_windows.input();
     m_placer.setLeft(o, m_placer.left(this) + m_placer.width(&m_windows.key()));
-    m_placer.setTop(o, m_placer.top(this) + m_placer.height(this) +
-                           m_placer.height(&m_windows.input()));
+    const double home = m_placer.top(this) + m_placer.height(this);
+    // The same place, told from the Input window's edge while it stands at home: its top may lie
+    // a device pixel off the bar's bottom where the ratio is not whole, and Output is to meet it.
+    const double inputTop = m_placer.top(i);
+    const double from = qAbs(inputTop - home) <= m_placer.devicePixel(i) ? inputTop : home;
+    m_placer.setTop(o, from + m_placer.height(i));
 }
 
 void MainBar::placeRandomFill()
