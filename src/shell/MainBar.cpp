@@ -240,9 +240,13 @@ void MainBar::startUp()
 double MainBar::barHeight() const
 {
     // The bar shows its caption and menu and nothing below; where those need more than 600
-    // twips, it takes the least height that shows them whole.
+    // twips, it takes the least height that shows them whole. The 600 twips are a caption and a
+    // menu at an unscaled screen: on a scaled one the menu grows with the ratio and the window
+    // manager's caption need not, so they count in device pixels, or a black band would open
+    // under the menu.
     const double frame = m_placer.frameHeight(this);
-    return qMax(600.0 - frame, Twips::fromPixels(menuBar()->sizeHint().height())) + frame;
+    const double designHeight = 600.0 * m_placer.devicePixel(this) / Twips::kPerPixel;
+    return qMax(designHeight - frame, Twips::fromPixels(menuBar()->sizeHint().height())) + frame;
 }
 
 void MainBar::arrange()
