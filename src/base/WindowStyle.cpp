@@ -1,6 +1,8 @@
 #include "base/WindowStyle.h"
 
 #include <QAbstractButton>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QPalette>
 #include <QShortcut>
 #include <QWidget>
@@ -31,6 +33,40 @@ void pressOnEnter(QAbstractButton *button)
     for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
         auto *shortcut = new QShortcut(QKeySequence(key), button->window());
         QObject::connect(shortcut, &QShortcut::activated, button, &QAbstractButton::click);
+    }
+}
+
+double designPointSize(double points)
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const double dpi = screen ? screen->logicalDotsPerInchY() : 96.0;
+    return dpi > 0 ? points * 96.0 / dpi : points;
+}
+
+void fitText(QWidget *control)
+{
+    control->ensurePolished();
+    const QRect place = control->geometry();
+    int room = place.width();
+    if (const QWidget *parent = control->parentWidget()) {
+        room = parent->width() - place.x();
+        for (const QObject *child : parent->children()) {
+            const auto *other = qobject_cast<const QWidget *>(child);
+            if (other && other != control && !other->isWindow() && other->x() > place.x() &&
+                other->y() < place.bottom() && other->geometry().bottom() > place.y()) {
+                room = qMin(room, other->x() - place.x());
+            }
+        }
+    }
+    room = qMax(room, place.width());
+    if (control->sizeHint().width() <= place.width()) {
+        return;
+    }
+    control->resize(qMin(control->sizeHint().width(), room), place.height());
+    QFont f = control->font();
+    while (control->sizeHint().width() > control->width() && f.pointSizeF() > 4.0) {
+        f.setPointSizeF(f.pointSizeF() - 0.25);
+        control->setFont(f);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "base/Random.h"
+#include "base/WindowStyle.h"
 #include "shell/MainBar.h"
 #include "shell/Platform.h"
 #include "shell/QtSeams.h"
@@ -32,7 +33,7 @@ int main(int argc, char *argv[])
     QFont font;
     font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
                       QStringLiteral("Arial"), QStringLiteral("DejaVu Sans")});
-    font.setPointSize(8);
+    font.setPointSizeF(WindowStyle::designPointSize(8));
     QApplication::setFont(font);
 
     // Nothing the clock shows may tell what is drawn. The keys come from the system's secure
