@@ -64,7 +64,9 @@ void fitText(QWidget *control)
     }
     control->resize(qMin(control->sizeHint().width(), room), place.height());
     QFont f = control->font();
-    while (control->sizeHint().width() > control->width() && f.pointSizeF() > 4.0) {
+    // Down to half the size, which still reads; below that a cut word is the lesser harm.
+    const double smallest = f.pointSizeF() / 2;
+    while (control->sizeHint().width() > control->width() && f.pointSizeF() > smallest) {
         f.setPointSizeF(f.pointSizeF() - 0.25);
         control->setFont(f);
     }
