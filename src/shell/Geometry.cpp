@@ -27,6 +27,9 @@ constexpr int kRoundMs = 60;
 // stays, and it sends the window manager a request of its own on top of the late answer.
 constexpr qint64 kAnswerMs = 500;
 constexpr qint64 kSizeSilenceMs = 2500;
+// A window manager stopped while it had windows to frame (a loaded machine keeps it from running
+// for seconds just as the program starts) is waited for longer, within the settling's limit.
+constexpr qint64 kStalledMs = 4500;
 
 // How a window's logical pixels lie on the device's: its device pixel ratio, and the screen's
 // corner, which both units share.
@@ -164,6 +167,7 @@ void Placer::reset()
 {
     m_learned[0] = m_learned[1] = QMargins();
     m_requests.clear();
+    m_lastChangeSeen = 0;
     m_framesAsked.invalidate();
     m_framesTold = true;
 }
@@ -218,13 +222,42 @@ bool Placer::answerPending(const QWidget *window) const
     if (now - r->at < kAnswerMs) {
         return true;
     }
-    return r->sizeAt > 0 && !r->sizeShown && now - r->sizeAt < kSizeSilenceMs &&
-           r->sizeNumber > m_lastSizeShown;
+    if (r->sizeAt == 0 || r->sizeShown || r->sizeNumber <= m_lastSizeShown) {
+        return false;
+    }
+    // A window manager that has changed nothing on the screen since the size was asked for, or
+    // has not framed a window shown to it yet, is not answering at all: its silence is no
+    // refusal then, for as long as a stalled one is waited for.
+    return now - r->sizeAt < kSizeSilenceMs ||
+           (now - r->sizeAt < kStalledMs &&
+            (m_lastChangeSeen <= r->sizeAt || windowManagerBehind()));
+}
+
+// Whether one of the windows placed is shown but not yet framed by the window manager.
+bool Placer::windowManagerBehind() const
+{
+    if (!framesAreTold()) {
+        return false;
+    }
+    return std::any_of(m_requests.begin(), m_requests.end(), [this](const Request &r) {
+        return !r.window.isNull() && r.window->isVisible() && liveMargins(r.window).isNull();
+    });
 }
 
 // Notes the sizes asked for that the window system now shows.
 void Placer::noteSizesShown()
 {
+    // Any change the window system shows is a sign that the window manager runs.
+    for (Request &r : m_requests) {
+        if (r.window.isNull() || !r.window->isVisible()) {
+            continue;
+        }
+        const std::optional<QRect> real = m_reader->clientRect(r.window);
+        if (real && r.lastShown && *real != *r.lastShown) {
+            m_lastChangeSeen = m_clock.elapsed() + 1;
+        }
+        r.lastShown = real;
+    }
     for (Request &r : m_requests) {
         if (r.window.isNull() || r.sizeAt == 0 || r.sizeShown || !r.window->isVisible()) {
             continue;

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QMargins>
+#include <QRect>
 #include <QPointer>
 
 #include <functional>
@@ -76,6 +77,7 @@ private:
         qint64 sizeAt = 0;      // when the last size was asked for
         quint64 sizeNumber = 0; // its place in the order of all sizes asked for
         bool sizeShown = false; // the window system shows it
+        std::optional<QRect> lastShown; // the client rectangle shown when last looked at
     };
     struct Picture;
 
@@ -83,6 +85,7 @@ private:
     const Request *findRequest(const QWidget *window) const;
     void noteRequest(QWidget *window);
     bool answerPending(const QWidget *window) const;
+    bool windowManagerBehind() const;
     void noteSizeRequest(QWidget *window);
     void noteSizesShown();
     bool framesAreTold() const;
@@ -105,6 +108,7 @@ private:
     std::vector<Request> m_requests;
     quint64 m_sizesAsked = 0;
     quint64 m_lastSizeShown = 0; // the latest size asked for that the window system shows
+    qint64 m_lastChangeSeen = 0; // when the window system was last seen to change a window
     QElapsedTimer m_clock;
     // Whether frames are told is asked at most once a second: it costs a round trip.
     mutable QElapsedTimer m_framesAsked;
