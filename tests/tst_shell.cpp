@@ -2,6 +2,7 @@
 #include "UrlCatcher.h"
 
 #include "base/Twips.h"
+#include "base/WindowStyle.h"
 #include "key/ErrorWindow.h"
 #include "shell/AboutWindow.h"
 #include "shell/Geometry.h"
@@ -11,6 +12,8 @@
 #include "tools/RandomKeyWindow.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QFontInfo>
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QHash>
@@ -164,6 +167,7 @@ private slots:
     void mainBarFrame();
     void windowsFollowTheGrantedBarHeight();
     void settlingKeepsTheScaledSizes();
+    void textFitsAtTheFontsDpi();
     void resetMeetsTheBarAtAnyDevicePixel_data();
     void resetMeetsTheBarAtAnyDevicePixel();
     void settlingWaitsForTheWindowManager_data();
@@ -439,6 +443,40 @@ void TestShell::settlingKeepsTheScaledSizes()
         QVERIFY(near(in.height() + out.height(), key.height()));
         QVERIFY(near(key.width() + in.width(), bar.width()));
     }
+}
+
+// The tool windows show every label and check box whole, in the face's design size, whatever
+// dots per inch the fonts are given apart from the ratio (run by ctest at QT_FONT_DPI 120, 144
+// and 192, as rounding policies and scaling turned off give them, and under other styles).
+void TestShell::textFitsAtTheFontsDpi()
+{
+    const QFont before = QApplication::font();
+    WindowStyle::useDesignFont();
+    {
+        Program p;
+        p.item("randomkey")->trigger();
+        p.item("rundiag")->trigger();
+        p.item("About")->trigger();
+        for (const char *name : {"randomkeywin", "diag", "aboutd"}) {
+            QWidget *window = topLevel(QString::fromLatin1(name));
+            QVERIFY2(window, name);
+            for (QCheckBox *box : window->findChildren<QCheckBox *>()) {
+                QVERIFY2(box->sizeHint().width() <= box->width(), qPrintable(box->text()));
+                QVERIFY2(box->mapTo(window, QPoint(box->width(), 0)).x() <= window->width(),
+                         qPrintable(box->text()));
+            }
+            for (QLabel *label : window->findChildren<QLabel *>()) {
+                if (label->text().isEmpty() || label->wordWrap()) {
+                    continue;
+                }
+                QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->width(),
+                         qPrintable(label->text()));
+            }
+        }
+        // 8 points at 96 dpi: 10.67 logical pixels.
+        QCOMPARE(QFontInfo(topLevel("randomkeywin")->font()).pixelSize(), 11);
+    }
+    QApplication::setFont(before);
 }
 
 void TestShell::resetMeetsTheBarAtAnyDevicePixel_data()

@@ -1,6 +1,8 @@
 #include "base/WindowStyle.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QFont>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QPalette>
@@ -41,6 +43,15 @@ double designPointSize(double points)
     const QScreen *screen = QGuiApplication::primaryScreen();
     const double dpi = screen ? screen->logicalDotsPerInchY() : 96.0;
     return dpi > 0 ? points * 96.0 / dpi : points;
+}
+
+void useDesignFont()
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
+                      QStringLiteral("Arial"), QStringLiteral("DejaVu Sans")});
+    font.setPointSizeF(designPointSize(8));
+    QApplication::setFont(font);
 }
 
 void fitText(QWidget *control)

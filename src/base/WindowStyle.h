@@ -27,6 +27,10 @@ void pressOnEnter(QAbstractButton *button);
 // boxes keep their size.
 double designPointSize(double points);
 
+// Makes the program's face, a small sans-serif of 8 points at its design size, the
+// application's.
+void useDesignFont();
+
 // Shows the whole text of a label, check box or button laid out at a fixed width: widened into
 // the free room on its right (up to the next control beside it or the edge of its parent),
 // and where that is not enough, in a smaller face. A style with a wider check mark or bolder
