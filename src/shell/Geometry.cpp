@@ -30,6 +30,8 @@ constexpr qint64 kSizeSilenceMs = 2500;
 // A window manager stopped while it had windows to frame (a loaded machine keeps it from running
 // for seconds just as the program starts) is waited for longer, within the settling's limit.
 constexpr qint64 kStalledMs = 4500;
+// How recent a change on the screen must be to show that the window manager runs.
+constexpr qint64 kRunningMs = 1000;
 
 // How a window's logical pixels lie on the device's: its device pixel ratio, and the screen's
 // corner, which both units share.
@@ -225,12 +227,13 @@ bool Placer::answerPending(const QWidget *window) const
     if (r->sizeAt == 0 || r->sizeShown || r->sizeNumber <= m_lastSizeShown) {
         return false;
     }
-    // A window manager that has changed nothing on the screen since the size was asked for, or
-    // has not framed a window shown to it yet, is not answering at all: its silence is no
-    // refusal then, for as long as a stalled one is waited for.
+    // A window manager that has changed nothing on the screen lately, or has not framed a
+    // window shown to it yet, may be stopped: its silence is no refusal then, for as long as a
+    // stalled one is waited for. One that changed something just before it stopped says
+    // nothing about the size asked for.
+    const bool runsNow = m_lastChangeSeen > r->sizeAt && now - m_lastChangeSeen < kRunningMs;
     return now - r->sizeAt < kSizeSilenceMs ||
-           (now - r->sizeAt < kStalledMs &&
-            (m_lastChangeSeen <= r->sizeAt || windowManagerBehind()));
+           (now - r->sizeAt < kStalledMs && (!runsNow || windowManagerBehind()));
 }
 
 // Whether one of the windows placed is shown but not yet framed by the window manager.
