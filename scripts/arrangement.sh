@@ -75,15 +75,23 @@ check_arrangement() {
     read -r ol ot or ob <<<"$(outer "$o")"
     arrangement="main $ml,$mt-$mr,$mb key $kl,$kt-$kr,$kb input $il,$it-$ir,$ib output $ol,$ot-$or,$ob"
     fault() { arrangement_faults="$arrangement_faults $1;"; }
-    near "$kl" "$ml" || fault "Key.Left"
-    near "$kt" "$mb" || fault "Key.Top"
-    near "$il" "$kr" || fault "Input.Left"
-    near "$it" "$kt" || fault "Input.Top"
-    near "$ol" "$il" || fault "Output.Left"
-    near "$ot" "$ib" || fault "Output.Top"
-    near "$((or - ol))" "$((ir - il))" || fault "Output.Width"
-    near "$((kr - kl + ir - il))" "$((mr - ml))" || fault "widths"
-    near "$((ib - it + ob - ot))" "$((kb - kt))" || fault "heights"
+    # Every edge that meets another, within a device pixel: a sum of extents can hold while
+    # the edges it stands for lie apart.
+    edge() { # name, edge, the edge it meets
+        local d=$(($2 - $3))
+        d=${d#-}
+        [ "$d" -le "${edge_worst:-0}" ] || edge_worst=$d
+        [ "$d" -le 1 ] || fault "$1"
+    }
+    edge Key.Left "$kl" "$ml"
+    edge Key.Top "$kt" "$mb"
+    edge Input.Left "$il" "$kr"
+    edge Input.Top "$it" "$kt"
+    edge Input.Right "$ir" "$mr"
+    edge Output.Left "$ol" "$il"
+    edge Output.Top "$ot" "$ib"
+    edge Output.Right "$or" "$ir"
+    edge Output.Bottom "$ob" "$kb"
     [ "$((ib - it))" -gt 40 ] || fault "Input squashed"
 }
 
@@ -96,7 +104,9 @@ settled_check() {
         sleep 0.1
     done
     sleep 0.4
+    edge_worst=0
     check_arrangement
+    [ "$edge_worst" -le "${worst_edge:-0}" ] || worst_edge=$edge_worst
 }
 
 # Moves the four windows away from home (by 40..100 px), so that Reset Windows has work to do.

@@ -6,10 +6,12 @@
 # weston. "wayland" is GNOME's Wayland session (mutter, headless) and "kwin-wayland" KDE's (KWin,
 # virtual), each with the program started as a user's session would start it: no platform
 # chosen. weston places every window itself; there only the design sizes are checked.
-# SCREEN scales an X11 desktop: scale2 (QT_SCALE_FACTOR=2) or dpiN (Xft.dpi: N in the X
-# resources, as GNOME's scaling and Large Text reach X programs); or busy, which stops the window
-# manager for a second just as it has framed the program's windows, as a loaded machine keeps it
-# from answering. Every start also checks the
+# SCREEN scales an X11 desktop: scaleR (QT_SCALE_FACTOR=R, as scale2 or scale1.25), screensR
+# (QT_SCREEN_SCALE_FACTORS=R) or dpiN (Xft.dpi: N in the X resources, as GNOME's scaling and
+# Large Text reach X programs); or busy, which stops the window manager for a second just as it
+# has framed the program's windows, or busy3, for three seconds just as it has framed the first
+# of them, as a loaded machine keeps it from answering. Settings join with +: kwin:scale2+busy3.
+# The arrangement's edges must meet within a device pixel. Every start also checks the
 # Key window's client size (192 device pixels times the scale) and the resident memory; on an
 # unscaled X11 desktop, that About, Random Key Fill and Key Diagnostic chosen from the menu come
 # in front with the focus, and that Output and Input closed with their close box and shown again
@@ -21,7 +23,9 @@ if [ "${1:-}" = "-n" ]; then starts=$2; shift 2; fi
 desktops=("$@")
 [ ${#desktops[@]} -gt 0 ] ||
     desktops=(openbox xfwm4 mutter kwin wayland openbox:scale2 openbox:dpi192 openbox:dpi120
-        mutter:scale2 mutter:dpi192 mutter:dpi120 mutter:busy kwin:busy)
+        mutter:scale2 mutter:dpi192 mutter:dpi120 openbox:scale1.25 openbox:dpi144
+        xfwm4:dpi120 xfwm4:scale1.5 mutter:scale1.25 mutter:scale1.5 mutter:busy3 kwin:busy3
+        mutter:scale2+busy3 kwin:scale2+busy3)
 
 packages=(xvfb xdotool x11-utils x11-apps x11-xserver-utils wmctrl dbus python3)
 for d in "${desktops[@]}"; do
@@ -61,8 +65,8 @@ result() { # desktop, what, faults
 # The screen's device pixels per logical pixel, and the most resident memory seen on it (kB).
 # busy_wm is the window manager's process group where it is to be stopped at every start.
 ratio=1
-busy_wm=""
-largest_rss=0
+busy_wm="" busy_seconds=1
+largest_rss=0 worst_edge=0
 
 # The Key window's client size at the scale, within 3 device pixels, and the program's resident
 # memory under 150 MB. Sets scale_faults.
@@ -151,16 +155,19 @@ check_front() {
     kill -0 "$app" 2>/dev/null || front_faults="$front_faults the program ended;"
 }
 
-# Once the Input window is framed, the window manager stops answering for a second.
+# Once the Input window is framed (for a second's stall), or the first of the program's windows
+# (for a longer one), the window manager stops answering.
 stall_window_manager() {
-    local id
+    local id names='^Input$'
+    [ "$busy_seconds" = 1 ] || names='^(Quillmoor 1\.3|Key|Input|Output)$'
     for _ in $(seq 400); do
-        id=$(xdotool search --name '^Input$' 2>/dev/null | head -n 1 || true)
-        [ -n "$id" ] && xprop -id "$id" _NET_FRAME_EXTENTS 2>/dev/null | grep -q = && break
+        for id in $(xdotool search --name "$names" 2>/dev/null || true); do
+            xprop -id "$id" _NET_FRAME_EXTENTS 2>/dev/null | grep -q = && break 2
+        done
         sleep 0.005
     done
     kill -STOP -- "-$busy_wm" 2>/dev/null || true
-    sleep 1
+    sleep "$busy_seconds"
     kill -CONT -- "-$busy_wm" 2>/dev/null || true
 }
 
@@ -209,7 +216,7 @@ run_starts() { # desktop name, environment assignments for the program...
         kill "$app" 2>/dev/null || true
         wait "$app" 2>/dev/null || true
     done
-    local memory="largest resident memory $((largest_rss / 1024)) MB"
+    local memory="edges within $worst_edge device px, largest resident memory $((largest_rss / 1024)) MB"
     if [ "$desktop" = weston ]; then
         echo "$desktop: $good of $starts starts with the design sizes ($memory)"
     elif [ -n "$front" ]; then
@@ -217,7 +224,7 @@ run_starts() { # desktop name, environment assignments for the program...
     else
         echo "$desktop: $good of $starts starts arranged, and put back by Reset Windows ($memory)"
     fi
-    largest_rss=0
+    largest_rss=0 worst_edge=0
 }
 
 x_desktop() { # name[:screen]
@@ -225,17 +232,25 @@ x_desktop() { # name[:screen]
     [ "$wm" = "$1" ] || screen=${1#*:}
     start_xvfb "$work/xvfb-$1.log" 1600x1000x24
     pids+=("$xvfb_pid")
-    ratio=1 busy_wm=""
-    case $screen in
-        "" | busy) ;;
-        scale2) ratio=2 environment+=(QT_SCALE_FACTOR=2) ;;
-        dpi[0-9]*) ratio=$(awk -v d="${screen#dpi}" 'BEGIN { print d / 96 }') ;;
-        *)
-            echo "FAIL - $1: no such screen"; failed=$((failed + 1))
-            stop_all
-            return
-            ;;
-    esac
+    ratio=1 busy_wm="" busy_seconds=1
+    local setting dpi="" busy=""
+    for setting in ${screen//+/ }; do
+        case $setting in
+            busy) busy=yes ;;
+            busy3) busy=yes busy_seconds=3 ;;
+            scale[0-9]*) ratio=${setting#scale} environment+=(QT_SCALE_FACTOR="$ratio") ;;
+            screens[0-9]*) ratio=${setting#screens} environment+=(QT_SCREEN_SCALE_FACTORS="$ratio") ;;
+            dpi[0-9]*)
+                dpi=${setting#dpi}
+                ratio=$(awk -v d="$dpi" 'BEGIN { print d / 96 }')
+                ;;
+            *)
+                echo "FAIL - $1: no such screen"; failed=$((failed + 1))
+                stop_all
+                return
+                ;;
+        esac
+    done
     case $wm in
         mutter) setsid dbus-run-session -- mutter --x11 --replace >"$work/wm-$1.log" 2>&1 & ;;
         kwin) KWIN_COMPOSE=N setsid dbus-run-session -- kwin_x11 --replace >"$work/wm-$1.log" 2>&1 & ;;
@@ -244,7 +259,7 @@ x_desktop() { # name[:screen]
         *) setsid "$wm" >"$work/wm-$1.log" 2>&1 & ;;
     esac
     pids+=($!)
-    [ "$screen" != busy ] || busy_wm=$!
+    [ -z "$busy" ] || busy_wm=$!
     # A window manager is running once it owns the screen's selection.
     for _ in $(seq 100); do
         xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
@@ -252,7 +267,7 @@ x_desktop() { # name[:screen]
     done
     # Once the window manager holds its connection: the X server forgets the resources when
     # its last client leaves.
-    case $screen in dpi*) printf 'Xft.dpi: %s\n' "${screen#dpi}" | xrdb -nocpp -merge ;; esac
+    [ -z "$dpi" ] || printf 'Xft.dpi: %s\n' "$dpi" | xrdb -nocpp -merge
     sleep 1
     run_starts "$1" "${environment[@]}"
     stop_all

@@ -116,7 +116,12 @@ void TestKeyTools::fillWindowControls()
         auto *box = r.findChild<QCheckBox *>(QString::fromLatin1(b.name));
         QVERIFY2(box, b.name);
         QCOMPARE(box->text(), QString::fromLatin1(b.caption));
-        QCOMPARE(box->geometry(), b.place);
+        // At its design place, widened only where the face needs it to show the whole text.
+        QCOMPARE(box->pos(), b.place.topLeft());
+        QCOMPARE(box->height(), b.place.height());
+        QVERIFY2(box->width() >= b.place.width(), b.name);
+        QVERIFY2(box->sizeHint().width() <= box->width(), b.name);
+        QVERIFY2(box->geometry().right() < r.width(), b.name);
         QCOMPARE(box->isChecked(), b.ticked);
         QCOMPARE(box->toolTip(), QString::fromLatin1(b.tooltip));
     }

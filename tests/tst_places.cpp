@@ -14,6 +14,8 @@ private slots:
     void readmeBesideTheProgramOrInstalled_data();
     void readmeBesideTheProgramOrInstalled();
     void defaultKeyBesideTheProgramThenInTheUsersConfiguration();
+    void dialogsStartWhereTheUserCanWrite_data();
+    void dialogsStartWhereTheUserCanWrite();
 };
 
 void TestPlaces::readmeBesideTheProgramOrInstalled_data()
@@ -61,6 +63,38 @@ void TestPlaces::defaultKeyBesideTheProgramThenInTheUsersConfiguration()
     QCOMPARE(defaultKeyPaths(QStringLiteral("/opt/q/bin")),
              QStringList({QStringLiteral("/opt/q/bin/default.crk"),
                           config.path() + QStringLiteral("/Quillmoor/default.crk")}));
+}
+
+void TestPlaces::dialogsStartWhereTheUserCanWrite_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<bool>("kept");
+    // A build folder is the user's own.
+    QTest::newRow("writable program folder") << QString() << true;
+    // Not writable even for root, as an installed program's folder is not for its users.
+    QTest::newRow("read-only program folder") << QStringLiteral("/proc/self") << false;
+    QTest::newRow("program folder gone") << QStringLiteral("/nonexistent/bin") << false;
+}
+
+// Save and Load of an installed program start where its default key is looked for, which the
+// dialog then can write to.
+void TestPlaces::dialogsStartWhereTheUserCanWrite()
+{
+    QFETCH(QString, program);
+    QFETCH(bool, kept);
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    if (program.isEmpty()) {
+        program = home.path();
+    }
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
+    QCoreApplication::setApplicationName(QStringLiteral("Quillmoor"));
+    const QString folder = dialogFolder(program);
+    const QString config = home.filePath(QStringLiteral("config/Quillmoor"));
+    QCOMPARE(folder, kept ? program : config);
+    QVERIFY(defaultKeyPaths(program).contains(QDir(folder).filePath(QStringLiteral("default.crk"))));
+    QFile saved(QDir(folder).filePath(QStringLiteral("key.crk")));
+    QVERIFY2(saved.open(QIODevice::WriteOnly), qPrintable(saved.errorString()));
 }
 
 QTEST_GUILESS_MAIN(TestPlaces)

@@ -2,6 +2,7 @@
 #include "UrlCatcher.h"
 
 #include "base/Twips.h"
+#include "base/WindowStyle.h"
 #include "key/ErrorWindow.h"
 #include "shell/AboutWindow.h"
 #include "shell/Geometry.h"
@@ -11,9 +12,12 @@
 #include "tools/RandomKeyWindow.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QFontInfo>
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QSet>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -53,6 +57,37 @@ public:
     QRect outer(const QWidget *window) { return clientRect(window)->marginsAdded(kFrame); }
 };
 
+// One where the user has dragged a window to a device pixel of their choice, which at a
+// fractional ratio or at 2 need not be the image of any logical pixel: Qt's record of it is then
+// the nearest logical pixel, and the window system shows it where it was put until it moves.
+class DraggedWindowSystem : public DeviceWindowSystem
+{
+public:
+    void drag(QWidget *window, QPoint device)
+    {
+        const qreal r = window->windowHandle()->devicePixelRatio();
+        const QRect now = *DeviceWindowSystem::clientRect(window);
+        m_dragged[window] = QRect(device, now.size());
+        window->setGeometry(
+            QRect(QPoint(qRound(device.x() / r), qRound(device.y() / r)), window->size()));
+    }
+    std::optional<QRect> clientRect(const QWidget *window) override
+    {
+        const auto dragged = m_dragged.constFind(window);
+        if (dragged != m_dragged.constEnd()) {
+            const qreal r = window->windowHandle()->devicePixelRatio();
+            const QRect d = *dragged;
+            if (QPoint(qRound(d.x() / r), qRound(d.y() / r)) == window->geometry().topLeft()) {
+                return d;
+            }
+        }
+        return DeviceWindowSystem::clientRect(window);
+    }
+
+private:
+    QHash<const QWidget *, QRect> m_dragged;
+};
+
 // A window manager that carries out every request this many milliseconds late, as a busy one
 // does, or (at -1) turns every change of size down without a word: the screen shows each window
 // as Qt held it that long ago.
@@ -88,6 +123,37 @@ private:
     QHash<const QWidget *, QList<Step>> m_steps;
 };
 
+// A window manager stopped for a while just as the program maps its windows: until it runs
+// again it frames no window shown after it stopped and carries out no request; then it does
+// everything at once.
+class StalledWindowSystem : public DeviceWindowSystem
+{
+public:
+    explicit StalledWindowSystem(int stallMs) : m_stallMs(stallMs) { m_clock.start(); }
+    bool running() const { return m_clock.elapsed() >= m_stallMs; }
+    void frameNow(const QWidget *window) { m_framedBefore.insert(window); }
+    std::optional<QRect> clientRect(const QWidget *window) override
+    {
+        const QRect asked = *DeviceWindowSystem::clientRect(window);
+        if (running() || !m_shown.contains(window)) {
+            m_shown[window] = asked;
+        }
+        return m_shown[window];
+    }
+    QMargins frameExtents(const QWidget *window) override
+    {
+        return window->isVisible() && (running() || m_framedBefore.contains(window))
+                   ? kFrame
+                   : QMargins();
+    }
+
+private:
+    int m_stallMs;
+    QElapsedTimer m_clock;
+    QHash<const QWidget *, QRect> m_shown;
+    QSet<const QWidget *> m_framedBefore;
+};
+
 } // namespace
 
 class TestShell : public QObject
@@ -101,8 +167,13 @@ private slots:
     void mainBarFrame();
     void windowsFollowTheGrantedBarHeight();
     void settlingKeepsTheScaledSizes();
+    void textFitsAtTheFontsDpi();
+    void resetMeetsTheBarAtAnyDevicePixel_data();
+    void resetMeetsTheBarAtAnyDevicePixel();
     void settlingWaitsForTheWindowManager_data();
     void settlingWaitsForTheWindowManager();
+    void settlingOutwaitsAStalledWindowManager_data();
+    void settlingOutwaitsAStalledWindowManager();
     void platformChoice_data();
     void platformChoice();
     void menuTree();
@@ -287,6 +358,44 @@ void TestShell::settlingWaitsForTheWindowManager()
     QCOMPARE(window.height(), shownHeight);
 }
 
+void TestShell::settlingOutwaitsAStalledWindowManager_data()
+{
+    QTest::addColumn<int>("stallMs");
+    QTest::newRow("1 s") << 1000;
+    QTest::newRow("3 s") << 3000;
+}
+
+// The window manager stops just after the first window maps: the size asked of that window
+// still comes, once it runs again, and is not taken for a refusal on the way.
+void TestShell::settlingOutwaitsAStalledWindowManager()
+{
+    QFETCH(int, stallMs);
+    QWidget first(nullptr, Qt::Tool);
+    QWidget second(nullptr, Qt::Tool);
+    for (QWidget *w : {&first, &second}) {
+        w->setFixedSize(100, 100);
+    }
+    first.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&first));
+    Geometry::Placer placer;
+    auto owned = std::make_unique<StalledWindowSystem>(stallMs);
+    StalledWindowSystem &screen = *owned;
+    placer.setReader(std::move(owned));
+    screen.frameNow(&first);
+    screen.clientRect(&first);
+    second.show();
+    const QMargins frame = DeviceWindowSystem::kFrame;
+    placer.settle({&first, &second}, [&] {
+        placer.setHeight(&first, Twips::fromPixels(50 + frame.top() + frame.bottom()));
+        placer.setTop(&second, placer.top(&first) + placer.height(&first));
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(first.findChildren<QTimer *>().isEmpty(), 8000);
+    QVERIFY(screen.running());
+    QCOMPARE(screen.clientRect(&first)->height(), 50);
+    QCOMPARE(first.height(), 50);
+    QCOMPARE(screen.outer(&second).top(), screen.outer(&first).bottom() + 1);
+}
+
 void TestShell::settlingKeepsTheScaledSizes()
 {
     // Run at 1 with the other tests, and by ctest at QT_SCALE_FACTOR 2 and 1.25.
@@ -333,6 +442,88 @@ void TestShell::settlingKeepsTheScaledSizes()
         QVERIFY(near(out.top(), in.bottom() + 1));
         QVERIFY(near(in.height() + out.height(), key.height()));
         QVERIFY(near(key.width() + in.width(), bar.width()));
+    }
+}
+
+// The tool windows show every label and check box whole, in the face's design size, whatever
+// dots per inch the fonts are given apart from the ratio (run by ctest at QT_FONT_DPI 120, 144
+// and 192, as rounding policies and scaling turned off give them, and under other styles).
+void TestShell::textFitsAtTheFontsDpi()
+{
+    const QFont before = QApplication::font();
+    WindowStyle::useDesignFont();
+    {
+        Program p;
+        p.item("randomkey")->trigger();
+        p.item("rundiag")->trigger();
+        p.item("About")->trigger();
+        for (const char *name : {"randomkeywin", "diag", "aboutd"}) {
+            QWidget *window = topLevel(QString::fromLatin1(name));
+            QVERIFY2(window, name);
+            for (QCheckBox *box : window->findChildren<QCheckBox *>()) {
+                QVERIFY2(box->sizeHint().width() <= box->width(), qPrintable(box->text()));
+                QVERIFY2(box->mapTo(window, QPoint(box->width(), 0)).x() <= window->width(),
+                         qPrintable(box->text()));
+            }
+            for (QLabel *label : window->findChildren<QLabel *>()) {
+                if (label->text().isEmpty() || label->wordWrap()) {
+                    continue;
+                }
+                QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->width(),
+                         qPrintable(label->text()));
+            }
+        }
+        // 8 points at 96 dpi: 10.67 logical pixels.
+        QCOMPARE(QFontInfo(topLevel("randomkeywin")->font()).pixelSize(), 11);
+    }
+    QApplication::setFont(before);
+}
+
+void TestShell::resetMeetsTheBarAtAnyDevicePixel_data()
+{
+    QTest::addColumn<QPoint>("bar");
+    // Odd and even device pixels, on and off the images of logical pixels at 1.25, 1.5, 1.75
+    // and 2.
+    QTest::newRow("301, 201") << QPoint(301, 201);
+    QTest::newRow("302, 203") << QPoint(302, 203);
+    QTest::newRow("333, 117") << QPoint(333, 117);
+    QTest::newRow("407, 250") << QPoint(407, 250);
+    QTest::newRow("512, 99") << QPoint(512, 99);
+    QTest::newRow("95, 311") << QPoint(95, 311);
+}
+
+// After the main bar was dragged, Reset Windows puts every edge of the arrangement within a
+// device pixel of the edge it meets, whatever the ratio (run by ctest at 1.25, 1.5, 1.75, 2).
+void TestShell::resetMeetsTheBarAtAnyDevicePixel()
+{
+    QFETCH(QPoint, bar);
+    Program p;
+    MainBar *m = p.main.get();
+    Windows &w = p.windows();
+    auto owned = std::make_unique<DraggedWindowSystem>();
+    DraggedWindowSystem &screen = *owned;
+    m->placer().setReader(std::move(owned));
+    QTest::qWait(300);
+    screen.drag(m, bar);
+    QCOMPARE(screen.clientRect(m)->topLeft(), bar);
+    p.item("Reseter")->trigger();
+    QTest::qWait(500);
+    QCOMPARE(screen.clientRect(m)->topLeft(), bar);
+    const QRect b = screen.outer(m), k = screen.outer(&w.key()), i = screen.outer(&w.input()),
+                o = screen.outer(&w.output());
+    const struct {
+        const char *edge;
+        int at, meets;
+    } edges[] = {
+        {"Key.Left", k.left(), b.left()},           {"Key.Top", k.top(), b.bottom() + 1},
+        {"Input.Left", i.left(), k.right() + 1},    {"Input.Top", i.top(), k.top()},
+        {"Input.Right", i.right(), b.right()},      {"Output.Left", o.left(), i.left()},
+        {"Output.Top", o.top(), i.bottom() + 1},    {"Output.Right", o.right(), i.right()},
+        {"Output.Bottom", o.bottom(), k.bottom()},
+    };
+    for (const auto &e : edges) {
+        QVERIFY2(qAbs(e.at - e.meets) <= 1,
+                 qPrintable(QStringLiteral("%1 at %2, meets %3").arg(e.edge).arg(e.at).arg(e.meets)));
     }
 }
 

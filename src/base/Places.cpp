@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 
 QString readmePath(const QString &programFolder)
 {
@@ -27,4 +28,35 @@ QStringList defaultKeyPaths(const QString &programFolder)
         paths << QDir(config).filePath(name);
     }
     return paths;
+}
+
+namespace {
+
+// Whether a file can be made in the folder. Asked by making one: permission bits alone do not
+// tell a read-only mount, and they say yes to root everywhere.
+bool canWriteIn(const QString &folder)
+{
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        return false;
+    }
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".quillmoor-XXXXXX")));
+    return probe.open();
+}
+
+} // namespace
+
+QString dialogFolder(const QString &programFolder)
+{
+    if (canWriteIn(programFolder)) {
+        return programFolder;
+    }
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    if (!config.isEmpty() && QDir().mkpath(config) && canWriteIn(config)) {
+        return config;
+    }
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (canWriteIn(documents)) {
+        return documents;
+    }
+    return QDir::homePath();
 }

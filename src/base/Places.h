@@ -13,3 +13,9 @@ QString readmePath(const QString &programFolder);
 // configuration folder for the program, since an installed program's folder is not the user's
 // to write.
 QStringList defaultKeyPaths(const QString &programFolder);
+
+// Where the Save and Load dialogs start: the program's folder where the user can write there
+// (run from its build folder), otherwise the folder "default.crk" is looked for in next, made
+// when missing, so that an installed program never offers a folder nothing can be saved in;
+// failing that the documents folder, or the home folder.
+QString dialogFolder(const QString &programFolder);

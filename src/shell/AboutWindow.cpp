@@ -146,7 +146,9 @@ AboutWindow::AboutWindow() : QWidget(nullptr, WindowStyle::toolWindowFlags())
 
     m_closeLabel = new PressableLabel(QStringLiteral("CLOSE"), QAccessible::Button, this);
     m_closeLabel->setObjectName(QStringLiteral("Label3"));
-    QFont closeFont(QStringLiteral("MS Sans Serif"), 15, QFont::Bold);
+    QFont closeFont(QStringLiteral("MS Sans Serif"));
+    closeFont.setPointSizeF(WindowStyle::designPointSize(15));
+    closeFont.setBold(true);
     m_closeLabel->setFont(closeFont);
     m_closeLabel->setGeometry(Twips::toRect(1560, 3240, 1215, 375));
     m_closeLabel->setOnPress([this] { hide(); });
@@ -159,6 +161,10 @@ AboutWindow::AboutWindow() : QWidget(nullptr, WindowStyle::toolWindowFlags())
     m_websiteLabel->setCursor(Qt::CrossCursor);
     m_websiteLabel->setGeometry(Twips::toRect(120, 3360, 615, 255));
     m_websiteLabel->setOnPress([] { QDesktopServices::openUrl(QUrl(readmeUrl())); });
+    for (QWidget *label : {static_cast<QWidget *>(credits), static_cast<QWidget *>(m_closeLabel),
+                           static_cast<QWidget *>(m_websiteLabel)}) {
+        WindowStyle::fitText(label);
+    }
 
     WindowStyle::closeOnEscape(this);
 }

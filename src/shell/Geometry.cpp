@@ -10,6 +10,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -26,6 +27,11 @@ constexpr int kRoundMs = 60;
 // stays, and it sends the window manager a request of its own on top of the late answer.
 constexpr qint64 kAnswerMs = 500;
 constexpr qint64 kSizeSilenceMs = 2500;
+// A window manager stopped while it had windows to frame (a loaded machine keeps it from running
+// for seconds just as the program starts) is waited for longer, within the settling's limit.
+constexpr qint64 kStalledMs = 4500;
+// How recent a change on the screen must be to show that the window manager runs.
+constexpr qint64 kRunningMs = 1000;
 
 // How a window's logical pixels lie on the device's: its device pixel ratio, and the screen's
 // corner, which both units share.
@@ -71,6 +77,42 @@ struct Scale {
         return QRect(toLogicalX(device.x()), toLogicalY(device.y()), toLogical(device.width()),
                      toLogical(device.height()));
     }
+
+    // The logical coordinate whose device pixel is the first at or after `device`. Where a
+    // ratio is not whole, some device pixels have no logical pixel of their own; rounding every
+    // edge the same way keeps two edges placed from one another within a device pixel, where
+    // rounding each to the nearest could put one a pixel before and the other a pixel after.
+    int firstLogicalAtOrAfter(int device, int origin) const
+    {
+        int logical = origin + static_cast<int>(std::floor((device - origin) / ratio)) - 1;
+        while (origin + qRound((logical - origin) * ratio) < device) {
+            ++logical;
+        }
+        return logical;
+    }
+    int logicalXAt(double device) const { return firstLogicalAtOrAfter(qRound(device), origin.x()); }
+    int logicalYAt(double device) const { return firstLogicalAtOrAfter(qRound(device), origin.y()); }
+    // The logical extent whose device extent is the largest not above `device`, or the
+    // smallest not below it. Widths round up and heights down, so that the main bar is never
+    // narrower than the two windows below it and Input never pushes Output below the Key window.
+    int logicalExtentAtMost(double device) const
+    {
+        const int wanted = qRound(device);
+        int n = qMax(1, static_cast<int>(std::ceil(wanted / ratio)) + 1);
+        while (n > 1 && toDevice(n) > wanted) {
+            --n;
+        }
+        return n;
+    }
+    int logicalExtentAtLeast(double device) const
+    {
+        const int wanted = qRound(device);
+        int n = qMax(1, static_cast<int>(std::floor(wanted / ratio)) - 1);
+        while (toDevice(n) < wanted) {
+            ++n;
+        }
+        return n;
+    }
 };
 
 Scale scaleOf(const QWidget *window)
@@ -87,8 +129,8 @@ Scale scaleOf(const QWidget *window)
     return s;
 }
 
-// The client rectangle Qt holds for the window, as the window system sees it.
-QRect deviceClient(const QWidget *window)
+// The client rectangle Qt holds for the window, turned into device pixels by Qt's own rule.
+QRect qtDeviceClient(const QWidget *window)
 {
     return scaleOf(window).toDevice(window->geometry());
 }
@@ -127,6 +169,7 @@ void Placer::reset()
 {
     m_learned[0] = m_learned[1] = QMargins();
     m_requests.clear();
+    m_lastChangeSeen = 0;
     m_framesAsked.invalidate();
     m_framesTold = true;
 }
@@ -181,13 +224,43 @@ bool Placer::answerPending(const QWidget *window) const
     if (now - r->at < kAnswerMs) {
         return true;
     }
-    return r->sizeAt > 0 && !r->sizeShown && now - r->sizeAt < kSizeSilenceMs &&
-           r->sizeNumber > m_lastSizeShown;
+    if (r->sizeAt == 0 || r->sizeShown || r->sizeNumber <= m_lastSizeShown) {
+        return false;
+    }
+    // A window manager that has changed nothing on the screen lately, or has not framed a
+    // window shown to it yet, may be stopped: its silence is no refusal then, for as long as a
+    // stalled one is waited for. One that changed something just before it stopped says
+    // nothing about the size asked for.
+    const bool runsNow = m_lastChangeSeen > r->sizeAt && now - m_lastChangeSeen < kRunningMs;
+    return now - r->sizeAt < kSizeSilenceMs ||
+           (now - r->sizeAt < kStalledMs && (!runsNow || windowManagerBehind()));
+}
+
+// Whether one of the windows placed is shown but not yet framed by the window manager.
+bool Placer::windowManagerBehind() const
+{
+    if (!framesAreTold()) {
+        return false;
+    }
+    return std::any_of(m_requests.begin(), m_requests.end(), [this](const Request &r) {
+        return !r.window.isNull() && r.window->isVisible() && liveMargins(r.window).isNull();
+    });
 }
 
 // Notes the sizes asked for that the window system now shows.
 void Placer::noteSizesShown()
 {
+    // Any change the window system shows is a sign that the window manager runs.
+    for (Request &r : m_requests) {
+        if (r.window.isNull() || !r.window->isVisible()) {
+            continue;
+        }
+        const std::optional<QRect> real = m_reader->clientRect(r.window);
+        if (real && r.lastShown && *real != *r.lastShown) {
+            m_lastChangeSeen = m_clock.elapsed() + 1;
+        }
+        r.lastShown = real;
+    }
     for (Request &r : m_requests) {
         if (r.window.isNull() || r.sizeAt == 0 || r.sizeShown || !r.window->isVisible()) {
             continue;
@@ -249,6 +322,18 @@ std::optional<QRect> Placer::realClient(const QWidget *window) const
         return std::nullopt;
     }
     return scaleOf(window).toLogical(*real);
+}
+
+// The client rectangle in device pixels. Where the window system shows the window where Qt's
+// record says, its own device rectangle is taken: Qt's logical record cannot tell a window at an
+// odd device pixel (one the user dragged there, or one whose extent the ratio does not divide)
+// from its neighbour, and windows placed from a guess would lie a pixel or two apart.
+QRect Placer::deviceClient(const QWidget *window) const
+{
+    if (const std::optional<QRect> shown = shownClient(window)) {
+        return *shown;
+    }
+    return qtDeviceClient(window);
 }
 
 // Whether Qt's record of the window agrees with the window system's.
@@ -342,10 +427,49 @@ double Placer::height(const QWidget *window) const
     return scaleOf(window).twipsOf(deviceClient(window).height() + m.top() + m.bottom());
 }
 
+// The logical coordinate that puts a client edge at the device pixel `target` or the one after
+// it. Where the window system shows the window where Qt's record says, the step is taken from
+// where the edge really lies, a logical pixel at a time: a window manager or Qt's own rounding
+// may map a logical pixel otherwise than the ratio alone says.
+int Placer::logicalEdge(const QWidget *window, int target, int current, int shown,
+                        int guess) const
+{
+    if (!window->isVisible() || answerPending(window)) {
+        return guess;
+    }
+    const int off = shown - target;
+    if (off >= 0 && off <= 1) {
+        return current;
+    }
+    const double ratio = scaleOf(window).ratio;
+    int step = qRound(-off / ratio);
+    if (step == 0) {
+        step = off < 0 ? 1 : -1;
+    }
+    return current + step;
+}
+
+// The client rectangle as the window system shows it, where it shows what Qt's record says.
+std::optional<QRect> Placer::shownClient(const QWidget *window) const
+{
+    if (!window->isVisible()) {
+        return std::nullopt;
+    }
+    const std::optional<QRect> real = m_reader->clientRect(window);
+    if (!real || scaleOf(window).toLogical(*real) != window->geometry()) {
+        return std::nullopt;
+    }
+    return real;
+}
+
 void Placer::setLeft(QWidget *window, double twips)
 {
     const Scale s = scaleOf(window);
-    const int x = s.toLogicalX(s.deviceOfX(twips) + margins(window).left());
+    const double device = s.deviceOfX(twips) + margins(window).left();
+    int x = s.logicalXAt(device);
+    if (const std::optional<QRect> shown = shownClient(window)) {
+        x = logicalEdge(window, qRound(device), window->geometry().x(), shown->x(), x);
+    }
     if (x != window->geometry().x()) {
         noteRequest(window);
         window->setGeometry(QRect(QPoint(x, window->geometry().y()), window->size()));
@@ -355,7 +479,11 @@ void Placer::setLeft(QWidget *window, double twips)
 void Placer::setTop(QWidget *window, double twips)
 {
     const Scale s = scaleOf(window);
-    const int y = s.toLogicalY(s.deviceOfY(twips) + margins(window).top());
+    const double device = s.deviceOfY(twips) + margins(window).top();
+    int y = s.logicalYAt(device);
+    if (const std::optional<QRect> shown = shownClient(window)) {
+        y = logicalEdge(window, qRound(device), window->geometry().y(), shown->y(), y);
+    }
     if (y != window->geometry().y()) {
         noteRequest(window);
         window->setGeometry(QRect(QPoint(window->geometry().x(), y), window->size()));
@@ -367,7 +495,7 @@ void Placer::setWidth(QWidget *window, double twips)
     const Scale s = scaleOf(window);
     const QMargins m = margins(window);
     requestExtent(window, &Request::width,
-                  qMax(1, s.toLogical(s.deviceOf(twips) - m.left() - m.right())), window->width(),
+                  s.logicalExtentAtLeast(s.deviceOf(twips) - m.left() - m.right()), window->width(),
                   &QWidget::setFixedWidth);
 }
 
@@ -376,7 +504,7 @@ void Placer::setHeight(QWidget *window, double twips)
     const Scale s = scaleOf(window);
     const QMargins m = margins(window);
     requestExtent(window, &Request::height,
-                  qMax(1, s.toLogical(s.deviceOf(twips) - m.top() - m.bottom())), window->height(),
+                  s.logicalExtentAtMost(s.deviceOf(twips) - m.top() - m.bottom()), window->height(),
                   &QWidget::setFixedHeight);
 }
 
@@ -458,6 +586,11 @@ void Placer::settle(const QList<QWidget *> &windows, const std::function<void()>
         }
     });
     timer->start();
+}
+
+double Placer::devicePixel(const QWidget *window) const
+{
+    return scaleOf(window).twipsOf(1);
 }
 
 double Placer::screenWidth() const

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QMargins>
+#include <QRect>
 #include <QPointer>
 
 #include <functional>
@@ -60,6 +61,9 @@ public:
     // `place` must work everything out afresh from the current picture each time.
     void settle(const QList<QWidget *> &windows, const std::function<void()> &place);
 
+    // One device pixel of the window's screen, in twips.
+    double devicePixel(const QWidget *window) const;
+
     double screenWidth() const;
     double screenHeight() const;
 
@@ -73,6 +77,7 @@ private:
         qint64 sizeAt = 0;      // when the last size was asked for
         quint64 sizeNumber = 0; // its place in the order of all sizes asked for
         bool sizeShown = false; // the window system shows it
+        std::optional<QRect> lastShown; // the client rectangle shown when last looked at
     };
     struct Picture;
 
@@ -80,6 +85,7 @@ private:
     const Request *findRequest(const QWidget *window) const;
     void noteRequest(QWidget *window);
     bool answerPending(const QWidget *window) const;
+    bool windowManagerBehind() const;
     void noteSizeRequest(QWidget *window);
     void noteSizesShown();
     bool framesAreTold() const;
@@ -88,6 +94,9 @@ private:
     bool isFramed(const QWidget *window) const;
     void learnFrameMargins(const QWidget *window);
     std::optional<QRect> realClient(const QWidget *window) const;
+    QRect deviceClient(const QWidget *window) const;
+    std::optional<QRect> shownClient(const QWidget *window) const;
+    int logicalEdge(const QWidget *window, int target, int current, int shown, int guess) const;
     bool agrees(const QWidget *window) const;
     void syncWithWindowSystem(QWidget *window);
     void requestExtent(QWidget *window, std::optional<int> Request::*asked, int wanted, int current,
@@ -99,6 +108,7 @@ private:
     std::vector<Request> m_requests;
     quint64 m_sizesAsked = 0;
     quint64 m_lastSizeShown = 0; // the latest size asked for that the window system shows
+    qint64 m_lastChangeSeen = 0; // when the window system was last seen to change a window
     QElapsedTimer m_clock;
     // Whether frames are told is asked at most once a second: it costs a round trip.
     mutable QElapsedTimer m_framesAsked;

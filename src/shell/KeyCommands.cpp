@@ -23,7 +23,7 @@ bool fileExists(const QString &path)
 KeyCommands::KeyCommands(Windows &windows, QWidget &mainBar, FileDialogs &dialogs,
                          Messages &messages)
     : m_windows(windows), m_mainBar(mainBar), m_dialogs(dialogs), m_messages(messages),
-      m_dialogFolder(QCoreApplication::applicationDirPath())
+      m_dialogFolder(::dialogFolder(QCoreApplication::applicationDirPath()))
 {
     m_defaultKeyTimer.setObjectName(QStringLiteral("Timer1"));
     m_defaultKeyTimer.setInterval(200);

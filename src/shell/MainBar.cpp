@@ -240,9 +240,13 @@ void MainBar::startUp()
 double MainBar::barHeight() const
 {
     // The bar shows its caption and menu and nothing below; where those need more than 600
-    // twips, it takes the least height that shows them whole.
+    // twips, it takes the least height that shows them whole. The 600 twips are a caption and a
+    // menu at an unscaled screen: on a scaled one the menu grows with the ratio and the window
+    // manager's caption need not, so they count in device pixels, or a black band would open
+    // under the menu.
     const double frame = m_placer.frameHeight(this);
-    return qMax(600.0 - frame, Twips::fromPixels(menuBar()->sizeHint().height())) + frame;
+    const double designHeight = 600.0 * m_placer.devicePixel(this) / Twips::kPerPixel;
+    return qMax(designHeight - frame, Twips::fromPixels(menuBar()->sizeHint().height())) + frame;
 }
 
 void MainBar::arrange()
@@ -292,9 +296,14 @@ void MainBar::placeInput()
 void MainBar::placeOutput()
 {
     OutputWindow *o = &m_windows.output();
+    QWidget *i = &m_windows.input();
     m_placer.setLeft(o, m_placer.left(this) + m_placer.width(&m_windows.key()));
-    m_placer.setTop(o, m_placer.top(this) + m_placer.height(this) +
-                           m_placer.height(&m_windows.input()));
+    const double home = m_placer.top(this) + m_placer.height(this);
+    // The same place, told from the Input window's edge while it stands at home: its top may lie
+    // a device pixel off the bar's bottom where the ratio is not whole, and Output is to meet it.
+    const double inputTop = m_placer.top(i);
+    const double from = qAbs(inputTop - home) <= m_placer.devicePixel(i) ? inputTop : home;
+    m_placer.setTop(o, from + m_placer.height(i));
 }
 
 void MainBar::placeRandomFill()

@@ -1,10 +1,10 @@
 #include "base/Random.h"
+#include "base/WindowStyle.h"
 #include "shell/MainBar.h"
 #include "shell/Platform.h"
 #include "shell/QtSeams.h"
 
 #include <QApplication>
-#include <QFont>
 #include <QProcessEnvironment>
 
 int main(int argc, char *argv[])
@@ -29,11 +29,7 @@ int main(int argc, char *argv[])
     // Tool windows count for nothing here: the program ends only through the main bar.
     app.setQuitOnLastWindowClosed(false);
     // The windows are laid out for a small sans-serif face of 8 points.
-    QFont font;
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
-                      QStringLiteral("Arial"), QStringLiteral("DejaVu Sans")});
-    font.setPointSize(8);
-    QApplication::setFont(font);
+    WindowStyle::useDesignFont();
 
     // Nothing the clock shows may tell what is drawn. The keys come from the system's secure
     // generator; the cipher's many draws from the fast one the encoder is built around, seeded

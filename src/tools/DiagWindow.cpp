@@ -93,6 +93,10 @@ DiagWindow::DiagWindow(std::function<const KeyGrid &()> key)
     goButton->setGeometry(Twips::toRect(1800, 2160, 735, 375));
     connect(goButton, &QPushButton::clicked, this, &DiagWindow::diagnose);
 
+    for (QWidget *control : findChildren<QCheckBox *>()) {
+        WindowStyle::fitText(control);
+    }
+
     WindowStyle::pressOnEnter(goButton);
     WindowStyle::closeOnEscape(this);
 }

@@ -55,6 +55,10 @@ RandomKeyWindow::RandomKeyWindow(std::function<KeyGrid &()> key, Random &random,
     m_fillTimer.setInterval(20);
     connect(&m_fillTimer, &QTimer::timeout, this, &RandomKeyWindow::fillNextCell);
 
+    for (QWidget *control : findChildren<QCheckBox *>()) {
+        WindowStyle::fitText(control);
+    }
+
     WindowStyle::pressOnEnter(m_goButton);
     WindowStyle::closeOnEscape(this);
 }
