@@ -94,8 +94,7 @@ bool readCiphertext(const QString &path, PairReader &reader, bool &empty, QStrin
     QString text;
     char block[1 << 16];
     const auto invalid = [&] {
-        report(input.name(),
-               QStringLiteral("not valid UTF-8 at byte offset %1").arg(decoder.errorOffset()));
+        reportInvalidText(input.name(), TextEncoding::Utf8, decoder.errorOffset());
         return false;
     };
     for (;;) {
@@ -114,17 +113,8 @@ bool readCiphertext(const QString &path, PairReader &reader, bool &empty, QStrin
                 break;
             }
         }
-        // QFile goes on reading a pipe until its block is full; one read() returns what has come.
-        qint64 n = 0;
-        if (mayWait) {
-            do {
-                n = ::read(fd, block, sizeof(block));
-            } while (n < 0 && errno == EINTR);
-            if (n < 0) {
-                report(input.name(), QString::fromLocal8Bit(std::strerror(errno)));
-                return false;
-            }
-        } else if ((n = input.read(block, sizeof(block))) < 0) {
+        const qint64 n = input.read(block, sizeof(block));
+        if (n < 0) {
             report(input.name(), input.errorString());
             return false;
         }

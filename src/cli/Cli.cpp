@@ -29,8 +29,9 @@ QByteArray *g_capture = nullptr;
 // Standard error did not take a message.
 bool g_errorLost = false;
 
-// Writes all of `bytes` to `fd`; false with errno set when it cannot.
-bool writeAllTo(int fd, const QByteArray &bytes)
+} // namespace
+
+bool writeAll(int fd, const QByteArray &bytes)
 {
     const char *data = bytes.constData();
     qsizetype left = bytes.size();
@@ -48,8 +49,6 @@ bool writeAllTo(int fd, const QByteArray &bytes)
     return true;
 }
 
-} // namespace
-
 void captureOutput(QByteArray *into)
 {
     g_capture = into;
@@ -65,7 +64,7 @@ bool writeOut(const QByteArray &bytes)
     if (g_outputErrno != 0) {
         return false;
     }
-    if (!writeAllTo(STDOUT_FILENO, bytes)) {
+    if (!writeAll(STDOUT_FILENO, bytes)) {
         g_outputErrno = errno;
         return false;
     }
@@ -89,7 +88,7 @@ bool standardOutputClosed()
 
 void writeError(const QByteArray &bytes)
 {
-    if (!writeAllTo(STDERR_FILENO, bytes)) {
+    if (!writeAll(STDERR_FILENO, bytes)) {
         g_errorLost = true;
     }
 }
@@ -198,6 +197,14 @@ QString errnoText(int error)
 void report(const QString &name, const QString &reason)
 {
     report(name + QStringLiteral(": ") + reason);
+}
+
+void reportInvalidText(const QString &name, TextEncoding encoding, qint64 offset)
+{
+    report(name, QStringLiteral("not valid %1 at byte offset %2")
+                     .arg(encoding == TextEncoding::Utf8 ? QStringLiteral("UTF-8")
+                                                         : QStringLiteral("Windows-1252"))
+                     .arg(offset));
 }
 
 namespace {
@@ -439,6 +446,26 @@ QString Input::errorString() const
 int Input::handle() const
 {
     return m_file ? m_file->handle() : -1;
+}
+
+bool Input::readAll(QByteArray &bytes, qsizetype most, const QString &tooLarge)
+{
+    char block[1 << 14];
+    for (;;) {
+        const qint64 n = read(block, sizeof(block));
+        if (n < 0) {
+            report(name(), errorString());
+            return false;
+        }
+        if (n == 0) {
+            return true;
+        }
+        bytes.append(block, n);
+        if (bytes.size() > most) {
+            report(name(), tooLarge);
+            return false;
+        }
+    }
 }
 
 } // namespace Cli

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/ByteText.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -40,6 +42,9 @@ QString standardOutputError();
 // Standard output is a pipe whose reader has gone.
 bool standardOutputClosed();
 
+// Writes all of `bytes` to the descriptor `fd`; false with errno set when it cannot.
+bool writeAll(int fd, const QByteArray &bytes);
+
 // Writes `bytes` to standard error; a failure is remembered for finish().
 void writeError(const QByteArray &bytes);
 // The exit code a command's `code` becomes once its output is checked: Failure, after saying so,
@@ -75,6 +80,8 @@ QString errnoText(int error);
 // Writes "quillmoor-cli: NAME: REASON" (or without NAME) as one line to standard error.
 void report(const QString &name, const QString &reason);
 void report(const QString &reason);
+// Reports that the input `name` is not valid text in `encoding` at byte `offset`.
+void reportInvalidText(const QString &name, TextEncoding encoding, qint64 offset);
 
 // Parses `arguments` (the command's own, program name first) for `command`. Empty when the
 // command should run, else the exit code: 0 after --help, Failure after a usage error, which has
@@ -106,6 +113,9 @@ public:
     QString errorString() const;
     // The descriptor read, once open; -1 before.
     int handle() const;
+    // The rest of the input into `bytes`, at most `most` bytes of it; false, after reporting,
+    // on an error or when there is more.
+    bool readAll(QByteArray &bytes, qsizetype most, const QString &tooLarge);
 
 private:
     QString m_path;
@@ -174,6 +184,7 @@ private:
     };
     bool fail(const QString &reason);
     bool failErrno();
+    bool failExists();
     bool walk(const QByteArray &path);
     bool truncateInPlace();
     void discard();

@@ -410,23 +410,9 @@ int importCommand(const QStringList &arguments)
         return Failure;
     }
     QByteArray bytes;
-    char block[1 << 14];
     // A key in either form is a few kilobytes; anything far larger is not one.
-    constexpr qsizetype kMaxSize = 1 << 20;
-    for (;;) {
-        const qint64 n = input.read(block, sizeof(block));
-        if (n < 0) {
-            report(input.name(), input.errorString());
-            return Failure;
-        }
-        if (n == 0) {
-            break;
-        }
-        bytes.append(block, n);
-        if (bytes.size() > kMaxSize) {
-            report(input.name(), QStringLiteral("too large to be a key"));
-            return Failure;
-        }
+    if (!input.readAll(bytes, 1 << 20, QStringLiteral("too large to be a key"))) {
+        return Failure;
     }
     const QString suffix = QFileInfo(files.first()).suffix().toLower();
     const bool json = suffix == QLatin1String("json") ||
@@ -442,8 +428,7 @@ int importCommand(const QStringList &arguments)
         TextDecoder decoder(TextEncoding::Utf8);
         QString text;
         if (!decoder.decode(bytes.constData(), bytes.size(), text) || !decoder.finish()) {
-            report(input.name(),
-                   QStringLiteral("not valid UTF-8 at byte offset %1").arg(decoder.errorOffset()));
+            reportInvalidText(input.name(), TextEncoding::Utf8, decoder.errorOffset());
             return Failure;
         }
         // Read again without the panes' line-break rules: a quoted field keeps its CR LF.

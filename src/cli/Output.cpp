@@ -158,6 +158,11 @@ bool Output::fail(const QString &reason)
     return false;
 }
 
+bool Output::failExists()
+{
+    return fail(QStringLiteral("the file exists; give --force to replace it"));
+}
+
 bool Output::failErrno()
 {
     return fail(errnoText(errno));
@@ -374,7 +379,7 @@ bool Output::resolve()
                                    "hold; name the file itself"));
     }
     if (m_mode == Mode::Create) {
-        return fail(QStringLiteral("the file exists; give --force to replace it"));
+        return failExists();
     }
     m_fileMode = target.st_mode & 07777;
     m_uid = target.st_uid;
@@ -531,20 +536,7 @@ bool Output::write(const QByteArray &bytes)
     if (m_truncate && !truncateInPlace()) {
         return false;
     }
-    const char *data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(m_fd, data, static_cast<size_t>(left));
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return failErrno();
-        }
-        data += n;
-        left -= n;
-    }
-    return true;
+    return writeAll(m_fd, bytes) || failErrno();
 }
 
 bool Output::commit()
@@ -564,9 +556,7 @@ bool Output::commit()
         return failErrno();
     }
     const char *leaf = m_leaf.constData();
-    const auto exists = [this] {
-        return fail(QStringLiteral("the file exists; give --force to replace it"));
-    };
+    const auto exists = [this] { return failExists(); };
     SignalBlock block;
     if (m_anonymous) {
         const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_fd);

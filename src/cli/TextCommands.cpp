@@ -235,12 +235,6 @@ private:
     bool m_lineOpen = false;
 };
 
-QString encodingName(TextEncoding encoding)
-{
-    return encoding == TextEncoding::Utf8 ? QStringLiteral("UTF-8")
-                                          : QStringLiteral("Windows-1252");
-}
-
 int textCommand(bool encipher, const QStringList &arguments)
 {
     const QString command = encipher ? QStringLiteral("encipher") : QStringLiteral("decipher");
@@ -411,9 +405,7 @@ int textCommand(bool encipher, const QStringList &arguments)
         direct.emplace(key, options.encoding);
     }
     auto invalid = [&]() {
-        report(input.name(), QStringLiteral("not valid %1 at byte offset %2")
-                                 .arg(encodingName(options.encoding))
-                                 .arg(decoder.errorOffset()));
+        reportInvalidText(input.name(), options.encoding, decoder.errorOffset());
         return Failure;
     };
     for (;;) {
