@@ -199,6 +199,13 @@ void report(const QString &name, const QString &reason)
     report(name + QStringLiteral(": ") + reason);
 }
 
+void reportFailedWrite(const Output &output)
+{
+    if (!output.isStandardOutput()) {
+        report(output.name(), output.errorString());
+    }
+}
+
 void reportInvalidText(const QString &name, TextEncoding encoding, qint64 offset)
 {
     report(name, QStringLiteral("not valid %1 at byte offset %2")

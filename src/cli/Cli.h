@@ -212,6 +212,10 @@ private:
     QString m_error;
 };
 
+// Reports why a write to `output` failed, unless it is standard output, whose failure finish()
+// reports once, when the command ends.
+void reportFailedWrite(const Output &output);
+
 // SIGINT, SIGTERM and SIGHUP remove the temporary file of a write under way and end the program
 // with 128 + the signal's number. SIGXFSZ is ignored: a write beyond the file size limit then
 // fails as a full disk does, and the run reports it and exits with Failure.

@@ -226,9 +226,7 @@ bool saveKey(const QString &path, const KeyGrid &key, bool force, const QString 
         return false;
     }
     if (!output.write(data) || !output.commit()) {
-        if (!output.isStandardOutput()) {
-            report(output.name(), output.errorString());
-        }
+        reportFailedWrite(output);
         return false;
     }
     return true;
