@@ -12,7 +12,6 @@
 #include "analysis/Strength.h"
 #include "base/ByteText.h"
 
-#include <QCommandLineParser>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -2,7 +2,6 @@
 
 #include "base/Random.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
 
@@ -330,70 +329,6 @@ void report(const QString &reason)
     writeError((QStringLiteral("quillmoor-cli: ") + visibleControls(displayName(reason)) +
                 QLatin1Char('\n'))
                    .toUtf8());
-}
-
-int usageError(const QString &command, const QString &reason)
-{
-    report(reason + QStringLiteral(" (see 'quillmoor-cli %1 --help')").arg(command));
-    return Failure;
-}
-
-std::optional<int> parseSeed(const QCommandLineParser &parser, const QCommandLineOption &option,
-                             const QString &command, quint64 &seed)
-{
-    if (!parser.isSet(option)) {
-        seed = systemSeed();
-        return std::nullopt;
-    }
-    bool ok = false;
-    seed = parser.value(option).toULongLong(&ok);
-    if (!ok) {
-        return usageError(
-            command, QStringLiteral("--seed needs a whole number from 0 to 18446744073709551615"));
-    }
-    return std::nullopt;
-}
-
-std::optional<int> parseCommand(QCommandLineParser &parser, const QString &command,
-                                const QString &synopsis, const QStringList &arguments)
-{
-    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("Shows this help."));
-    parser.addOption(help);
-    if (!parser.parse(arguments)) {
-        // Qt gives a line for each fault it found.
-        return usageError(
-            command, parser.errorText().trimmed().replace(QLatin1Char('\n'), QLatin1Char(' ')));
-    }
-    if (parser.isSet(help)) {
-        // Qt names the program by the path it was started with; the usage line names the
-        // command instead.
-        QString text = parser.helpText();
-        const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'));
-        text.replace(0, lineEnd,
-                     QStringLiteral("Usage: quillmoor-cli %1 %2").arg(command, synopsis));
-        printOut(text);
-        return Success;
-    }
-    // An empty name would stand for standard input or output, or the built-in key: a script's
-    // unset variable must not quietly become one of them.
-    for (const QString &name : parser.optionNames()) {
-        const QStringList values = parser.values(name);
-        if (std::any_of(values.begin(), values.end(),
-                        [](const QString &v) { return v.isEmpty(); })) {
-            return usageError(
-                command,
-                QStringLiteral("%1%2 needs a value, not an empty one")
-                    .arg(name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--"), name));
-        }
-    }
-    const QStringList positional = parser.positionalArguments();
-    if (std::any_of(positional.begin(), positional.end(),
-                    [](const QString &v) { return v.isEmpty(); })) {
-        return usageError(
-            command, QStringLiteral("an empty argument; name a file, or - for standard input"));
-    }
-    return std::nullopt;
 }
 
 Input::Input(const QString &path) : m_path(path) {}

@@ -9,8 +9,6 @@
 #include <optional>
 #include <vector>
 
-class QCommandLineOption;
-class QCommandLineParser;
 class QFile;
 
 namespace Cli {
@@ -83,18 +81,6 @@ void report(const QString &reason);
 // Reports that the input `name` is not valid text in `encoding` at byte `offset`.
 void reportInvalidText(const QString &name, TextEncoding encoding, qint64 offset);
 
-// Parses `arguments` (the command's own, program name first) for `command`. Empty when the
-// command should run, else the exit code: 0 after --help, Failure after a usage error, which has
-// been reported.
-std::optional<int> parseCommand(QCommandLineParser &parser, const QString &command,
-                                const QString &synopsis, const QStringList &arguments);
-// Reports a usage error of `command` and returns Failure.
-int usageError(const QString &command, const QString &reason);
-// The generator's seed: the value of `option` when it is given, else one from the system's
-// entropy, as the program seeds it. Empty, or the exit code of a usage error when the value is no
-// whole number.
-std::optional<int> parseSeed(const QCommandLineParser &parser, const QCommandLineOption &option,
-                             const QString &command, quint64 &seed);
 // False, after saying so, when `path` cannot be written: what Output refuses (a folder, a link
 // another user planted, ...), or a file that exists and may only be replaced with --force. Said
 // before any work, in the order in which the write would meet them, so its advice works.

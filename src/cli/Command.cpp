@@ -10,6 +10,60 @@
 
 namespace Cli {
 
+int usageError(const QString &command, const QString &reason)
+{
+    report(reason + QStringLiteral(" (see 'quillmoor-cli %1 --help')").arg(command));
+    return Failure;
+}
+
+namespace {
+
+// Parses `arguments` for `command`. Empty when the command should run, else the exit code: 0
+// after --help, Failure after a usage error, which has been reported.
+std::optional<int> parseCommand(QCommandLineParser &parser, const QString &command,
+                                const QString &synopsis, const QStringList &arguments)
+{
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Shows this help."));
+    parser.addOption(help);
+    if (!parser.parse(arguments)) {
+        // Qt gives a line for each fault it found.
+        return usageError(
+            command, parser.errorText().trimmed().replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    }
+    if (parser.isSet(help)) {
+        // Qt names the program by the path it was started with; the usage line names the
+        // command instead.
+        QString text = parser.helpText();
+        const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'));
+        text.replace(0, lineEnd,
+                     QStringLiteral("Usage: quillmoor-cli %1 %2").arg(command, synopsis));
+        printOut(text);
+        return Success;
+    }
+    // An empty name would stand for standard input or output, or the built-in key: a script's
+    // unset variable must not quietly become one of them.
+    for (const QString &name : parser.optionNames()) {
+        const QStringList values = parser.values(name);
+        if (std::any_of(values.begin(), values.end(),
+                        [](const QString &v) { return v.isEmpty(); })) {
+            return usageError(
+                command,
+                QStringLiteral("%1%2 needs a value, not an empty one")
+                    .arg(name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--"), name));
+        }
+    }
+    const QStringList positional = parser.positionalArguments();
+    if (std::any_of(positional.begin(), positional.end(),
+                    [](const QString &v) { return v.isEmpty(); })) {
+        return usageError(
+            command, QStringLiteral("an empty argument; name a file, or - for standard input"));
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 int CommandBase::execute(const QStringList &arguments)
 {
     const Shape shape = this->shape();

@@ -102,6 +102,9 @@ private:
     std::unique_ptr<Output> m_output;
 };
 
+// Reports a usage error of `command` and returns Failure.
+int usageError(const QString &command, const QString &reason);
+
 // The most threads a search may start.
 int threadCap();
 // About eleven and a half days: far beyond any search worth waiting for.

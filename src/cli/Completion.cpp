@@ -2,8 +2,8 @@
 // options, so that they never fall behind the program.
 
 #include "cli/Cli.h"
+#include "cli/Command.h"
 
-#include <QCommandLineParser>
 #include <QRegularExpression>
 
 #include <vector>
@@ -307,36 +307,46 @@ QString fishScript(const std::vector<CommandSpec> &specs)
     return out;
 }
 
+// completion: a script for the shell its argument names.
+class CompletionCommand : public CommandBase
+{
+    Shape shape() const override
+    {
+        Shape shape;
+        shape.name = QStringLiteral("completion");
+        shape.description = QStringLiteral(
+            "Prints a completion script for bash, zsh or fish that completes the commands, their "
+            "options and file names. The install puts each where its shell looks; to try one: "
+            "source <(quillmoor-cli completion bash).");
+        shape.synopsis = QStringLiteral("SHELL");
+        shape.arguments = Arguments::One;
+        shape.argumentName = QStringLiteral("SHELL");
+        shape.argumentDescription = QStringLiteral("bash, zsh or fish.");
+        shape.argumentsError = QStringLiteral("name one shell: bash, zsh or fish");
+        return shape;
+    }
+
+    int run() override
+    {
+        const QString shell = argument();
+        if (shell == QLatin1String("bash")) {
+            printOut(bashScript(commandSpecs()));
+        } else if (shell == QLatin1String("zsh")) {
+            printOut(zshScript(commandSpecs()));
+        } else if (shell == QLatin1String("fish")) {
+            printOut(fishScript(commandSpecs()));
+        } else {
+            return usage(QStringLiteral("unknown shell \"%1\"; use bash, zsh or fish").arg(shell));
+        }
+        return Success;
+    }
+};
+
 } // namespace
 
 int completionCommand(const QStringList &arguments)
 {
-    const QString command = QStringLiteral("completion");
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Prints a completion script for bash, zsh or fish that completes the "
-                       "commands, their options and file names. The install puts each where its "
-                       "shell looks; to try one: source <(quillmoor-cli completion bash)."));
-    parser.addPositionalArgument(QStringLiteral("SHELL"), QStringLiteral("bash, zsh or fish."));
-    if (const auto code = parseCommand(parser, command, QStringLiteral("SHELL"), arguments)) {
-        return *code;
-    }
-    const QStringList shells = parser.positionalArguments();
-    if (shells.size() != 1) {
-        return usageError(command, QStringLiteral("name one shell: bash, zsh or fish"));
-    }
-    const QString shell = shells.first();
-    if (shell == QLatin1String("bash")) {
-        printOut(bashScript(commandSpecs()));
-    } else if (shell == QLatin1String("zsh")) {
-        printOut(zshScript(commandSpecs()));
-    } else if (shell == QLatin1String("fish")) {
-        printOut(fishScript(commandSpecs()));
-    } else {
-        return usageError(command,
-                          QStringLiteral("unknown shell \"%1\"; use bash, zsh or fish").arg(shell));
-    }
-    return Success;
+    return runCommand<CompletionCommand>(arguments);
 }
 
 } // namespace Cli

@@ -13,7 +13,6 @@
 #include "tools/Diagnostic.h"
 #include "tools/RandomFill.h"
 
-#include <QCommandLineParser>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>

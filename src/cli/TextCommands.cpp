@@ -9,7 +9,6 @@
 #include "cipher/Cipher.h"
 #include "cipher/Panes.h"
 
-#include <QCommandLineParser>
 #include <QHash>
 
 #include <algorithm>
