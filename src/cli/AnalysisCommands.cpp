@@ -19,11 +19,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <limits>
 #include <cerrno>
-#include <cstring>
 #include <chrono>
 #include <csignal>
+#include <cstring>
+#include <limits>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -100,8 +100,7 @@ bool readCiphertext(Input &input, PairReader &reader, bool &empty, Clock::time_p
             const auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
             pollfd wait = {fd, POLLIN, 0};
-            const int ready =
-                ::poll(&wait, 1, int(std::clamp<qint64>(left.count(), 0, 1 << 30)));
+            const int ready = ::poll(&wait, 1, int(std::clamp<qint64>(left.count(), 0, 1 << 30)));
             if (ready == 0) {
                 timedOut = true;
                 break;
@@ -144,8 +143,8 @@ bool readCiphertext(Input &input, PairReader &reader, bool &empty, Clock::time_p
 
 // The pairs of the ciphertext, the first `keep` of them kept (with `countRest`, all counted);
 // reports and fails when there are fewer than `least`.
-bool readPairText(Input &input, int least, qint64 keep, bool countRest,
-                  Clock::time_point deadline, PairText &pairs, bool &timedOut)
+bool readPairText(Input &input, int least, qint64 keep, bool countRest, Clock::time_point deadline,
+                  PairText &pairs, bool &timedOut)
 {
     PairReader reader(keep, countRest);
     bool empty = true;
@@ -155,9 +154,9 @@ bool readPairText(Input &input, int least, qint64 keep, bool countRest,
     const QString name = input.name();
     pairs = reader.finish();
     if (timedOut && pairs.totalPairs < least) {
-        report(name, QStringLiteral("the time limit ran out while reading, after %1")
-                         .arg(plural(pairs.totalPairs, QStringLiteral("pair"),
-                                     QStringLiteral("pairs"))));
+        report(name,
+               QStringLiteral("the time limit ran out while reading, after %1")
+                   .arg(plural(pairs.totalPairs, QStringLiteral("pair"), QStringLiteral("pairs"))));
         return false;
     }
     if (pairs.totalPairs == 0) {
@@ -276,8 +275,8 @@ std::optional<int> parseCribs(const QStringList &values, const QString &command,
         const qsizetype at = value.lastIndexOf(QLatin1Char('@'));
         if (at >= 0) {
             const QStringView digits = QStringView(value).mid(at + 1);
-            bool ok = !digits.isEmpty() &&
-                      std::all_of(digits.begin(), digits.end(), [](QChar c) { return c.isDigit(); });
+            bool ok = !digits.isEmpty() && std::all_of(digits.begin(), digits.end(),
+                                                       [](QChar c) { return c.isDigit(); });
             const int position = ok ? digits.toInt(&ok) : 0;
             if (ok) {
                 if (position < 1) {
@@ -327,8 +326,8 @@ int symbolOf(const PairText &pairs, QChar a, QChar b)
     return found == pairs.symbolChars.end() ? -1 : int(found - pairs.symbolChars.begin());
 }
 
-bool applyFixes(const PairText &pairs, const std::vector<FixedPair> &fixes,
-                std::vector<int> &fixed, const QString &name)
+bool applyFixes(const PairText &pairs, const std::vector<FixedPair> &fixes, std::vector<int> &fixed,
+                const QString &name)
 {
     for (const FixedPair &f : fixes) {
         const QString pair = visibleControls(QString(f.first) + f.second);
@@ -358,12 +357,12 @@ bool placeCrib(const PairText &pairs, const Crib &crib, int place, std::vector<i
 {
     const QString shown = visibleControls(crib.text);
     if (place < 0 || qint64(place) + crib.text.size() > pairs.pairCount()) {
-        report(name, QStringLiteral("the crib \"%1\" at %2 runs past the end of the %3 pairs%4")
-                         .arg(shown)
-                         .arg(place + 1)
-                         .arg(pairs.pairCount())
-                         .arg(pairs.sampled() ? QStringLiteral(" the search works on")
-                                              : QString()));
+        report(name,
+               QStringLiteral("the crib \"%1\" at %2 runs past the end of the %3 pairs%4")
+                   .arg(shown)
+                   .arg(place + 1)
+                   .arg(pairs.pairCount())
+                   .arg(pairs.sampled() ? QStringLiteral(" the search works on") : QString()));
         return false;
     }
     std::vector<int> held = fixed;
@@ -375,8 +374,8 @@ bool placeCrib(const PairText &pairs, const Crib &crib, int place, std::vector<i
                                         "stand for both %4 and %5")
                              .arg(shown)
                              .arg(place + 1)
-                             .arg(visibleControls(pairs.symbolName(s)),
-                                  letterName(held[size_t(s)]), letterName(letter)));
+                             .arg(visibleControls(pairs.symbolName(s)), letterName(held[size_t(s)]),
+                                  letterName(letter)));
             return false;
         }
         held[size_t(s)] = letter;
@@ -910,9 +909,9 @@ class SolveCommand : public CommandBase
         KeySnapshot key;
         QString keyError;
         const bool haveKey = keyFromSolution(m_pairs, solved, key, keyError);
-        const QByteArray payload =
-            m_json ? json(solved, plaintext, english, haveKey, key, interrupted)
-                   : (plaintext + QLatin1Char('\n')).toUtf8();
+        const QByteArray payload = m_json
+                                       ? json(solved, plaintext, english, haveKey, key, interrupted)
+                                       : (plaintext + QLatin1Char('\n')).toUtf8();
         int code = interrupted ? 128 + SIGINT : solved.agreeing >= 2 ? Success : Findings;
         if (!output().open() || !output().write(payload) || !output().commit()) {
             reportFailedWrite(output());
@@ -1096,8 +1095,9 @@ class StrengthCommand : public CommandBase
         QJsonArray multiplicity;
         QString multiplicityText;
         for (int i = 0; i < 4; ++i) {
-            multiplicity.append(QJsonObject{{QStringLiteral("characters"), kMultiplicityLengths[i]},
-                                            {QStringLiteral("multiplicity"), result.multiplicity[i]}});
+            multiplicity.append(
+                QJsonObject{{QStringLiteral("characters"), kMultiplicityLengths[i]},
+                            {QStringLiteral("multiplicity"), result.multiplicity[i]}});
             multiplicityText += QStringLiteral("%1%2 at %3")
                                     .arg(i ? QStringLiteral(", ") : QString())
                                     .arg(number(result.multiplicity[i], 3))

@@ -180,16 +180,16 @@ private:
     bool m_private;
     bool m_force = false;
     Kind m_kind = Kind::Unresolved;
-    int m_dirFd = -1;        // the folder the target is in, links followed
-    QByteArray m_leaf;       // the target's name in that folder
+    int m_dirFd = -1;          // the folder the target is in, links followed
+    QByteArray m_leaf;         // the target's name in that folder
     bool m_kernelLink = false; // the leaf is a /proc link, which only the kernel can follow
-    bool m_exists = false;   // the target exists
+    bool m_exists = false;     // the target exists
     unsigned long m_dev = 0, m_ino = 0; // the existing target, or the folder of a new one
-    unsigned m_fileMode = 0; // the permissions of the existing target
-    unsigned m_uid = 0, m_gid = 0; // its owner and group
-    qint64 m_size = 0;            // and its size
-    QString m_note;          // why a regular file is written in place
-    bool m_truncate = false; // it is yet to be truncated, by the first write
+    unsigned m_fileMode = 0;            // the permissions of the existing target
+    unsigned m_uid = 0, m_gid = 0;      // its owner and group
+    qint64 m_size = 0;                  // and its size
+    QString m_note;                     // why a regular file is written in place
+    bool m_truncate = false;            // it is yet to be truncated, by the first write
     int m_fd = -1;
     bool m_ownFd = true;      // m_fd is closed here (not a descriptor of the caller's)
     bool m_anonymous = false; // the temporary file has no name yet (O_TMPFILE)

@@ -111,9 +111,9 @@ int threadCap();
 constexpr int kMostSeconds = 1000000;
 
 // The options several commands take, worded alike wherever they stand.
-QCommandLineOption formatOption();                // --format text|json
-QCommandLineOption keyFileOutputOption();         // -o KEY.crk of keygen and import
-QCommandLineOption keyFileForceOption();          // their --force
+QCommandLineOption formatOption();        // --format text|json
+QCommandLineOption keyFileOutputOption(); // -o KEY.crk of keygen and import
+QCommandLineOption keyFileForceOption();  // their --force
 
 // Runs the command `C` with `arguments`: what the table of commands holds.
 template <typename C> int runCommand(const QStringList &arguments)

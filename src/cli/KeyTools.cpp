@@ -105,8 +105,8 @@ class KeygenCommand : public CommandBase
             "a class option the classes are those the window ticks at first: lower, upper, "
             "numbers, space and punct.");
         shape.synopsis = QStringLiteral("[options] -o KEY.crk");
-        shape.options = {m_lower, m_upper,    m_numbers, m_space,  m_punct, m_special,
-                         m_verify, m_noVerify, m_balanced, m_seed, m_output, m_force};
+        shape.options = {m_lower,  m_upper,    m_numbers,  m_space, m_punct,  m_special,
+                         m_verify, m_noVerify, m_balanced, m_seed,  m_output, m_force};
         shape.writesKeyFile = true;
         return shape;
     }
@@ -353,7 +353,8 @@ class ShowCommand : public CommandBase
         const QString format = value(m_format);
         if (format != QLatin1String("text") && format != QLatin1String("json") &&
             format != QLatin1String("csv")) {
-            return usage(QStringLiteral("unknown format \"%1\"; use text, json or csv").arg(format));
+            return usage(
+                QStringLiteral("unknown format \"%1\"; use text, json or csv").arg(format));
         }
         return std::nullopt;
     }
@@ -364,7 +365,8 @@ class ShowCommand : public CommandBase
         if (format == QLatin1String("json")) {
             writeOut(keyAsJson(key()));
         } else if (format == QLatin1String("csv")) {
-            printOut(keyAsCsv(key(), ::isatty(STDOUT_FILENO) == 1 ? CsvFor::Terminal : CsvFor::Data));
+            printOut(
+                keyAsCsv(key(), ::isatty(STDOUT_FILENO) == 1 ? CsvFor::Terminal : CsvFor::Data));
         } else {
             printOut(keyAsTable(key()));
         }
@@ -434,9 +436,8 @@ class ImportCommand : public CommandBase
         if (!json && !readCsv(bytes, reader, key)) {
             return Failure;
         }
-        return saveKey(value(m_output), key, isSet(m_force), input().name(), argument())
-                   ? Success
-                   : Failure;
+        return saveKey(value(m_output), key, isSet(m_force), input().name(), argument()) ? Success
+                                                                                         : Failure;
     }
 };
 

@@ -556,7 +556,9 @@ bool Output::commit()
         return failErrno();
     }
     const char *leaf = m_leaf.constData();
-    const auto exists = [this] { return failExists(); };
+    const auto exists = [this] {
+        return failExists();
+    };
     SignalBlock block;
     if (m_anonymous) {
         const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_fd);

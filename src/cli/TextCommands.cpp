@@ -65,7 +65,8 @@ public:
                     continue;
                 }
                 char32_t ch = u;
-                if (QChar::isHighSurrogate(u) && i + 1 < size && QChar::isLowSurrogate(data[i + 1])) {
+                if (QChar::isHighSurrogate(u) && i + 1 < size &&
+                    QChar::isLowSurrogate(data[i + 1])) {
                     ch = QChar::surrogateToUcs4(u, data[i + 1]);
                     ++i;
                 }
@@ -93,15 +94,12 @@ public:
     QString summary() const
     {
         std::vector<char32_t> order = m_order;
-        std::stable_sort(order.begin(), order.end(), [&](char32_t a, char32_t b) {
-            return countOf(a) > countOf(b);
-        });
+        std::stable_sort(order.begin(), order.end(),
+                         [&](char32_t a, char32_t b) { return countOf(a) > countOf(b); });
         constexpr size_t kShown = 10;
         QStringList parts;
         for (size_t i = 0; i < order.size() && i < kShown; ++i) {
-            parts << QStringLiteral("'%1' \u00d7%2")
-                         .arg(quoted(order[i]))
-                         .arg(countOf(order[i]));
+            parts << QStringLiteral("'%1' \u00d7%2").arg(quoted(order[i])).arg(countOf(order[i]));
         }
         if (order.size() > kShown) {
             parts << QStringLiteral("and %1 more").arg(order.size() - kShown);
@@ -244,8 +242,7 @@ public:
     TextSink(Output &output, TextEncoding encoding, bool holdBack)
         : m_output(output), m_encoding(encoding), m_holdBack(holdBack),
           m_terminal(output.isTerminal())
-    {
-    }
+    {}
 
     bool terminal() const { return m_terminal; }
     // A buffer for bytes ready to write().
