@@ -72,6 +72,22 @@ QString layoutText(const PairText &pairs)
     return parts.value(0);
 }
 
+// False once `deadline` has passed, or when it passes before `fd` has something to read (-1 for
+// a descriptor that never keeps the reader waiting).
+bool inTime(int fd, Clock::time_point deadline)
+{
+    if (Clock::now() >= deadline) {
+        return false;
+    }
+    if (fd < 0) {
+        return true;
+    }
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    pollfd wait = {fd, POLLIN, 0};
+    return ::poll(&wait, 1, int(std::clamp<qint64>(left.count(), 0, 1 << 30))) != 0;
+}
+
 // Reads the ciphertext as UTF-8 from `input` into `reader` block by block, so that only what the
 // reader keeps stays in memory. Reading ends early once the reader has all it keeps, or at
 // `deadline` (then `timedOut` is set). Failures are reported.
@@ -92,19 +108,9 @@ bool readCiphertext(Input &input, PairReader &reader, bool &empty, Clock::time_p
         return false;
     };
     for (;;) {
-        if (Clock::now() >= deadline) {
+        if (!inTime(mayWait ? fd : -1, deadline)) {
             timedOut = true;
             break;
-        }
-        if (mayWait) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            pollfd wait = {fd, POLLIN, 0};
-            const int ready = ::poll(&wait, 1, int(std::clamp<qint64>(left.count(), 0, 1 << 30)));
-            if (ready == 0) {
-                timedOut = true;
-                break;
-            }
         }
         const qint64 n = input.read(block, sizeof(block));
         if (n < 0) {

@@ -177,6 +177,45 @@ class KeygenCommand : public CommandBase
 
 } // namespace
 
+namespace {
+
+// What else keeps the legend box `name`-`k`, holding `text`, from naming its column or row.
+QStringList boxFindings(const QString &name, int k, const QString &text)
+{
+    // Beside a repetition: the decoder reads one
+    // character at a time, takes the space as the end of a pair, and reads its input as a pane
+    // holds it: CR LF, a lone CR and the paragraph separator become one LF, which --lines takes
+    // as the end of a text, and a byte order mark that opens UTF-8 input is dropped.
+    static const struct {
+        char16_t ch;
+        const char *why;
+    } kBreakers[] = {
+        {u' ', "holds a space, which the ciphertext uses between pairs"},
+        {u'\r', "holds a carriage return, which every input reads as a line break, so it never "
+                "matches"},
+        {u'\n', "holds a line feed, which --lines takes as the end of a line"},
+        {u'\u2029', "holds a paragraph separator, which every input reads as a line break, so it "
+                    "never matches"},
+        {u'\ufeff', "holds a byte order mark, which is dropped where it opens UTF-8 input"},
+    };
+    QStringList findings;
+    const QString box = QStringLiteral("%1-%2 (%3)").arg(name).arg(k + 1, 2).arg(text);
+    if (text.isEmpty()) {
+        findings << box + QStringLiteral(" is empty; a legend box needs exactly one character");
+    } else if (text.size() != 1) {
+        findings << box + QStringLiteral(" holds %1 characters; a legend box needs exactly one")
+                              .arg(text.size());
+    }
+    for (const auto &breaker : kBreakers) {
+        if (text.contains(QChar(breaker.ch))) {
+            findings << box + QLatin1Char(' ') + QLatin1String(breaker.why);
+        }
+    }
+    return findings;
+}
+
+} // namespace
+
 QStringList keyFindings(const KeyGrid &key)
 {
     QStringList findings;
@@ -209,41 +248,11 @@ QStringList keyFindings(const KeyGrid &key)
             print(report.text.trimmed());
         }
     }
-    // What else keeps a legend box from naming its column or row: the decoder reads one
-    // character at a time, takes the space as the end of a pair, and reads its input as a pane
-    // holds it: CR LF, a lone CR and the paragraph separator become one LF, which --lines takes
-    // as the end of a text, and a byte order mark that opens UTF-8 input is dropped.
-    static const struct {
-        char16_t ch;
-        const char *why;
-    } kBreakers[] = {
-        {u' ', "holds a space, which the ciphertext uses between pairs"},
-        {u'\r', "holds a carriage return, which every input reads as a line break, so it never "
-                "matches"},
-        {u'\n', "holds a line feed, which --lines takes as the end of a line"},
-        {u'\u2029', "holds a paragraph separator, which every input reads as a line break, so it "
-                    "never matches"},
-        {u'\ufeff', "holds a byte order mark, which is dropped where it opens UTF-8 input"},
-    };
-    auto checkBox = [&](const QString &name, int k, const QString &text) {
-        const QString box = QStringLiteral("%1-%2 (%3)").arg(name).arg(k + 1, 2).arg(text);
-        if (text.isEmpty()) {
-            print(box + QStringLiteral(" is empty; a legend box needs exactly one character"));
-        } else if (text.size() != 1) {
-            print(box + QStringLiteral(" holds %1 characters; a legend box needs exactly one")
-                            .arg(text.size()));
-        }
-        for (const auto &breaker : kBreakers) {
-            if (text.contains(QChar(breaker.ch))) {
-                print(box + QLatin1Char(' ') + QLatin1String(breaker.why));
-            }
-        }
-    };
     for (int k = 0; k < KeyGrid::kSide; ++k) {
-        checkBox(QStringLiteral("X"), k, key.column(k));
+        findings << boxFindings(QStringLiteral("X"), k, key.column(k));
     }
     for (int k = 0; k < KeyGrid::kSide; ++k) {
-        checkBox(QStringLiteral("Y"), k, key.row(k));
+        findings << boxFindings(QStringLiteral("Y"), k, key.row(k));
     }
     if (!anyCell) {
         print(QStringLiteral("every cell is empty; the key enciphers nothing"));
