@@ -110,40 +110,47 @@ QString shellQuoted(QString text)
     return QLatin1Char('\'') + text + QLatin1Char('\'');
 }
 
+// The case of bash's script for one command: its options, those that take a value or a file,
+// and the words a value or an argument is chosen from.
+QString bashCase(const CommandSpec &spec)
+{
+    QStringList words;
+    QStringList values;
+    QStringList files;
+    QString choices;
+    for (const OptionSpec &option : spec.options) {
+        words << option.forms();
+        if (option.takesValue()) {
+            values << option.forms();
+        }
+        if (option.takesFile()) {
+            files << option.forms();
+        }
+        if (!option.choices().isEmpty()) {
+            choices += QStringLiteral("        %1) choices=%2 ;;\n")
+                           .arg(option.forms().join(QLatin1Char('|')),
+                                shellQuoted(option.choices().join(QLatin1Char(' '))));
+        }
+    }
+    QString out = QStringLiteral("    %1)\n        words=%2\n        values=%3\n        files=%4\n"
+                                 "        positional=%5\n")
+                      .arg(spec.name, shellQuoted(words.join(QLatin1Char(' '))),
+                           shellQuoted(values.join(QLatin1Char(' '))),
+                           shellQuoted(files.join(QLatin1Char(' '))),
+                           shellQuoted(spec.positionalChoices.join(QLatin1Char(' '))));
+    if (!choices.isEmpty()) {
+        out += QStringLiteral("        case $prev in\n%1        esac\n").arg(choices);
+    }
+    return out + QStringLiteral("        ;;\n");
+}
+
 QString bashScript(const std::vector<CommandSpec> &specs)
 {
     QStringList names;
     QString cases;
     for (const CommandSpec &spec : specs) {
         names << spec.name;
-        QStringList words;
-        QStringList values;
-        QStringList files;
-        QString choices;
-        for (const OptionSpec &option : spec.options) {
-            words << option.forms();
-            if (option.takesValue()) {
-                values << option.forms();
-            }
-            if (option.takesFile()) {
-                files << option.forms();
-            }
-            if (!option.choices().isEmpty()) {
-                choices += QStringLiteral("        %1) choices=%2 ;;\n")
-                               .arg(option.forms().join(QLatin1Char('|')),
-                                    shellQuoted(option.choices().join(QLatin1Char(' '))));
-            }
-        }
-        cases += QStringLiteral("    %1)\n        words=%2\n        values=%3\n        files=%4\n"
-                                "        positional=%5\n")
-                     .arg(spec.name, shellQuoted(words.join(QLatin1Char(' '))),
-                          shellQuoted(values.join(QLatin1Char(' '))),
-                          shellQuoted(files.join(QLatin1Char(' '))),
-                          shellQuoted(spec.positionalChoices.join(QLatin1Char(' '))));
-        if (!choices.isEmpty()) {
-            cases += QStringLiteral("        case $prev in\n%1        esac\n").arg(choices);
-        }
-        cases += QStringLiteral("        ;;\n");
+        cases += bashCase(spec);
     }
     return QStringLiteral(
                "# bash completion for quillmoor-cli (made by 'quillmoor-cli completion bash')\n"
