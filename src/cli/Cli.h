@@ -10,6 +10,7 @@
 #include <vector>
 
 class QFile;
+struct stat;
 
 namespace Cli {
 
@@ -172,6 +173,10 @@ private:
     bool failErrno();
     bool failExists();
     bool walk(const QByteArray &path);
+    // What an existing target is written as: standard output, a descriptor, a device, a
+    // regular file; and for a regular file, how it is replaced.
+    bool resolveExisting(const struct stat &target);
+    bool resolveReplacement(const struct stat &target);
     bool truncateInPlace();
     void discard();
 

@@ -342,6 +342,11 @@ bool Output::resolve()
             return fail(QStringLiteral("is %1; give another file to write").arg(what));
         }
     }
+    return resolveExisting(target);
+}
+
+bool Output::resolveExisting(const struct stat &target)
+{
     // A descriptor of the program (/dev/stderr, /dev/fd/3, or a file one is open on) is written
     // through, in its own mode: appending stays appending, and nothing is replaced.
     int fd = -1;
@@ -381,6 +386,11 @@ bool Output::resolve()
     if (m_mode == Mode::Create) {
         return failExists();
     }
+    return resolveReplacement(target);
+}
+
+bool Output::resolveReplacement(const struct stat &target)
+{
     m_fileMode = target.st_mode & 07777;
     m_uid = target.st_uid;
     m_size = target.st_size;
