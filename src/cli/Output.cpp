@@ -120,6 +120,13 @@ int writableDescriptorOf(const struct stat &target)
 // The most links one path may pass through, as the kernel allows.
 constexpr int kMaxLinks = 40;
 
+// `dir` is in /proc, whose links stand for what the kernel holds, not for a path.
+bool onProc(int dir)
+{
+    struct statfs fs;
+    return ::fstatfs(dir, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
+}
+
 } // namespace
 
 void installSignalHandlers()
@@ -168,6 +175,61 @@ bool Output::failErrno()
     return fail(errnoText(errno));
 }
 
+bool Output::arrive(int dir, const QByteArray &leaf, bool exists)
+{
+    m_dirFd = dir;
+    m_leaf = leaf;
+    m_exists = exists;
+    return true;
+}
+
+bool Output::arriveAtNothing(int dir, const QByteArray &part, int error, bool last, bool folderOnly,
+                             bool fromLink)
+{
+    if (error == ENOENT && fromLink) {
+        ::close(dir);
+        return fail(QStringLiteral("a symbolic link to nothing; it is not followed"));
+    }
+    // /dev/fd/7 when 7 is not open: nothing can be made there.
+    const bool proc = onProc(dir);
+    if (error == ENOENT && !proc && last && !folderOnly) {
+        return arrive(dir, part, false);
+    }
+    ::close(dir);
+    errno = error == ENOENT && folderOnly && !proc ? EISDIR : error;
+    return failErrno();
+}
+
+bool Output::linkTarget(int dir, const QByteArray &part, const struct stat &link, bool lastPart,
+                        int links, QByteArray &target)
+{
+    // The kernel's guard for shared folders, kept here for every link on the path: a link in a
+    // sticky world-writable folder is followed only when it is the caller's or the folder
+    // owner's.
+    struct stat folder;
+    if (::fstat(dir, &folder) == 0 && (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH) &&
+        link.st_uid != ::geteuid() && link.st_uid != folder.st_uid) {
+        if (lastPart) {
+            return fail(QStringLiteral("a symbolic link owned by another user in a shared "
+                                       "folder; it is not followed"));
+        }
+        return fail(QStringLiteral("its path passes through %1, a symbolic link owned by "
+                                   "another user in a shared folder; it is not followed")
+                        .arg(argumentText(part.constData())));
+    }
+    if (links > kMaxLinks) {
+        errno = ELOOP;
+        return failErrno();
+    }
+    target = QByteArray(PATH_MAX, '\0');
+    const ssize_t size = ::readlinkat(dir, part.constData(), target.data(), target.size());
+    if (size < 0) {
+        return failErrno();
+    }
+    target.truncate(size);
+    return true;
+}
+
 bool Output::walk(const QByteArray &path)
 {
     // Part by part, as the kernel follows a path, so that every link on the way is looked at;
@@ -203,34 +265,14 @@ bool Output::walk(const QByteArray &path)
         const bool folderOnly = last && !parts.isEmpty();
         struct stat st;
         if (::fstatat(dir, part.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            const int error = errno;
-            if (error == ENOENT && lastFromLink) {
-                ::close(dir);
-                return fail(QStringLiteral("a symbolic link to nothing; it is not followed"));
-            }
-            struct statfs fs;
-            if (error == ENOENT && ::fstatfs(dir, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC) {
-                // /dev/fd/7 when 7 is not open: nothing can be made there.
-                return failWith(error);
-            }
-            if (error == ENOENT && last && !folderOnly) {
-                m_dirFd = dir;
-                m_leaf = part;
-                m_exists = false;
-                return true;
-            }
-            return failWith(error == ENOENT && folderOnly ? EISDIR : error);
+            return arriveAtNothing(dir, part, errno, last, folderOnly, lastFromLink);
         }
         if (S_ISLNK(st.st_mode)) {
-            struct statfs fs;
-            if (::fstatfs(dir, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC) {
+            if (onProc(dir)) {
                 // /proc's links (self, fd/N) stand for what the kernel holds, not for a path.
                 if (last) {
-                    m_dirFd = dir;
-                    m_leaf = part;
                     m_kernelLink = true;
-                    m_exists = true;
-                    return true;
+                    return arrive(dir, part, true);
                 }
                 const int next = ::openat(dir, part.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
                 if (next < 0) {
@@ -240,31 +282,11 @@ bool Output::walk(const QByteArray &path)
                 dir = next;
                 continue;
             }
-            // The kernel's guard for shared folders, kept here for every link on the path: a
-            // link in a sticky world-writable folder is followed only when it is the caller's
-            // or the folder owner's.
-            struct stat folder;
-            if (::fstat(dir, &folder) == 0 && (folder.st_mode & S_ISVTX) &&
-                (folder.st_mode & S_IWOTH) && st.st_uid != ::geteuid() &&
-                st.st_uid != folder.st_uid) {
+            QByteArray target;
+            if (!linkTarget(dir, part, st, last && !lastFromLink, ++links, target)) {
                 ::close(dir);
-                if (last && !lastFromLink) {
-                    return fail(QStringLiteral("a symbolic link owned by another user in a shared "
-                                               "folder; it is not followed"));
-                }
-                return fail(QStringLiteral("its path passes through %1, a symbolic link owned by "
-                                           "another user in a shared folder; it is not followed")
-                                .arg(argumentText(part.constData())));
+                return false;
             }
-            if (++links > kMaxLinks) {
-                return failWith(ELOOP);
-            }
-            QByteArray target(PATH_MAX, '\0');
-            const ssize_t size = ::readlinkat(dir, part.constData(), target.data(), target.size());
-            if (size < 0) {
-                return failWith(errno);
-            }
-            target.truncate(size);
             if (target.startsWith('/') && !enter("/")) {
                 return failWith(errno);
             }
@@ -276,10 +298,7 @@ bool Output::walk(const QByteArray &path)
             if (folderOnly && !S_ISDIR(st.st_mode)) {
                 return failWith(ENOTDIR);
             }
-            m_dirFd = dir;
-            m_leaf = part;
-            m_exists = true;
-            return true;
+            return arrive(dir, part, true);
         }
         if (!S_ISDIR(st.st_mode)) {
             return failWith(ENOTDIR);
