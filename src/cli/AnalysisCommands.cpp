@@ -494,6 +494,7 @@ CommandBase::Shape ciphertextShape(const QString &name, const QString &descripti
     shape.argumentDescription = QStringLiteral("The ciphertext (default: standard input).");
     shape.argumentSyntax = QStringLiteral("[FILE]");
     shape.argumentsError = QStringLiteral("one input file at most");
+    shape.argumentsAmongOptions = true;
     shape.input = true;
     return shape;
 }
@@ -517,7 +518,13 @@ class AnalyzeCommand : public CommandBase
         return shape;
     }
 
-    std::optional<int> readOptions() override { return readFormat(m_format, m_json); }
+    std::optional<int> readOptions() override
+    {
+        if (const auto code = readFormat(m_format, m_json)) {
+            return code;
+        }
+        return checkArguments();
+    }
 
     static QByteArray json(const CiphertextStats &stats, const PairText &pairs)
     {
@@ -688,6 +695,9 @@ class SolveCommand : public CommandBase
             return code;
         }
         if (const auto code = parseFixes(parser().values(m_fix), name(), m_fixes)) {
+            return code;
+        }
+        if (const auto code = checkArguments()) {
             return code;
         }
         m_deadline = m_started + std::chrono::duration_cast<Clock::duration>(
@@ -1004,6 +1014,7 @@ class StrengthCommand : public CommandBase
         shape.argumentName = QStringLiteral("KEY.crk");
         shape.argumentDescription = QStringLiteral("The key file (- for standard input).");
         shape.argumentsError = QStringLiteral("give one key file");
+        shape.argumentsAmongOptions = true;
         shape.key = KeyFrom::Argument;
         return shape;
     }
@@ -1020,7 +1031,10 @@ class StrengthCommand : public CommandBase
         if (const auto code = readThreads(m_threads, m_options.threads)) {
             return code;
         }
-        return readSeed(m_seed, m_options.seed);
+        if (const auto code = readSeed(m_seed, m_options.seed)) {
+            return code;
+        }
+        return checkArguments();
     }
 
     static QByteArray json(const StrengthResult &result, const QJsonArray &multiplicity)

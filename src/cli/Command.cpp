@@ -80,8 +80,12 @@ int CommandBase::execute(const QStringList &arguments)
     if (const auto code = parseCommand(m_parser, m_name, shape.synopsis, arguments)) {
         return *code;
     }
-    if (const auto code = checkArguments(shape)) {
-        return *code;
+    m_arguments = shape.arguments;
+    m_argumentsError = shape.argumentsError;
+    if (!shape.argumentsAmongOptions) {
+        if (const auto code = checkArguments()) {
+            return *code;
+        }
     }
     if (shape.writesKeyFile && !given(QStringLiteral("output"))) {
         return usage(QStringLiteral("name the key file to write with -o"));
@@ -109,10 +113,10 @@ int CommandBase::execute(const QStringList &arguments)
     return run();
 }
 
-std::optional<int> CommandBase::checkArguments(const Shape &shape) const
+std::optional<int> CommandBase::checkArguments() const
 {
     const QStringList files = m_parser.positionalArguments();
-    switch (shape.arguments) {
+    switch (m_arguments) {
     case Arguments::None:
         if (!files.isEmpty()) {
             return usage(QStringLiteral("unexpected argument \"%1\"").arg(files.first()));
@@ -120,12 +124,12 @@ std::optional<int> CommandBase::checkArguments(const Shape &shape) const
         break;
     case Arguments::AtMostOne:
         if (files.size() > 1) {
-            return usage(shape.argumentsError);
+            return usage(m_argumentsError);
         }
         break;
     case Arguments::One:
         if (files.size() != 1) {
-            return usage(shape.argumentsError);
+            return usage(m_argumentsError);
         }
         break;
     }

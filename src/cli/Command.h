@@ -42,6 +42,10 @@ public:
         QString argumentDescription;
         QString argumentSyntax;
         QString argumentsError;
+        // The number of arguments is checked right after parsing, unless the command checks it
+        // itself among its options' values with checkArguments(), where a usage error with
+        // both has always named that option first.
+        bool argumentsAmongOptions = false;
         KeyFrom key = KeyFrom::None;
         // The argument, or standard input when there is none, is read through input().
         bool input = false;
@@ -76,6 +80,8 @@ protected:
 
     // Reports a usage error of this command and returns Failure.
     int usage(const QString &reason) const;
+    // The usage error of too many or too few arguments, or nothing.
+    std::optional<int> checkArguments() const;
     // The option values shared by several commands, each a usage error when it is off (nothing
     // when the value is sound). Untouched when the option is not given, except the seed, which
     // then comes from the system's entropy, as the program seeds itself.
@@ -90,11 +96,12 @@ protected:
     std::optional<int> readSeconds(const QCommandLineOption &option, double &value) const;
 
 private:
-    std::optional<int> checkArguments(const Shape &shape) const;
     std::optional<int> prepareOutput(const Shape &shape);
     bool loadTheKey(const Shape &shape);
 
     QCommandLineParser m_parser;
+    Arguments m_arguments = Arguments::None;
+    QString m_argumentsError;
     QStringList m_declared; // the long names of the shape's options
     QString m_name;
     KeySnapshot m_key;

@@ -359,6 +359,7 @@ private:
         shape.argumentDescription = QStringLiteral("The text to read (default: standard input).");
         shape.argumentSyntax = QStringLiteral("[FILE]");
         shape.argumentsError = QStringLiteral("one input file at most");
+        shape.argumentsAmongOptions = true;
         shape.key = KeyFrom::Option;
         shape.input = true;
         shape.output = true;
@@ -377,6 +378,9 @@ private:
         if (!parseTextEncoding(value(m_encoding), m_options.encoding)) {
             return usage(QStringLiteral("unknown encoding \"%1\"; use utf-8 or windows-1252")
                              .arg(value(m_encoding)));
+        }
+        if (const auto code = checkArguments()) {
+            return code;
         }
         if (m_options.encipher) {
             if (const auto code = readSeed(m_seed, m_seedValue)) {
