@@ -3,6 +3,7 @@
 #include "cli/AnalysisCommands.h"
 
 #include "cli/Cli.h"
+#include "cli/Command.h"
 #include "cli/KeySource.h"
 
 #include "analysis/Ciphertext.h"
@@ -11,7 +12,6 @@
 #include "analysis/Strength.h"
 #include "base/ByteText.h"
 
-#include <QCommandLineParser>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -19,11 +19,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <limits>
 #include <cerrno>
-#include <cstring>
 #include <chrono>
 #include <csignal>
+#include <cstring>
+#include <limits>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -72,20 +72,30 @@ QString layoutText(const PairText &pairs)
     return parts.value(0);
 }
 
-// Reads the ciphertext (a file, or standard input) as UTF-8 into `reader` block by block, so
-// that only what the reader keeps stays in memory. Reading ends early once the reader has all
-// it keeps, or at `deadline` (then `timedOut` is set). Failures are reported.
-bool readCiphertext(const QString &path, PairReader &reader, bool &empty, QString &name,
-                    Clock::time_point deadline, bool &timedOut)
+// False once `deadline` has passed, or when it passes before `fd` has something to read (-1 for
+// a descriptor that never keeps the reader waiting).
+bool inTime(int fd, Clock::time_point deadline)
 {
-    Input input(path);
-    name = input.name();
-    empty = true;
-    timedOut = false;
-    if (!input.open()) {
-        report(input.name(), input.errorString());
+    if (Clock::now() >= deadline) {
         return false;
     }
+    if (fd < 0) {
+        return true;
+    }
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    pollfd wait = {fd, POLLIN, 0};
+    return ::poll(&wait, 1, int(std::clamp<qint64>(left.count(), 0, 1 << 30))) != 0;
+}
+
+// Reads the ciphertext as UTF-8 from `input` into `reader` block by block, so that only what the
+// reader keeps stays in memory. Reading ends early once the reader has all it keeps, or at
+// `deadline` (then `timedOut` is set). Failures are reported.
+bool readCiphertext(Input &input, PairReader &reader, bool &empty, Clock::time_point deadline,
+                    bool &timedOut)
+{
+    empty = true;
+    timedOut = false;
     // A pipe or a terminal may keep the reader waiting; a file never does.
     struct stat info = {};
     const int fd = input.handle();
@@ -94,37 +104,16 @@ bool readCiphertext(const QString &path, PairReader &reader, bool &empty, QStrin
     QString text;
     char block[1 << 16];
     const auto invalid = [&] {
-        report(input.name(),
-               QStringLiteral("not valid UTF-8 at byte offset %1").arg(decoder.errorOffset()));
+        reportInvalidText(input.name(), TextEncoding::Utf8, decoder.errorOffset());
         return false;
     };
     for (;;) {
-        if (Clock::now() >= deadline) {
+        if (!inTime(mayWait ? fd : -1, deadline)) {
             timedOut = true;
             break;
         }
-        if (mayWait) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            pollfd wait = {fd, POLLIN, 0};
-            const int ready =
-                ::poll(&wait, 1, int(std::clamp<qint64>(left.count(), 0, 1 << 30)));
-            if (ready == 0) {
-                timedOut = true;
-                break;
-            }
-        }
-        // QFile goes on reading a pipe until its block is full; one read() returns what has come.
-        qint64 n = 0;
-        if (mayWait) {
-            do {
-                n = ::read(fd, block, sizeof(block));
-            } while (n < 0 && errno == EINTR);
-            if (n < 0) {
-                report(input.name(), QString::fromLocal8Bit(std::strerror(errno)));
-                return false;
-            }
-        } else if ((n = input.read(block, sizeof(block))) < 0) {
+        const qint64 n = input.read(block, sizeof(block));
+        if (n < 0) {
             report(input.name(), input.errorString());
             return false;
         }
@@ -160,19 +149,20 @@ bool readCiphertext(const QString &path, PairReader &reader, bool &empty, QStrin
 
 // The pairs of the ciphertext, the first `keep` of them kept (with `countRest`, all counted);
 // reports and fails when there are fewer than `least`.
-bool readPairText(const QString &path, int least, qint64 keep, bool countRest,
-                  Clock::time_point deadline, PairText &pairs, QString &name, bool &timedOut)
+bool readPairText(Input &input, int least, qint64 keep, bool countRest, Clock::time_point deadline,
+                  PairText &pairs, bool &timedOut)
 {
     PairReader reader(keep, countRest);
     bool empty = true;
-    if (!readCiphertext(path, reader, empty, name, deadline, timedOut)) {
+    if (!readCiphertext(input, reader, empty, deadline, timedOut)) {
         return false;
     }
+    const QString name = input.name();
     pairs = reader.finish();
     if (timedOut && pairs.totalPairs < least) {
-        report(name, QStringLiteral("the time limit ran out while reading, after %1")
-                         .arg(plural(pairs.totalPairs, QStringLiteral("pair"),
-                                     QStringLiteral("pairs"))));
+        report(name,
+               QStringLiteral("the time limit ran out while reading, after %1")
+                   .arg(plural(pairs.totalPairs, QStringLiteral("pair"), QStringLiteral("pairs"))));
         return false;
     }
     if (pairs.totalPairs == 0) {
@@ -189,85 +179,6 @@ bool readPairText(const QString &path, int least, qint64 keep, bool countRest,
         return false;
     }
     return true;
-}
-
-QCommandLineOption formatOption()
-{
-    return QCommandLineOption(QStringLiteral("format"), QStringLiteral("text (default) or json."),
-                              QStringLiteral("text|json"), QStringLiteral("text"));
-}
-
-std::optional<int> parseFormat(const QCommandLineParser &parser, const QCommandLineOption &option,
-                               const QString &command, bool &json)
-{
-    const QString name = parser.value(option);
-    json = name == QLatin1String("json");
-    if (!json && name != QLatin1String("text")) {
-        return usageError(command,
-                          QStringLiteral("unknown format \"%1\"; use text or json").arg(name));
-    }
-    return std::nullopt;
-}
-
-// A whole number from `least` up, or a usage error.
-std::optional<int> parseCount(const QCommandLineParser &parser, const QCommandLineOption &option,
-                              const QString &command, int least, int &value)
-{
-    if (!parser.isSet(option)) {
-        return std::nullopt;
-    }
-    bool ok = false;
-    value = parser.value(option).toInt(&ok);
-    if (!ok || value < least) {
-        return usageError(command, QStringLiteral("--%1 needs a whole number from %2 up")
-                                       .arg(option.names().constLast())
-                                       .arg(least));
-    }
-    return std::nullopt;
-}
-
-// The most threads a search may start: more than the processors only wait for them, and
-// without a cap a mistyped number asks the system for more threads than it gives.
-int threadCap()
-{
-    return 4 * std::max(1, QThread::idealThreadCount());
-}
-
-std::optional<int> parseThreads(const QCommandLineParser &parser, const QCommandLineOption &option,
-                                const QString &command, int &value)
-{
-    if (!parser.isSet(option)) {
-        return std::nullopt;
-    }
-    bool ok = false;
-    value = parser.value(option).toInt(&ok);
-    if (!ok || value < 1 || value > threadCap()) {
-        return usageError(command,
-                          QStringLiteral("--threads needs a whole number from 1 to %1 (4 times "
-                                         "the %2 processors)")
-                              .arg(threadCap())
-                              .arg(std::max(1, QThread::idealThreadCount())));
-    }
-    return std::nullopt;
-}
-
-// About eleven and a half days: far beyond any search worth waiting for.
-constexpr int kMostSeconds = 1000000;
-
-std::optional<int> parseSeconds(const QCommandLineParser &parser, const QCommandLineOption &option,
-                                const QString &command, double &value)
-{
-    if (!parser.isSet(option)) {
-        return std::nullopt;
-    }
-    bool ok = false;
-    value = parser.value(option).toDouble(&ok);
-    if (!ok || !(value > 0) || value > kMostSeconds) {
-        return usageError(command, QStringLiteral("--time-limit needs a number of seconds above 0 "
-                                                  "and at most %1")
-                                       .arg(kMostSeconds));
-    }
-    return std::nullopt;
 }
 
 // The layout characters skipped, for the json forms.
@@ -370,8 +281,8 @@ std::optional<int> parseCribs(const QStringList &values, const QString &command,
         const qsizetype at = value.lastIndexOf(QLatin1Char('@'));
         if (at >= 0) {
             const QStringView digits = QStringView(value).mid(at + 1);
-            bool ok = !digits.isEmpty() &&
-                      std::all_of(digits.begin(), digits.end(), [](QChar c) { return c.isDigit(); });
+            bool ok = !digits.isEmpty() && std::all_of(digits.begin(), digits.end(),
+                                                       [](QChar c) { return c.isDigit(); });
             const int position = ok ? digits.toInt(&ok) : 0;
             if (ok) {
                 if (position < 1) {
@@ -421,8 +332,8 @@ int symbolOf(const PairText &pairs, QChar a, QChar b)
     return found == pairs.symbolChars.end() ? -1 : int(found - pairs.symbolChars.begin());
 }
 
-bool applyFixes(const PairText &pairs, const std::vector<FixedPair> &fixes,
-                std::vector<int> &fixed, const QString &name)
+bool applyFixes(const PairText &pairs, const std::vector<FixedPair> &fixes, std::vector<int> &fixed,
+                const QString &name)
 {
     for (const FixedPair &f : fixes) {
         const QString pair = visibleControls(QString(f.first) + f.second);
@@ -452,12 +363,12 @@ bool placeCrib(const PairText &pairs, const Crib &crib, int place, std::vector<i
 {
     const QString shown = visibleControls(crib.text);
     if (place < 0 || qint64(place) + crib.text.size() > pairs.pairCount()) {
-        report(name, QStringLiteral("the crib \"%1\" at %2 runs past the end of the %3 pairs%4")
-                         .arg(shown)
-                         .arg(place + 1)
-                         .arg(pairs.pairCount())
-                         .arg(pairs.sampled() ? QStringLiteral(" the search works on")
-                                              : QString()));
+        report(name,
+               QStringLiteral("the crib \"%1\" at %2 runs past the end of the %3 pairs%4")
+                   .arg(shown)
+                   .arg(place + 1)
+                   .arg(pairs.pairCount())
+                   .arg(pairs.sampled() ? QStringLiteral(" the search works on") : QString()));
         return false;
     }
     std::vector<int> held = fixed;
@@ -469,8 +380,8 @@ bool placeCrib(const PairText &pairs, const Crib &crib, int place, std::vector<i
                                         "stand for both %4 and %5")
                              .arg(shown)
                              .arg(place + 1)
-                             .arg(visibleControls(pairs.symbolName(s)),
-                                  letterName(held[size_t(s)]), letterName(letter)));
+                             .arg(visibleControls(pairs.symbolName(s)), letterName(held[size_t(s)]),
+                                  letterName(letter)));
             return false;
         }
         held[size_t(s)] = letter;
@@ -571,45 +482,52 @@ bool keyFromSolution(const PairText &pairs, const SolverResult &solved, KeySnaps
     return true;
 }
 
-} // namespace
-
-int analyzeCommand(const QStringList &arguments)
+// A command that reads a ciphertext: the file argument, or standard input.
+CommandBase::Shape ciphertextShape(const QString &name, const QString &description)
 {
-    const QString command = QStringLiteral("analyze");
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Counts a ciphertext's symbols as the decoder reads its pairs (a symbol is the unordered "
-        "pair of its two characters): pairs, symbols, multiplicity (symbols / pairs), index of "
-        "coincidence, entropy, the split of the characters into two legends, and each symbol's "
-        "count. Line breaks, carriage returns and tabs are layout: they are skipped, and "
-        "counted."));
-    const QCommandLineOption format = formatOption();
-    parser.addOption(format);
-    parser.addPositionalArgument(QStringLiteral("FILE"),
-                                 QStringLiteral("The ciphertext (default: standard input)."),
-                                 QStringLiteral("[FILE]"));
-    if (const auto code =
-            parseCommand(parser, command, QStringLiteral("[options] [FILE]"), arguments)) {
-        return *code;
+    CommandBase::Shape shape;
+    shape.name = name;
+    shape.description = description;
+    shape.synopsis = QStringLiteral("[options] [FILE]");
+    shape.arguments = CommandBase::Arguments::AtMostOne;
+    shape.argumentName = QStringLiteral("FILE");
+    shape.argumentDescription = QStringLiteral("The ciphertext (default: standard input).");
+    shape.argumentSyntax = QStringLiteral("[FILE]");
+    shape.argumentsError = QStringLiteral("one input file at most");
+    shape.argumentsAmongOptions = true;
+    shape.input = true;
+    return shape;
+}
+
+class AnalyzeCommand : public CommandBase
+{
+    const QCommandLineOption m_format = formatOption();
+    bool m_json = false;
+
+    Shape shape() const override
+    {
+        Shape shape = ciphertextShape(
+            QStringLiteral("analyze"),
+            QStringLiteral("Counts a ciphertext's symbols as the decoder reads its pairs (a "
+                           "symbol is the unordered pair of its two characters): pairs, symbols, "
+                           "multiplicity (symbols / pairs), index of coincidence, entropy, the "
+                           "split of the characters into two legends, and each symbol's count. "
+                           "Line breaks, carriage returns and tabs are layout: they are skipped, "
+                           "and counted."));
+        shape.options = {m_format};
+        return shape;
     }
-    bool json = false;
-    if (const auto failed = parseFormat(parser, format, command, json)) {
-        return *failed;
+
+    std::optional<int> readOptions() override
+    {
+        if (const auto code = readFormat(m_format, m_json)) {
+            return code;
+        }
+        return checkArguments();
     }
-    const QStringList files = parser.positionalArguments();
-    if (files.size() > 1) {
-        return usageError(command, QStringLiteral("one input file at most"));
-    }
-    // Counted as it streams past: nothing of the text is kept but its symbols' counts.
-    PairText pairs;
-    QString name;
-    bool timedOut = false;
-    if (!readPairText(files.value(0), 1, 0, true, Clock::time_point::max(), pairs, name,
-                      timedOut)) {
-        return Failure;
-    }
-    const CiphertextStats stats = analyzeCiphertext(pairs);
-    if (json) {
+
+    static QByteArray json(const CiphertextStats &stats, const PairText &pairs)
+    {
         QJsonObject counts;
         for (const auto &entry : stats.counts) {
             counts.insert(entry.first, entry.second);
@@ -627,310 +545,337 @@ int analyzeCommand(const QStringList &arguments)
             {QStringLiteral("counts"), counts},
             {QStringLiteral("layout"), layoutObject(pairs)},
         };
-        writeOut(safeJson(QJsonDocument(object).toJson(QJsonDocument::Indented)));
+        return safeJson(QJsonDocument(object).toJson(QJsonDocument::Indented));
+    }
+
+    static QString text(const CiphertextStats &stats, const PairText &pairs)
+    {
+        QString out;
+        out += QStringLiteral("Pairs:                %1\n").arg(stats.pairs);
+        if (const QString layout = layoutText(pairs); !layout.isEmpty()) {
+            out += QStringLiteral("Layout skipped:       %1\n").arg(layout);
+        }
+        out += QStringLiteral("Symbols:              %1\n").arg(stats.symbols);
+        out += QStringLiteral("Multiplicity:         %1\n").arg(number(stats.multiplicity, 3));
+        out += QStringLiteral("Index of coincidence: %1\n").arg(number(stats.ioc, 4));
+        out += QStringLiteral("Entropy:              %1 bits\n").arg(number(stats.entropy, 3));
+        if (stats.legends.possible) {
+            out += QStringLiteral("Legends:              %1 | %2\n")
+                       .arg(eachVisible(stats.legends.first), eachVisible(stats.legends.second));
+        } else {
+            out += QStringLiteral("Legends:              none (some pair joins two characters "
+                                  "that must share a legend)\n");
+        }
+        out += QStringLiteral("Counts:\n");
+        for (const auto &entry : stats.counts) {
+            // One arg() for both: a symbol such as "%1" is text, not a place for the count.
+            out += QStringLiteral("  %1 %2\n")
+                       .arg(eachVisible(entry.first), QString::number(entry.second));
+        }
+        return out;
+    }
+
+    int run() override
+    {
+        // Counted as it streams past: nothing of the text is kept but its symbols' counts.
+        PairText pairs;
+        bool timedOut = false;
+        if (!readPairText(input(), 1, 0, true, Clock::time_point::max(), pairs, timedOut)) {
+            return Failure;
+        }
+        const CiphertextStats stats = analyzeCiphertext(pairs);
+        if (m_json) {
+            writeOut(json(stats, pairs));
+        } else {
+            printOut(text(stats, pairs));
+        }
         return Success;
     }
-    QString out;
-    out += QStringLiteral("Pairs:                %1\n").arg(stats.pairs);
-    if (const QString layout = layoutText(pairs); !layout.isEmpty()) {
-        out += QStringLiteral("Layout skipped:       %1\n").arg(layout);
-    }
-    out += QStringLiteral("Symbols:              %1\n").arg(stats.symbols);
-    out += QStringLiteral("Multiplicity:         %1\n").arg(number(stats.multiplicity, 3));
-    out += QStringLiteral("Index of coincidence: %1\n").arg(number(stats.ioc, 4));
-    out += QStringLiteral("Entropy:              %1 bits\n").arg(number(stats.entropy, 3));
-    if (stats.legends.possible) {
-        out += QStringLiteral("Legends:              %1 | %2\n")
-                   .arg(eachVisible(stats.legends.first), eachVisible(stats.legends.second));
-    } else {
-        out += QStringLiteral("Legends:              none (some pair joins two characters that "
-                              "must share a legend)\n");
-    }
-    out += QStringLiteral("Counts:\n");
-    for (const auto &entry : stats.counts) {
-        // One arg() for both: a symbol such as "%1" is text, not a place for the count.
-        out += QStringLiteral("  %1 %2\n")
-                   .arg(eachVisible(entry.first), QString::number(entry.second));
-    }
-    printOut(out);
-    return Success;
+};
+
+QString restarts(int n)
+{
+    return plural(n, QStringLiteral("restart"), QStringLiteral("restarts"));
 }
 
-int solveCommand(const QStringList &arguments)
+class SolveCommand : public CommandBase
 {
     // The time limit holds for the whole run, the reading and the model included.
-    const Clock::time_point started = Clock::now();
-    const QString command = QStringLiteral("solve");
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Attacks a ciphertext with no key, on the guess that the plaintext is "
-                       "English: prints the recovered text in lower case, one character per "
-                       "pair. The search restarts on every thread until three restarts agree or "
-                       "the time limit is reached; then it says how many agreed and how the "
-                       "text scores against English, and exits 1 when no two agreed. Ctrl-C "
-                       "ends it with the best found so far (exit 130). Line breaks, carriage "
-                       "returns and tabs are layout and skipped. Of a ciphertext longer than "
-                       "%1 pairs the first %1 are attacked; on a terminal the progress goes to "
-                       "standard error.")
-            .arg(kSolvePairs));
-    const QCommandLineOption output(QStringList{QStringLiteral("o"), QStringLiteral("output")},
-                                    QStringLiteral("Write the text to FILE instead of standard "
-                                                   "output."),
-                                    QStringLiteral("FILE"));
-    const QCommandLineOption format(QStringLiteral("format"),
-                                    QStringLiteral("text (default) or json: the text, key, "
-                                                   "score, agreement and model."),
-                                    QStringLiteral("FORMAT"), QStringLiteral("text"));
-    const QCommandLineOption threads(
+    const Clock::time_point m_started = Clock::now();
+    const QCommandLineOption m_output{QStringList{QStringLiteral("o"), QStringLiteral("output")},
+                                      QStringLiteral("Write the text to FILE instead of standard "
+                                                     "output."),
+                                      QStringLiteral("FILE")};
+    const QCommandLineOption m_format{QStringLiteral("format"),
+                                      QStringLiteral("text (default) or json: the text, key, "
+                                                     "score, agreement and model."),
+                                      QStringLiteral("FORMAT"), QStringLiteral("text")};
+    const QCommandLineOption m_threads{
         QStringLiteral("threads"),
         QStringLiteral("Search on N threads (default: every core; at most 4 per core)."),
-        QStringLiteral("N"));
-    const QCommandLineOption timeLimit(
+        QStringLiteral("N")};
+    const QCommandLineOption m_timeLimit{
         QStringLiteral("time-limit"),
-        QStringLiteral("End the run after S seconds, reading included (default: 30; at most "
-                       "%1).")
+        QStringLiteral("End the run after S seconds, reading included (default: 30; at most %1).")
             .arg(kMostSeconds),
-        QStringLiteral("S"));
-    const QCommandLineOption seed(QStringLiteral("seed"),
-                                  QStringLiteral("Seed the search with N (default: from the "
-                                                 "system); with one thread the same N gives the "
-                                                 "same search."),
-                                  QStringLiteral("N"));
-    const QCommandLineOption crib(
+        QStringLiteral("S")};
+    const QCommandLineOption m_seed{QStringLiteral("seed"),
+                                    QStringLiteral("Seed the search with N (default: from the "
+                                                   "system); with one thread the same N gives "
+                                                   "the same search."),
+                                    QStringLiteral("N")};
+    const QCommandLineOption m_crib{
         QStringLiteral("crib"),
         QStringLiteral("Plaintext the text holds: TEXT anywhere, or TEXT@POSITION with the "
                        "position of its first character, counted from 1. Held through the "
                        "search; may be given again."),
-        QStringLiteral("TEXT"));
-    const QCommandLineOption fix(QStringLiteral("fix"),
-                                 QStringLiteral("Hold the pair PAIR (two characters, in either "
-                                                "order) to the letter c through the search; may "
-                                                "be given again."),
-                                 QStringLiteral("PAIR=c"));
-    const QCommandLineOption showKey(QStringLiteral("show-key"),
-                                     QStringLiteral("Print the key found after the text, as "
-                                                    "show prints it."));
-    const QCommandLineOption keyOut(QStringLiteral("key-out"),
-                                    QStringLiteral("Write the key as far as the solution fixes "
-                                                   "it: legends from the pairs, the used cells "
-                                                   "with their letters, the others empty."),
-                                    QStringLiteral("KEY.crk"));
-    const QCommandLineOption force(QStringLiteral("force"),
-                                   QStringLiteral("Replace the key file if it exists, and an output file "
-                                                  "without write permission."));
-    for (const QCommandLineOption &option :
-         {output, format, threads, timeLimit, seed, crib, fix, showKey, keyOut, force}) {
-        parser.addOption(option);
+        QStringLiteral("TEXT")};
+    const QCommandLineOption m_fix{QStringLiteral("fix"),
+                                   QStringLiteral("Hold the pair PAIR (two characters, in either "
+                                                  "order) to the letter c through the search; may "
+                                                  "be given again."),
+                                   QStringLiteral("PAIR=c")};
+    const QCommandLineOption m_showKey{QStringLiteral("show-key"),
+                                       QStringLiteral("Print the key found after the text, as "
+                                                      "show prints it.")};
+    const QCommandLineOption m_keyOut{QStringLiteral("key-out"),
+                                      QStringLiteral("Write the key as far as the solution fixes "
+                                                     "it: legends from the pairs, the used cells "
+                                                     "with their letters, the others empty."),
+                                      QStringLiteral("KEY.crk")};
+    const QCommandLineOption m_force{QStringLiteral("force"),
+                                     QStringLiteral("Replace the key file if it exists, and an "
+                                                    "output file without write permission.")};
+    SolverOptions m_options;
+    bool m_json = false;
+    std::vector<Crib> m_cribs;
+    std::vector<FixedPair> m_fixes;
+    Clock::time_point m_deadline;
+    PairText m_pairs;
+    const EnglishModel &m_model = EnglishModel::builtIn();
+    const QString m_modelName = QStringLiteral("spaced");
+
+    Shape shape() const override
+    {
+        Shape shape = ciphertextShape(
+            QStringLiteral("solve"),
+            QStringLiteral("Attacks a ciphertext with no key, on the guess that the plaintext is "
+                           "English: prints the recovered text in lower case, one character per "
+                           "pair. The search restarts on every thread until three restarts agree "
+                           "or the time limit is reached; then it says how many agreed and how "
+                           "the text scores against English, and exits 1 when no two agreed. "
+                           "Ctrl-C ends it with the best found so far (exit 130). Line breaks, "
+                           "carriage returns and tabs are layout and skipped. Of a ciphertext "
+                           "longer than %1 pairs the first %1 are attacked; on a terminal the "
+                           "progress goes to standard error.")
+                .arg(kSolvePairs));
+        shape.options = {m_output, m_format, m_threads, m_timeLimit, m_seed,
+                         m_crib,   m_fix,    m_showKey, m_keyOut,    m_force};
+        shape.output = true;
+        return shape;
     }
-    parser.addPositionalArgument(QStringLiteral("FILE"),
-                                 QStringLiteral("The ciphertext (default: standard input)."),
-                                 QStringLiteral("[FILE]"));
-    if (const auto code =
-            parseCommand(parser, command, QStringLiteral("[options] [FILE]"), arguments)) {
-        return *code;
+
+    std::optional<int> readOptions() override
+    {
+        m_options.threads = QThread::idealThreadCount();
+        m_options.timeLimit = 30;
+        if (const auto code = readFormat(m_format, m_json)) {
+            return code;
+        }
+        if (const auto code = readThreads(m_threads, m_options.threads)) {
+            return code;
+        }
+        if (const auto code = readSeconds(m_timeLimit, m_options.timeLimit)) {
+            return code;
+        }
+        if (const auto code = readSeed(m_seed, m_options.seed)) {
+            return code;
+        }
+        if (const auto code = parseCribs(parser().values(m_crib), name(), m_cribs)) {
+            return code;
+        }
+        if (const auto code = parseFixes(parser().values(m_fix), name(), m_fixes)) {
+            return code;
+        }
+        if (const auto code = checkArguments()) {
+            return code;
+        }
+        m_deadline = m_started + std::chrono::duration_cast<Clock::duration>(
+                                     std::chrono::duration<double>(m_options.timeLimit));
+        return std::nullopt;
     }
-    SolverOptions options;
-    options.threads = QThread::idealThreadCount();
-    options.timeLimit = 30;
-    bool json = false;
-    if (const auto failed = parseFormat(parser, format, command, json)) {
-        return *failed;
-    }
-    if (const auto failed = parseThreads(parser, threads, command, options.threads)) {
-        return *failed;
-    }
-    if (const auto failed = parseSeconds(parser, timeLimit, command, options.timeLimit)) {
-        return *failed;
-    }
-    if (const auto failed = parseSeed(parser, seed, command, options.seed)) {
-        return *failed;
-    }
-    std::vector<Crib> cribs;
-    if (const auto failed = parseCribs(parser.values(crib), command, cribs)) {
-        return *failed;
-    }
-    std::vector<FixedPair> fixes;
-    if (const auto failed = parseFixes(parser.values(fix), command, fixes)) {
-        return *failed;
-    }
-    const QStringList files = parser.positionalArguments();
-    if (files.size() > 1) {
-        return usageError(command, QStringLiteral("one input file at most"));
-    }
-    const QString inputPath = files.isEmpty() ? QStringLiteral("-") : files.first();
-    const QString keyPath = parser.value(keyOut);
-    // Both outputs are refused before the search, not after it: the input itself, a folder, one
-    // file named twice.
-    Output out(parser.value(output));
-    out.setForce(parser.isSet(force));
-    out.protect(inputPath, QStringLiteral("the input"));
-    if (!out.resolve()) {
-        report(out.name(), out.errorString());
-        return Failure;
-    }
-    if (!keyPath.isEmpty()) {
-        Output keyTarget(keyPath, parser.isSet(force) ? Output::Mode::Replace : Output::Mode::Create,
+
+    // The key file is refused before the search, not after it: the input itself, a folder, the
+    // file -o writes.
+    std::optional<int> checkOutputs() override
+    {
+        const QString keyPath = value(m_keyOut);
+        if (keyPath.isEmpty()) {
+            return std::nullopt;
+        }
+        Output keyTarget(keyPath, isSet(m_force) ? Output::Mode::Replace : Output::Mode::Create,
                          true);
-        keyTarget.setForce(parser.isSet(force));
-        keyTarget.protect(inputPath, QStringLiteral("the input"));
+        keyTarget.setForce(isSet(m_force));
+        keyTarget.protect(argument(), QStringLiteral("the input"));
         if (!keyTarget.resolve()) {
             report(keyTarget.name(), keyTarget.errorString());
             return Failure;
         }
-        if (keyTarget.sameTarget(out)) {
+        if (keyTarget.sameTarget(output())) {
             report(keyTarget.name(),
                    QStringLiteral("is also where -o writes the text; give two different outputs"));
             return Failure;
         }
-    }
-    const Clock::time_point deadline =
-        started + std::chrono::duration_cast<Clock::duration>(
-                      std::chrono::duration<double>(options.timeLimit));
-    PairText pairs;
-    QString name;
-    bool timedOut = false;
-    if (!readPairText(inputPath, kMinimumPairs, kSolvePairs, false, deadline, pairs, name,
-                      timedOut)) {
-        return Failure;
-    }
-    if (timedOut) {
-        report(name, QStringLiteral("the time limit ran out while reading: the search has "
-                                    "no time left for the %1 read")
-                         .arg(plural(pairs.totalPairs, QStringLiteral("pair"),
-                                     QStringLiteral("pairs"))));
-    }
-    if (const QString layout = layoutText(pairs); !layout.isEmpty()) {
-        report(name, layout + QStringLiteral(" skipped as layout"));
-    }
-    if (pairs.sampled()) {
-        report(name, QStringLiteral("longer than %1 pairs: the search and its text cover the "
-                                    "first %1; decipher the whole with the key that --key-out "
-                                    "writes")
-                         .arg(kSolvePairs));
-    }
-    // The pairs fixed, by --fix and by cribs at a position, and the cribs still to be placed.
-    options.fixed.assign(size_t(pairs.symbolCount()), -1);
-    if (!applyFixes(pairs, fixes, options.fixed, name)) {
-        return Failure;
-    }
-    std::vector<Crib> floating;
-    for (const Crib &c : cribs) {
-        if (c.position < 0) {
-            floating.push_back(c);
-        } else if (!placeCrib(pairs, c, c.position, options.fixed, name)) {
-            return Failure;
-        }
-    }
-    for (const Crib &c : floating) {
-        if (findCribPlaces(pairs, c, options.fixed).empty()) {
-            report(name, QStringLiteral("the crib \"%1\" fits nowhere: at every place, a pair "
-                                        "would stand for two letters")
-                             .arg(visibleControls(c.text)));
-            return Failure;
-        }
+        return std::nullopt;
     }
 
-    const bool status = statusShown();
-    if (status) {
-        options.progress = [](const SolverProgress &progress) {
-            printStatus(QStringLiteral("restart %1, best %2 bits per character, %3 s")
-                            .arg(progress.restarts)
-                            .arg(number(progress.bestCost, 3))
-                            .arg(number(progress.seconds, 1)));
-        };
+    // The pairs searched, with what the reading left out said.
+    bool readPairs()
+    {
+        bool timedOut = false;
+        if (!readPairText(input(), kMinimumPairs, kSolvePairs, false, m_deadline, m_pairs,
+                          timedOut)) {
+            return false;
+        }
+        const QString name = input().name();
+        if (timedOut) {
+            report(name, QStringLiteral("the time limit ran out while reading: the search has "
+                                        "no time left for the %1 read")
+                             .arg(plural(m_pairs.totalPairs, QStringLiteral("pair"),
+                                         QStringLiteral("pairs"))));
+        }
+        if (const QString layout = layoutText(m_pairs); !layout.isEmpty()) {
+            report(name, layout + QStringLiteral(" skipped as layout"));
+        }
+        if (m_pairs.sampled()) {
+            report(name, QStringLiteral("longer than %1 pairs: the search and its text cover the "
+                                        "first %1; decipher the whole with the key that "
+                                        "--key-out writes")
+                             .arg(kSolvePairs));
+        }
+        return true;
     }
-    const EnglishModel &model = EnglishModel::builtIn();
-    const QString modelName = QStringLiteral("spaced");
-    // Ctrl-C ends the search and keeps what it found; a second one ends the program at once.
-    g_interrupted = false;
-    options.cancel = &g_interrupted;
-    InterruptCatcher catcher;
-    const auto timeLeft = [&] {
-        return std::max(0.0, std::chrono::duration<double>(deadline - Clock::now()).count());
-    };
-    SolverResult solved;
+
+    // Holds the pairs --fix and the cribs at a position name; gives the cribs still to be
+    // placed, each known to fit somewhere.
+    bool holdPairs(std::vector<Crib> &floating)
+    {
+        const QString name = input().name();
+        m_options.fixed.assign(size_t(m_pairs.symbolCount()), -1);
+        if (!applyFixes(m_pairs, m_fixes, m_options.fixed, name)) {
+            return false;
+        }
+        for (const Crib &c : m_cribs) {
+            if (c.position < 0) {
+                floating.push_back(c);
+            } else if (!placeCrib(m_pairs, c, c.position, m_options.fixed, name)) {
+                return false;
+            }
+        }
+        for (const Crib &c : floating) {
+            if (findCribPlaces(m_pairs, c, m_options.fixed).empty()) {
+                report(name, QStringLiteral("the crib \"%1\" fits nowhere: at every place, a pair "
+                                            "would stand for two letters")
+                                 .arg(visibleControls(c.text)));
+                return false;
+            }
+        }
+        return true;
+    }
+
+    double timeLeft() const
+    {
+        return std::max(0.0, std::chrono::duration<double>(m_deadline - Clock::now()).count());
+    }
+
     // A crib of no known place: a search without it guesses the text; short searches try the
     // crib where it fits that guess best, and the one that scores best holds it for the rest.
-    for (size_t f = 0; f < floating.size() && !g_interrupted; ++f) {
-        const Crib &c = floating[f];
-        const double share = timeLeft() * 0.75 / double(floating.size() - f);
-        options.timeLimit = share / 3;
-        solved = solveHomophonic(pairs.symbols, pairs.symbolCount(), model, options);
-        const auto trialsEnd =
-            Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                               std::chrono::duration<double>(share * 2 / 3));
+    // `share` is the time it may take.
+    bool placeFloating(const Crib &c, double share, SolverResult &solved)
+    {
+        m_options.timeLimit = share / 3;
+        solved = solveHomophonic(m_pairs.symbols, m_pairs.symbolCount(), m_model, m_options);
+        const auto trialsEnd = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                  std::chrono::duration<double>(share * 2 / 3));
         const std::vector<int> places =
-            likelyCribPlaces(pairs, c, options.fixed, solved.key, model, trialsEnd);
+            likelyCribPlaces(m_pairs, c, m_options.fixed, solved.key, m_model, trialsEnd);
         if (places.empty()) {
-            report(name, QStringLiteral("the crib \"%1\" fits nowhere beside the others")
-                             .arg(visibleControls(c.text)));
-            return Failure;
+            report(input().name(), QStringLiteral("the crib \"%1\" fits nowhere beside the others")
+                                       .arg(visibleControls(c.text)));
+            return false;
         }
         int best = places.front();
         double bestScore = std::numeric_limits<double>::infinity();
-        SolverOptions trial = options;
+        SolverOptions trial = m_options;
         trial.agreement = 2;
         // Long enough for a couple of restarts on each thread, as the first search ran them, so
         // that as many places as the time allows are tried.
         const double restartSeconds =
-            solved.seconds * std::max(1, options.threads) / std::max(1, solved.restarts);
+            solved.seconds * std::max(1, m_options.threads) / std::max(1, solved.restarts);
         const double trialSeconds = std::clamp(2.5 * restartSeconds, 0.05, share * 2 / 3);
         for (const int place : places) {
-            const double left =
-                std::chrono::duration<double>(trialsEnd - Clock::now()).count();
+            const double left = std::chrono::duration<double>(trialsEnd - Clock::now()).count();
             if (g_interrupted || left <= 0) {
                 break;
             }
-            trial.fixed = options.fixed;
-            placeCrib(pairs, c, place, trial.fixed, name);
+            trial.fixed = m_options.fixed;
+            placeCrib(m_pairs, c, place, trial.fixed, input().name());
             trial.timeLimit = std::min(left, trialSeconds);
             const SolverResult tried =
-                solveHomophonic(pairs.symbols, pairs.symbolCount(), model, trial);
+                solveHomophonic(m_pairs.symbols, m_pairs.symbolCount(), m_model, trial);
             if (tried.bitsPerCharacter < bestScore) {
                 bestScore = tried.bitsPerCharacter;
                 best = place;
                 solved = tried;
             }
         }
-        placeCrib(pairs, c, best, options.fixed, name);
+        placeCrib(m_pairs, c, best, m_options.fixed, input().name());
+        return true;
     }
-    if (!g_interrupted) {
-        options.timeLimit = timeLeft();
-        solved = solveHomophonic(pairs.symbols, pairs.symbolCount(), model, options);
-    }
-    catcher.release();
-    const bool interrupted = g_interrupted;
-    // An interrupted first search has not held the crib: it is put in place now.
-    for (size_t s = 0; s < options.fixed.size(); ++s) {
-        if (options.fixed[s] >= 0) {
-            solved.key[s] = uint8_t(options.fixed[s]);
+
+    // The search, the floating cribs placed first; false when one fits nowhere.
+    bool search(const std::vector<Crib> &floating, SolverResult &solved)
+    {
+        if (statusShown()) {
+            m_options.progress = [](const SolverProgress &progress) {
+                printStatus(QStringLiteral("restart %1, best %2 bits per character, %3 s")
+                                .arg(progress.restarts)
+                                .arg(number(progress.bestCost, 3))
+                                .arg(number(progress.seconds, 1)));
+            };
         }
+        // Ctrl-C ends the search and keeps what it found; a second one ends the program at once.
+        g_interrupted = false;
+        m_options.cancel = &g_interrupted;
+        InterruptCatcher catcher;
+        for (size_t f = 0; f < floating.size() && !g_interrupted; ++f) {
+            const double share = timeLeft() * 0.75 / double(floating.size() - f);
+            if (!placeFloating(floating[f], share, solved)) {
+                return false;
+            }
+        }
+        if (!g_interrupted) {
+            m_options.timeLimit = timeLeft();
+            solved = solveHomophonic(m_pairs.symbols, m_pairs.symbolCount(), m_model, m_options);
+        }
+        return true;
     }
-    QString plaintext;
-    plaintext.reserve(pairs.pairCount());
-    for (const int symbol : pairs.symbols) {
-        plaintext += EnglishModel::letter(solved.key[size_t(symbol)]);
-    }
-    const double english = modelBitsPerCharacter(model, EnglishModel::sample());
-    const bool agreed = solved.agreeing >= 2;
-    if (status) {
-        printStatus(QString());
-    }
-    if (!json) {
+
+    // How far the search got, on standard error.
+    void reportOutcome(const SolverResult &solved, double english, bool interrupted) const
+    {
         const QString score =
             QStringLiteral("%1 bits per character, where English scores %2 (%3 model)")
-                .arg(number(solved.bitsPerCharacter, 3), number(english, 3), modelName);
+                .arg(number(solved.bitsPerCharacter, 3), number(english, 3), m_modelName);
         if (interrupted) {
             report(QStringLiteral("interrupted after %1 s: the best text and key of %2, %3")
                        .arg(number(solved.seconds, 1))
-                       .arg(plural(solved.restarts, QStringLiteral("restart"),
-                                   QStringLiteral("restarts")))
+                       .arg(restarts(solved.restarts))
                        .arg(score));
-        } else if (agreed) {
+        } else if (solved.agreeing >= 2) {
             report(QStringLiteral("%1 of %2 agreed; %3")
                        .arg(solved.agreeing)
-                       .arg(plural(solved.restarts, QStringLiteral("restart"),
-                                   QStringLiteral("restarts")))
+                       .arg(restarts(solved.restarts))
                        .arg(score));
         } else if (solved.restarts < 2) {
             report(QStringLiteral("only one restart ended, in %1 s, so nothing confirms the "
@@ -939,18 +884,15 @@ int solveCommand(const QStringList &arguments)
         } else {
             report(QStringLiteral("no two of %1 agreed in %2 s, so the text is likely wrong "
                                   "(give more time with --time-limit, or more ciphertext); %3")
-                       .arg(plural(solved.restarts, QStringLiteral("restart"),
-                                   QStringLiteral("restarts")))
+                       .arg(restarts(solved.restarts))
                        .arg(number(solved.seconds, 1))
                        .arg(score));
         }
     }
 
-    KeySnapshot key;
-    QString keyError;
-    const bool haveKey = keyFromSolution(pairs, solved, key, keyError);
-    QByteArray payload;
-    if (json) {
+    QByteArray json(const SolverResult &solved, const QString &plaintext, double english,
+                    bool haveKey, const KeySnapshot &key, bool interrupted) const
+    {
         const QJsonObject object{
             {QStringLiteral("text"), plaintext},
             {QStringLiteral("key"),
@@ -960,139 +902,143 @@ int solveCommand(const QStringList &arguments)
             {QStringLiteral("english_score"), english},
             {QStringLiteral("agreement"), solved.agreeing},
             {QStringLiteral("restarts"), solved.restarts},
-            {QStringLiteral("model"), modelName},
-            {QStringLiteral("pairs"), pairs.pairCount()},
-            {QStringLiteral("sampled"), pairs.sampled()},
-            {QStringLiteral("layout"), layoutObject(pairs)},
+            {QStringLiteral("model"), m_modelName},
+            {QStringLiteral("pairs"), m_pairs.pairCount()},
+            {QStringLiteral("sampled"), m_pairs.sampled()},
+            {QStringLiteral("layout"), layoutObject(m_pairs)},
             {QStringLiteral("seconds"), solved.seconds},
             {QStringLiteral("interrupted"), interrupted},
         };
-        payload = QJsonDocument(object).toJson(QJsonDocument::Indented);
-    } else {
-        payload = (plaintext + QLatin1Char('\n')).toUtf8();
+        return QJsonDocument(object).toJson(QJsonDocument::Indented);
     }
-    // The key is written even when the text could not be: the search is not to be run again
-    // for it. A failed standard output is reported by finish().
-    int code = interrupted ? 128 + SIGINT : agreed ? Success : Findings;
-    if (!out.open() || !out.write(payload) || !out.commit()) {
-        if (!out.isStandardOutput()) {
-            report(out.name(), out.errorString());
-        }
-        if (!out.brokenPipe()) {
-            code = Failure;
-        }
-    }
-    if (parser.isSet(showKey) && !json) {
-        if (haveKey) {
-            printOut(keyAsTable(key));
-        } else {
-            report(QStringLiteral("no key to show: ") + keyError);
-            code = Failure;
-        }
-    }
-    if (!keyPath.isEmpty()) {
-        if (!haveKey) {
-            report(keyPath, QStringLiteral("no key written: ") + keyError);
-            return Failure;
-        }
-        if (!saveKey(keyPath, key, parser.isSet(force), keyPath, inputPath)) {
-            return Failure;
-        }
-    }
-    return code;
-}
 
-int strengthCommand(const QStringList &arguments)
+    // The text (or the json), then the key as asked; the key is written even when the text
+    // could not be: the search is not to be run again for it. A failed standard output is
+    // reported by finish().
+    int writeResults(const SolverResult &solved, double english, bool interrupted)
+    {
+        QString plaintext;
+        plaintext.reserve(m_pairs.pairCount());
+        for (const int symbol : m_pairs.symbols) {
+            plaintext += EnglishModel::letter(solved.key[size_t(symbol)]);
+        }
+        KeySnapshot key;
+        QString keyError;
+        const bool haveKey = keyFromSolution(m_pairs, solved, key, keyError);
+        const QByteArray payload = m_json
+                                       ? json(solved, plaintext, english, haveKey, key, interrupted)
+                                       : (plaintext + QLatin1Char('\n')).toUtf8();
+        int code = interrupted ? 128 + SIGINT : solved.agreeing >= 2 ? Success : Findings;
+        if (!output().open() || !output().write(payload) || !output().commit()) {
+            reportFailedWrite(output());
+            if (!output().brokenPipe()) {
+                code = Failure;
+            }
+        }
+        if (isSet(m_showKey) && !m_json) {
+            if (haveKey) {
+                printOut(keyAsTable(key));
+            } else {
+                report(QStringLiteral("no key to show: ") + keyError);
+                code = Failure;
+            }
+        }
+        const QString keyPath = value(m_keyOut);
+        if (!keyPath.isEmpty()) {
+            if (!haveKey) {
+                report(keyPath, QStringLiteral("no key written: ") + keyError);
+                return Failure;
+            }
+            if (!saveKey(keyPath, key, isSet(m_force), keyPath, argument())) {
+                return Failure;
+            }
+        }
+        return code;
+    }
+
+    int run() override
+    {
+        std::vector<Crib> floating;
+        SolverResult solved;
+        if (!readPairs() || !holdPairs(floating) || !search(floating, solved)) {
+            return Failure;
+        }
+        const bool interrupted = g_interrupted;
+        // An interrupted first search has not held the crib: it is put in place now.
+        for (size_t s = 0; s < m_options.fixed.size(); ++s) {
+            if (m_options.fixed[s] >= 0) {
+                solved.key[s] = uint8_t(m_options.fixed[s]);
+            }
+        }
+        const double english = modelBitsPerCharacter(m_model, EnglishModel::sample());
+        if (statusShown()) {
+            printStatus(QString());
+        }
+        if (!m_json) {
+            reportOutcome(solved, english, interrupted);
+        }
+        return writeResults(solved, english, interrupted);
+    }
+};
+
+class StrengthCommand : public CommandBase
 {
-    const QString command = QStringLiteral("strength");
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Rates how much ciphertext a key withstands: attacks the solver makes, on pieces of "
-        "English the model was not built from enciphered with this key, at lengths found by "
-        "bisection. N50 and N90 are the lengths at which 50 % and 90 % of the attacks recover "
-        "at least 95 % of the characters. Each attack is what 'solve --threads 1 --time-limit "
-        "10' does. Also prints the cells per character and the expected multiplicity."));
-    const QCommandLineOption format = formatOption();
-    const QCommandLineOption trials(QStringLiteral("trials"),
-                                    QStringLiteral("Attacks per length tried (default: 16)."),
-                                    QStringLiteral("N"));
-    const QCommandLineOption threads(QStringLiteral("threads"),
-                                     QStringLiteral("Attacks run side by side (default: every "
-                                                    "core)."),
-                                     QStringLiteral("N"));
-    const QCommandLineOption seed(QStringLiteral("seed"),
-                                  QStringLiteral("Seed the texts, the enciphering and the "
-                                                 "searches with N (default: from the system)."),
-                                  QStringLiteral("N"));
-    for (const QCommandLineOption &option : {format, trials, threads, seed}) {
-        parser.addOption(option);
+    const QCommandLineOption m_format = formatOption();
+    const QCommandLineOption m_trials{QStringLiteral("trials"),
+                                      QStringLiteral("Attacks per length tried (default: 16)."),
+                                      QStringLiteral("N")};
+    const QCommandLineOption m_threads{QStringLiteral("threads"),
+                                       QStringLiteral("Attacks run side by side (default: every "
+                                                      "core)."),
+                                       QStringLiteral("N")};
+    const QCommandLineOption m_seed{QStringLiteral("seed"),
+                                    QStringLiteral("Seed the texts, the enciphering and the "
+                                                   "searches with N (default: from the system)."),
+                                    QStringLiteral("N")};
+    bool m_json = false;
+    StrengthOptions m_options;
+
+    Shape shape() const override
+    {
+        Shape shape;
+        shape.name = QStringLiteral("strength");
+        shape.description = QStringLiteral(
+            "Rates how much ciphertext a key withstands: attacks the solver makes, on pieces of "
+            "English the model was not built from enciphered with this key, at lengths found by "
+            "bisection. N50 and N90 are the lengths at which 50 % and 90 % of the attacks recover "
+            "at least 95 % of the characters. Each attack is what 'solve --threads 1 --time-limit "
+            "10' does. Also prints the cells per character and the expected multiplicity.");
+        shape.synopsis = QStringLiteral("[options] KEY.crk");
+        shape.options = {m_format, m_trials, m_threads, m_seed};
+        shape.arguments = Arguments::One;
+        shape.argumentName = QStringLiteral("KEY.crk");
+        shape.argumentDescription = QStringLiteral("The key file (- for standard input).");
+        shape.argumentsError = QStringLiteral("give one key file");
+        shape.argumentsAmongOptions = true;
+        shape.key = KeyFrom::Argument;
+        return shape;
     }
-    parser.addPositionalArgument(QStringLiteral("KEY.crk"),
-                                 QStringLiteral("The key file (- for standard input)."));
-    if (const auto code =
-            parseCommand(parser, command, QStringLiteral("[options] KEY.crk"), arguments)) {
-        return *code;
+
+    std::optional<int> readOptions() override
+    {
+        m_options.threads = QThread::idealThreadCount();
+        if (const auto code = readFormat(m_format, m_json)) {
+            return code;
+        }
+        if (const auto code = readCount(m_trials, 1, m_options.trials)) {
+            return code;
+        }
+        if (const auto code = readThreads(m_threads, m_options.threads)) {
+            return code;
+        }
+        if (const auto code = readSeed(m_seed, m_options.seed)) {
+            return code;
+        }
+        return checkArguments();
     }
-    bool json = false;
-    StrengthOptions options;
-    options.threads = QThread::idealThreadCount();
-    if (const auto failed = parseFormat(parser, format, command, json)) {
-        return *failed;
-    }
-    if (const auto failed = parseCount(parser, trials, command, 1, options.trials)) {
-        return *failed;
-    }
-    if (const auto failed = parseThreads(parser, threads, command, options.threads)) {
-        return *failed;
-    }
-    if (const auto failed = parseSeed(parser, seed, command, options.seed)) {
-        return *failed;
-    }
-    const QStringList files = parser.positionalArguments();
-    if (files.size() != 1) {
-        return usageError(command, QStringLiteral("give one key file"));
-    }
-    KeySnapshot key;
-    if (!loadKey(files.first(), key)) {
-        return Failure;
-    }
-    // Attacks on a key that garbles its own ciphertext fail for that reason alone, which would
-    // rate a broken key as a strong one.
-    if (const QStringList findings = keyFindings(key); !findings.isEmpty()) {
-        report(files.first() == QLatin1String("-") ? QStringLiteral("standard input")
-                                                   : files.first(),
-               QStringLiteral("the key cannot decipher what it enciphers, so there is nothing to "
-                              "rate ('quillmoor-cli check' lists why): ") +
-                   findings.first());
-        return Failure;
-    }
-    const bool status = statusShown();
-    if (status) {
-        options.progress = [](int done, int most) {
-            constexpr int kWidth = 30;
-            const int filled = most > 0 ? std::min(kWidth, done * kWidth / most) : 0;
-            printStatus(QStringLiteral("[%1%2] %3 attacks")
-                            .arg(QString(filled, QLatin1Char('#')),
-                                 QString(kWidth - filled, QLatin1Char('.')))
-                            .arg(done));
-        };
-    }
-    const StrengthResult result =
-        rateKey(key, EnglishModel::builtIn(), EnglishModel::sample(), options);
-    if (status) {
-        printStatus(QString());
-    }
-    QJsonArray multiplicity;
-    QString multiplicityText;
-    for (int i = 0; i < 4; ++i) {
-        multiplicity.append(QJsonObject{{QStringLiteral("characters"), kMultiplicityLengths[i]},
-                                        {QStringLiteral("multiplicity"), result.multiplicity[i]}});
-        multiplicityText += QStringLiteral("%1%2 at %3")
-                                .arg(i ? QStringLiteral(", ") : QString())
-                                .arg(number(result.multiplicity[i], 3))
-                                .arg(kMultiplicityLengths[i]);
-    }
-    if (json) {
+
+    static QByteArray json(const StrengthResult &result, const QJsonArray &multiplicity)
+    {
         QJsonArray rates;
         for (const LengthRate &rate : result.rates) {
             rates.append(QJsonObject{{QStringLiteral("length"), rate.length},
@@ -1110,26 +1056,94 @@ int strengthCommand(const QStringList &arguments)
             {QStringLiteral("multiplicity"), multiplicity},
             {QStringLiteral("attacks"), rates},
         };
-        printOut(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Indented)));
+        return QJsonDocument(object).toJson(QJsonDocument::Indented);
+    }
+
+    static QString text(const StrengthResult &result, const QString &multiplicity)
+    {
+        auto length = [&](int n) {
+            return n > 0 ? QStringLiteral("%1 characters").arg(n)
+                         : QStringLiteral("more than %1 characters").arg(result.longestTried);
+        };
+        QString out;
+        if (result.rates.empty()) {
+            out += QStringLiteral("The key holds none of the characters of English text (a-z, "
+                                  "space, . , ') the attacks use.\n");
+        } else {
+            out += QStringLiteral("N50: %1 (half of the attacks recover 95 % of the text)\n")
+                       .arg(length(result.n50));
+            out += QStringLiteral("N90: %1 (nine in ten attacks do)\n").arg(length(result.n90));
+        }
+        out += QStringLiteral("Cells per character: %1\n").arg(number(result.cellsPerCharacter, 2));
+        out += QStringLiteral("Expected multiplicity: %1 characters\n").arg(multiplicity);
+        return out;
+    }
+
+    StrengthResult rate()
+    {
+        const bool status = statusShown();
+        if (status) {
+            m_options.progress = [](int done, int most) {
+                constexpr int kWidth = 30;
+                const int filled = most > 0 ? std::min(kWidth, done * kWidth / most) : 0;
+                printStatus(QStringLiteral("[%1%2] %3 attacks")
+                                .arg(QString(filled, QLatin1Char('#')),
+                                     QString(kWidth - filled, QLatin1Char('.')))
+                                .arg(done));
+            };
+        }
+        const StrengthResult result =
+            rateKey(key(), EnglishModel::builtIn(), EnglishModel::sample(), m_options);
+        if (status) {
+            printStatus(QString());
+        }
+        return result;
+    }
+
+    int run() override
+    {
+        // Attacks on a key that garbles its own ciphertext fail for that reason alone, which
+        // would rate a broken key as a strong one.
+        if (const QStringList findings = keyFindings(key()); !findings.isEmpty()) {
+            report(argument() == QLatin1String("-") ? QStringLiteral("standard input") : argument(),
+                   QStringLiteral("the key cannot decipher what it enciphers, so there is nothing "
+                                  "to rate ('quillmoor-cli check' lists why): ") +
+                       findings.first());
+            return Failure;
+        }
+        const StrengthResult result = rate();
+        QJsonArray multiplicity;
+        QString multiplicityText;
+        for (int i = 0; i < 4; ++i) {
+            multiplicity.append(
+                QJsonObject{{QStringLiteral("characters"), kMultiplicityLengths[i]},
+                            {QStringLiteral("multiplicity"), result.multiplicity[i]}});
+            multiplicityText += QStringLiteral("%1%2 at %3")
+                                    .arg(i ? QStringLiteral(", ") : QString())
+                                    .arg(number(result.multiplicity[i], 3))
+                                    .arg(kMultiplicityLengths[i]);
+        }
+        printOut(m_json ? QString::fromUtf8(json(result, multiplicity))
+                        : text(result, multiplicityText));
         return Success;
     }
-    auto length = [&](int n) {
-        return n > 0 ? QStringLiteral("%1 characters").arg(n)
-                     : QStringLiteral("more than %1 characters").arg(result.longestTried);
-    };
-    QString out;
-    if (result.rates.empty()) {
-        out += QStringLiteral("The key holds none of the characters of English text (a-z, space, "
-                              ". , ') the attacks use.\n");
-    } else {
-        out += QStringLiteral("N50: %1 (half of the attacks recover 95 % of the text)\n")
-                   .arg(length(result.n50));
-        out += QStringLiteral("N90: %1 (nine in ten attacks do)\n").arg(length(result.n90));
-    }
-    out += QStringLiteral("Cells per character: %1\n").arg(number(result.cellsPerCharacter, 2));
-    out += QStringLiteral("Expected multiplicity: %1 characters\n").arg(multiplicityText);
-    printOut(out);
-    return Success;
+};
+
+} // namespace
+
+int analyzeCommand(const QStringList &arguments)
+{
+    return runCommand<AnalyzeCommand>(arguments);
+}
+
+int solveCommand(const QStringList &arguments)
+{
+    return runCommand<SolveCommand>(arguments);
+}
+
+int strengthCommand(const QStringList &arguments)
+{
+    return runCommand<StrengthCommand>(arguments);
 }
 
 } // namespace Cli

@@ -2,7 +2,6 @@
 
 #include "base/Random.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
 
@@ -29,8 +28,9 @@ QByteArray *g_capture = nullptr;
 // Standard error did not take a message.
 bool g_errorLost = false;
 
-// Writes all of `bytes` to `fd`; false with errno set when it cannot.
-bool writeAllTo(int fd, const QByteArray &bytes)
+} // namespace
+
+bool writeAll(int fd, const QByteArray &bytes)
 {
     const char *data = bytes.constData();
     qsizetype left = bytes.size();
@@ -48,8 +48,6 @@ bool writeAllTo(int fd, const QByteArray &bytes)
     return true;
 }
 
-} // namespace
-
 void captureOutput(QByteArray *into)
 {
     g_capture = into;
@@ -65,7 +63,7 @@ bool writeOut(const QByteArray &bytes)
     if (g_outputErrno != 0) {
         return false;
     }
-    if (!writeAllTo(STDOUT_FILENO, bytes)) {
+    if (!writeAll(STDOUT_FILENO, bytes)) {
         g_outputErrno = errno;
         return false;
     }
@@ -89,7 +87,7 @@ bool standardOutputClosed()
 
 void writeError(const QByteArray &bytes)
 {
-    if (!writeAllTo(STDERR_FILENO, bytes)) {
+    if (!writeAll(STDERR_FILENO, bytes)) {
         g_errorLost = true;
     }
 }
@@ -198,6 +196,21 @@ QString errnoText(int error)
 void report(const QString &name, const QString &reason)
 {
     report(name + QStringLiteral(": ") + reason);
+}
+
+void reportFailedWrite(const Output &output)
+{
+    if (!output.isStandardOutput()) {
+        report(output.name(), output.errorString());
+    }
+}
+
+void reportInvalidText(const QString &name, TextEncoding encoding, qint64 offset)
+{
+    report(name, QStringLiteral("not valid %1 at byte offset %2")
+                     .arg(encoding == TextEncoding::Utf8 ? QStringLiteral("UTF-8")
+                                                         : QStringLiteral("Windows-1252"))
+                     .arg(offset));
 }
 
 namespace {
@@ -318,70 +331,6 @@ void report(const QString &reason)
                    .toUtf8());
 }
 
-int usageError(const QString &command, const QString &reason)
-{
-    report(reason + QStringLiteral(" (see 'quillmoor-cli %1 --help')").arg(command));
-    return Failure;
-}
-
-std::optional<int> parseSeed(const QCommandLineParser &parser, const QCommandLineOption &option,
-                             const QString &command, quint64 &seed)
-{
-    if (!parser.isSet(option)) {
-        seed = systemSeed();
-        return std::nullopt;
-    }
-    bool ok = false;
-    seed = parser.value(option).toULongLong(&ok);
-    if (!ok) {
-        return usageError(
-            command, QStringLiteral("--seed needs a whole number from 0 to 18446744073709551615"));
-    }
-    return std::nullopt;
-}
-
-std::optional<int> parseCommand(QCommandLineParser &parser, const QString &command,
-                                const QString &synopsis, const QStringList &arguments)
-{
-    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("Shows this help."));
-    parser.addOption(help);
-    if (!parser.parse(arguments)) {
-        // Qt gives a line for each fault it found.
-        return usageError(
-            command, parser.errorText().trimmed().replace(QLatin1Char('\n'), QLatin1Char(' ')));
-    }
-    if (parser.isSet(help)) {
-        // Qt names the program by the path it was started with; the usage line names the
-        // command instead.
-        QString text = parser.helpText();
-        const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'));
-        text.replace(0, lineEnd,
-                     QStringLiteral("Usage: quillmoor-cli %1 %2").arg(command, synopsis));
-        printOut(text);
-        return Success;
-    }
-    // An empty name would stand for standard input or output, or the built-in key: a script's
-    // unset variable must not quietly become one of them.
-    for (const QString &name : parser.optionNames()) {
-        const QStringList values = parser.values(name);
-        if (std::any_of(values.begin(), values.end(),
-                        [](const QString &v) { return v.isEmpty(); })) {
-            return usageError(
-                command,
-                QStringLiteral("%1%2 needs a value, not an empty one")
-                    .arg(name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--"), name));
-        }
-    }
-    const QStringList positional = parser.positionalArguments();
-    if (std::any_of(positional.begin(), positional.end(),
-                    [](const QString &v) { return v.isEmpty(); })) {
-        return usageError(
-            command, QStringLiteral("an empty argument; name a file, or - for standard input"));
-    }
-    return std::nullopt;
-}
-
 Input::Input(const QString &path) : m_path(path) {}
 
 Input::~Input() = default;
@@ -439,6 +388,26 @@ QString Input::errorString() const
 int Input::handle() const
 {
     return m_file ? m_file->handle() : -1;
+}
+
+bool Input::readAll(QByteArray &bytes, qsizetype most, const QString &tooLarge)
+{
+    char block[1 << 14];
+    for (;;) {
+        const qint64 n = read(block, sizeof(block));
+        if (n < 0) {
+            report(name(), errorString());
+            return false;
+        }
+        if (n == 0) {
+            return true;
+        }
+        bytes.append(block, n);
+        if (bytes.size() > most) {
+            report(name(), tooLarge);
+            return false;
+        }
+    }
 }
 
 } // namespace Cli

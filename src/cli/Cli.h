@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/ByteText.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -7,9 +9,8 @@
 #include <optional>
 #include <vector>
 
-class QCommandLineOption;
-class QCommandLineParser;
 class QFile;
+struct stat;
 
 namespace Cli {
 
@@ -39,6 +40,9 @@ void captureOutput(QByteArray *into);
 QString standardOutputError();
 // Standard output is a pipe whose reader has gone.
 bool standardOutputClosed();
+
+// Writes all of `bytes` to the descriptor `fd`; false with errno set when it cannot.
+bool writeAll(int fd, const QByteArray &bytes);
 
 // Writes `bytes` to standard error; a failure is remembered for finish().
 void writeError(const QByteArray &bytes);
@@ -75,19 +79,9 @@ QString errnoText(int error);
 // Writes "quillmoor-cli: NAME: REASON" (or without NAME) as one line to standard error.
 void report(const QString &name, const QString &reason);
 void report(const QString &reason);
+// Reports that the input `name` is not valid text in `encoding` at byte `offset`.
+void reportInvalidText(const QString &name, TextEncoding encoding, qint64 offset);
 
-// Parses `arguments` (the command's own, program name first) for `command`. Empty when the
-// command should run, else the exit code: 0 after --help, Failure after a usage error, which has
-// been reported.
-std::optional<int> parseCommand(QCommandLineParser &parser, const QString &command,
-                                const QString &synopsis, const QStringList &arguments);
-// Reports a usage error of `command` and returns Failure.
-int usageError(const QString &command, const QString &reason);
-// The generator's seed: the value of `option` when it is given, else one from the system's
-// entropy, as the program seeds it. Empty, or the exit code of a usage error when the value is no
-// whole number.
-std::optional<int> parseSeed(const QCommandLineParser &parser, const QCommandLineOption &option,
-                             const QString &command, quint64 &seed);
 // False, after saying so, when `path` cannot be written: what Output refuses (a folder, a link
 // another user planted, ...), or a file that exists and may only be replaced with --force. Said
 // before any work, in the order in which the write would meet them, so its advice works.
@@ -106,6 +100,9 @@ public:
     QString errorString() const;
     // The descriptor read, once open; -1 before.
     int handle() const;
+    // The rest of the input into `bytes`, at most `most` bytes of it; false, after reporting,
+    // on an error or when there is more.
+    bool readAll(QByteArray &bytes, qsizetype most, const QString &tooLarge);
 
 private:
     QString m_path;
@@ -174,7 +171,23 @@ private:
     };
     bool fail(const QString &reason);
     bool failErrno();
+    bool failExists();
     bool walk(const QByteArray &path);
+    // The walk ends at `leaf` in the folder `dir`, which the output now holds.
+    bool arrive(int dir, const QByteArray &leaf, bool exists);
+    // `part` of the path could not be looked at in `dir` (errno `error`): the place of a new
+    // file, or the reason there is none. Takes `dir`.
+    bool arriveAtNothing(int dir, const QByteArray &part, int error, bool last, bool folderOnly,
+                         bool fromLink);
+    // Where the link `part` in `dir` leads, unless it may not be followed (a link another user
+    // planted in a shared folder, one link too many), the reason then being kept. `lastPart`:
+    // it is the last part the caller named.
+    bool linkTarget(int dir, const QByteArray &part, const struct stat &link, bool lastPart,
+                    int links, QByteArray &target);
+    // What an existing target is written as: standard output, a descriptor, a device, a
+    // regular file; and for a regular file, how it is replaced.
+    bool resolveExisting(const struct stat &target);
+    bool resolveReplacement(const struct stat &target);
     bool truncateInPlace();
     void discard();
 
@@ -183,16 +196,16 @@ private:
     bool m_private;
     bool m_force = false;
     Kind m_kind = Kind::Unresolved;
-    int m_dirFd = -1;        // the folder the target is in, links followed
-    QByteArray m_leaf;       // the target's name in that folder
+    int m_dirFd = -1;          // the folder the target is in, links followed
+    QByteArray m_leaf;         // the target's name in that folder
     bool m_kernelLink = false; // the leaf is a /proc link, which only the kernel can follow
-    bool m_exists = false;   // the target exists
+    bool m_exists = false;     // the target exists
     unsigned long m_dev = 0, m_ino = 0; // the existing target, or the folder of a new one
-    unsigned m_fileMode = 0; // the permissions of the existing target
-    unsigned m_uid = 0, m_gid = 0; // its owner and group
-    qint64 m_size = 0;            // and its size
-    QString m_note;          // why a regular file is written in place
-    bool m_truncate = false; // it is yet to be truncated, by the first write
+    unsigned m_fileMode = 0;            // the permissions of the existing target
+    unsigned m_uid = 0, m_gid = 0;      // its owner and group
+    qint64 m_size = 0;                  // and its size
+    QString m_note;                     // why a regular file is written in place
+    bool m_truncate = false;            // it is yet to be truncated, by the first write
     int m_fd = -1;
     bool m_ownFd = true;      // m_fd is closed here (not a descriptor of the caller's)
     bool m_anonymous = false; // the temporary file has no name yet (O_TMPFILE)
@@ -200,6 +213,10 @@ private:
     std::vector<std::pair<QString, QString>> m_protected;
     QString m_error;
 };
+
+// Reports why a write to `output` failed, unless it is standard output, whose failure finish()
+// reports once, when the command ends.
+void reportFailedWrite(const Output &output);
 
 // SIGINT, SIGTERM and SIGHUP remove the temporary file of a write under way and end the program
 // with 128 + the signal's number. SIGXFSZ is ignored: a write beyond the file size limit then

@@ -2,8 +2,8 @@
 // options, so that they never fall behind the program.
 
 #include "cli/Cli.h"
+#include "cli/Command.h"
 
-#include <QCommandLineParser>
 #include <QRegularExpression>
 
 #include <vector>
@@ -110,40 +110,47 @@ QString shellQuoted(QString text)
     return QLatin1Char('\'') + text + QLatin1Char('\'');
 }
 
+// The case of bash's script for one command: its options, those that take a value or a file,
+// and the words a value or an argument is chosen from.
+QString bashCase(const CommandSpec &spec)
+{
+    QStringList words;
+    QStringList values;
+    QStringList files;
+    QString choices;
+    for (const OptionSpec &option : spec.options) {
+        words << option.forms();
+        if (option.takesValue()) {
+            values << option.forms();
+        }
+        if (option.takesFile()) {
+            files << option.forms();
+        }
+        if (!option.choices().isEmpty()) {
+            choices += QStringLiteral("        %1) choices=%2 ;;\n")
+                           .arg(option.forms().join(QLatin1Char('|')),
+                                shellQuoted(option.choices().join(QLatin1Char(' '))));
+        }
+    }
+    QString out = QStringLiteral("    %1)\n        words=%2\n        values=%3\n        files=%4\n"
+                                 "        positional=%5\n")
+                      .arg(spec.name, shellQuoted(words.join(QLatin1Char(' '))),
+                           shellQuoted(values.join(QLatin1Char(' '))),
+                           shellQuoted(files.join(QLatin1Char(' '))),
+                           shellQuoted(spec.positionalChoices.join(QLatin1Char(' '))));
+    if (!choices.isEmpty()) {
+        out += QStringLiteral("        case $prev in\n%1        esac\n").arg(choices);
+    }
+    return out + QStringLiteral("        ;;\n");
+}
+
 QString bashScript(const std::vector<CommandSpec> &specs)
 {
     QStringList names;
     QString cases;
     for (const CommandSpec &spec : specs) {
         names << spec.name;
-        QStringList words;
-        QStringList values;
-        QStringList files;
-        QString choices;
-        for (const OptionSpec &option : spec.options) {
-            words << option.forms();
-            if (option.takesValue()) {
-                values << option.forms();
-            }
-            if (option.takesFile()) {
-                files << option.forms();
-            }
-            if (!option.choices().isEmpty()) {
-                choices += QStringLiteral("        %1) choices=%2 ;;\n")
-                               .arg(option.forms().join(QLatin1Char('|')),
-                                    shellQuoted(option.choices().join(QLatin1Char(' '))));
-            }
-        }
-        cases += QStringLiteral("    %1)\n        words=%2\n        values=%3\n        files=%4\n"
-                                "        positional=%5\n")
-                     .arg(spec.name, shellQuoted(words.join(QLatin1Char(' '))),
-                          shellQuoted(values.join(QLatin1Char(' '))),
-                          shellQuoted(files.join(QLatin1Char(' '))),
-                          shellQuoted(spec.positionalChoices.join(QLatin1Char(' '))));
-        if (!choices.isEmpty()) {
-            cases += QStringLiteral("        case $prev in\n%1        esac\n").arg(choices);
-        }
-        cases += QStringLiteral("        ;;\n");
+        cases += bashCase(spec);
     }
     return QStringLiteral(
                "# bash completion for quillmoor-cli (made by 'quillmoor-cli completion bash')\n"
@@ -307,36 +314,46 @@ QString fishScript(const std::vector<CommandSpec> &specs)
     return out;
 }
 
+// completion: a script for the shell its argument names.
+class CompletionCommand : public CommandBase
+{
+    Shape shape() const override
+    {
+        Shape shape;
+        shape.name = QStringLiteral("completion");
+        shape.description = QStringLiteral(
+            "Prints a completion script for bash, zsh or fish that completes the commands, their "
+            "options and file names. The install puts each where its shell looks; to try one: "
+            "source <(quillmoor-cli completion bash).");
+        shape.synopsis = QStringLiteral("SHELL");
+        shape.arguments = Arguments::One;
+        shape.argumentName = QStringLiteral("SHELL");
+        shape.argumentDescription = QStringLiteral("bash, zsh or fish.");
+        shape.argumentsError = QStringLiteral("name one shell: bash, zsh or fish");
+        return shape;
+    }
+
+    int run() override
+    {
+        const QString shell = argument();
+        if (shell == QLatin1String("bash")) {
+            printOut(bashScript(commandSpecs()));
+        } else if (shell == QLatin1String("zsh")) {
+            printOut(zshScript(commandSpecs()));
+        } else if (shell == QLatin1String("fish")) {
+            printOut(fishScript(commandSpecs()));
+        } else {
+            return usage(QStringLiteral("unknown shell \"%1\"; use bash, zsh or fish").arg(shell));
+        }
+        return Success;
+    }
+};
+
 } // namespace
 
 int completionCommand(const QStringList &arguments)
 {
-    const QString command = QStringLiteral("completion");
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Prints a completion script for bash, zsh or fish that completes the "
-                       "commands, their options and file names. The install puts each where its "
-                       "shell looks; to try one: source <(quillmoor-cli completion bash)."));
-    parser.addPositionalArgument(QStringLiteral("SHELL"), QStringLiteral("bash, zsh or fish."));
-    if (const auto code = parseCommand(parser, command, QStringLiteral("SHELL"), arguments)) {
-        return *code;
-    }
-    const QStringList shells = parser.positionalArguments();
-    if (shells.size() != 1) {
-        return usageError(command, QStringLiteral("name one shell: bash, zsh or fish"));
-    }
-    const QString shell = shells.first();
-    if (shell == QLatin1String("bash")) {
-        printOut(bashScript(commandSpecs()));
-    } else if (shell == QLatin1String("zsh")) {
-        printOut(zshScript(commandSpecs()));
-    } else if (shell == QLatin1String("fish")) {
-        printOut(fishScript(commandSpecs()));
-    } else {
-        return usageError(command,
-                          QStringLiteral("unknown shell \"%1\"; use bash, zsh or fish").arg(shell));
-    }
-    return Success;
+    return runCommand<CompletionCommand>(arguments);
 }
 
 } // namespace Cli

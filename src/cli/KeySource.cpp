@@ -50,82 +50,83 @@ QString csvField(const QString &text)
     return QLatin1Char('"') + escaped + QLatin1Char('"');
 }
 
+// The record being read by parseCsv().
+struct CsvRecord {
+    QStringList fields;
+    QString field;
+    bool wasQuoted = false; // the current field was quoted and its closing quote read
+    bool any = false;       // the record has begun
+
+    void endField()
+    {
+        fields << field;
+        field.clear();
+        wasQuoted = false;
+        any = true;
+    }
+    // A line with nothing on it is no record.
+    void endRecord(std::vector<QStringList> &records)
+    {
+        if (any || !field.isEmpty() || wasQuoted) {
+            fields << field;
+            records.push_back(fields);
+        }
+        *this = CsvRecord();
+    }
+};
+
 // RFC 4180 records; false with the reason when a quoted field is not closed or a quote stands
 // inside a field.
 bool parseCsv(const QString &csv, std::vector<QStringList> &records, QString &error)
 {
-    QStringList record;
-    QString field;
-    bool quoted = false;    // inside a quoted field
-    bool wasQuoted = false; // the current field was quoted and its closing quote read
-    bool any = false;       // the current record has begun
+    CsvRecord record;
+    bool quoted = false; // inside a quoted field
     int line = 1;
     const qsizetype size = csv.size();
     for (qsizetype i = 0; i < size; ++i) {
         const QChar ch = csv.at(i);
         if (quoted) {
-            if (ch == QLatin1Char('"')) {
-                if (i + 1 < size && csv.at(i + 1) == QLatin1Char('"')) {
-                    field += ch;
-                    ++i;
-                } else {
-                    quoted = false;
-                    wasQuoted = true;
-                }
+            if (ch != QLatin1Char('"')) {
+                line += ch == QLatin1Char('\n');
+                record.field += ch;
+            } else if (i + 1 < size && csv.at(i + 1) == QLatin1Char('"')) {
+                record.field += ch;
+                ++i;
             } else {
-                if (ch == QLatin1Char('\n')) {
-                    ++line;
-                }
-                field += ch;
+                quoted = false;
+                record.wasQuoted = true;
             }
-            continue;
-        }
-        if (ch == QLatin1Char(',')) {
-            record << field;
-            field.clear();
-            wasQuoted = false;
-            any = true;
+        } else if (ch == QLatin1Char(',')) {
+            record.endField();
         } else if (ch == QLatin1Char('\n') || ch == QLatin1Char('\r')) {
             if (ch == QLatin1Char('\r') && i + 1 < size && csv.at(i + 1) == QLatin1Char('\n')) {
                 ++i;
             }
-            if (any || !field.isEmpty() || wasQuoted) {
-                record << field;
-                records.push_back(record);
-            }
-            record.clear();
-            field.clear();
-            wasQuoted = false;
-            any = false;
+            record.endRecord(records);
             ++line;
         } else if (ch == QLatin1Char('"')) {
-            if (!field.isEmpty() || wasQuoted) {
+            if (!record.field.isEmpty() || record.wasQuoted) {
                 error = QStringLiteral("line %1: a quotation mark inside a field that is not "
                                        "quoted")
                             .arg(line);
                 return false;
             }
             quoted = true;
-            any = true;
+            record.any = true;
+        } else if (record.wasQuoted) {
+            error = QStringLiteral("line %1: text after the closing quotation mark of a field")
+                        .arg(line);
+            return false;
         } else {
-            if (wasQuoted) {
-                error = QStringLiteral("line %1: text after the closing quotation mark of a "
-                                       "field")
-                            .arg(line);
-                return false;
-            }
-            field += ch;
-            any = true;
+            record.field += ch;
+            record.any = true;
         }
     }
     if (quoted) {
         error = QStringLiteral("line %1: a quoted field is not closed").arg(line);
         return false;
     }
-    if (any || !field.isEmpty() || wasQuoted) {
-        record << field;
-        records.push_back(record);
-    }
+    record.endRecord(records);
     return true;
 }
 
@@ -226,9 +227,7 @@ bool saveKey(const QString &path, const KeyGrid &key, bool force, const QString 
         return false;
     }
     if (!output.write(data) || !output.commit()) {
-        if (!output.isStandardOutput()) {
-            report(output.name(), output.errorString());
-        }
+        reportFailedWrite(output);
         return false;
     }
     return true;

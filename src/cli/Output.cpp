@@ -120,6 +120,13 @@ int writableDescriptorOf(const struct stat &target)
 // The most links one path may pass through, as the kernel allows.
 constexpr int kMaxLinks = 40;
 
+// `dir` is in /proc, whose links stand for what the kernel holds, not for a path.
+bool onProc(int dir)
+{
+    struct statfs fs;
+    return ::fstatfs(dir, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
+}
+
 } // namespace
 
 void installSignalHandlers()
@@ -158,9 +165,69 @@ bool Output::fail(const QString &reason)
     return false;
 }
 
+bool Output::failExists()
+{
+    return fail(QStringLiteral("the file exists; give --force to replace it"));
+}
+
 bool Output::failErrno()
 {
     return fail(errnoText(errno));
+}
+
+bool Output::arrive(int dir, const QByteArray &leaf, bool exists)
+{
+    m_dirFd = dir;
+    m_leaf = leaf;
+    m_exists = exists;
+    return true;
+}
+
+bool Output::arriveAtNothing(int dir, const QByteArray &part, int error, bool last, bool folderOnly,
+                             bool fromLink)
+{
+    if (error == ENOENT && fromLink) {
+        ::close(dir);
+        return fail(QStringLiteral("a symbolic link to nothing; it is not followed"));
+    }
+    // /dev/fd/7 when 7 is not open: nothing can be made there.
+    const bool proc = onProc(dir);
+    if (error == ENOENT && !proc && last && !folderOnly) {
+        return arrive(dir, part, false);
+    }
+    ::close(dir);
+    errno = error == ENOENT && folderOnly && !proc ? EISDIR : error;
+    return failErrno();
+}
+
+bool Output::linkTarget(int dir, const QByteArray &part, const struct stat &link, bool lastPart,
+                        int links, QByteArray &target)
+{
+    // The kernel's guard for shared folders, kept here for every link on the path: a link in a
+    // sticky world-writable folder is followed only when it is the caller's or the folder
+    // owner's.
+    struct stat folder;
+    if (::fstat(dir, &folder) == 0 && (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH) &&
+        link.st_uid != ::geteuid() && link.st_uid != folder.st_uid) {
+        if (lastPart) {
+            return fail(QStringLiteral("a symbolic link owned by another user in a shared "
+                                       "folder; it is not followed"));
+        }
+        return fail(QStringLiteral("its path passes through %1, a symbolic link owned by "
+                                   "another user in a shared folder; it is not followed")
+                        .arg(argumentText(part.constData())));
+    }
+    if (links > kMaxLinks) {
+        errno = ELOOP;
+        return failErrno();
+    }
+    target = QByteArray(PATH_MAX, '\0');
+    const ssize_t size = ::readlinkat(dir, part.constData(), target.data(), target.size());
+    if (size < 0) {
+        return failErrno();
+    }
+    target.truncate(size);
+    return true;
 }
 
 bool Output::walk(const QByteArray &path)
@@ -198,34 +265,14 @@ bool Output::walk(const QByteArray &path)
         const bool folderOnly = last && !parts.isEmpty();
         struct stat st;
         if (::fstatat(dir, part.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            const int error = errno;
-            if (error == ENOENT && lastFromLink) {
-                ::close(dir);
-                return fail(QStringLiteral("a symbolic link to nothing; it is not followed"));
-            }
-            struct statfs fs;
-            if (error == ENOENT && ::fstatfs(dir, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC) {
-                // /dev/fd/7 when 7 is not open: nothing can be made there.
-                return failWith(error);
-            }
-            if (error == ENOENT && last && !folderOnly) {
-                m_dirFd = dir;
-                m_leaf = part;
-                m_exists = false;
-                return true;
-            }
-            return failWith(error == ENOENT && folderOnly ? EISDIR : error);
+            return arriveAtNothing(dir, part, errno, last, folderOnly, lastFromLink);
         }
         if (S_ISLNK(st.st_mode)) {
-            struct statfs fs;
-            if (::fstatfs(dir, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC) {
+            if (onProc(dir)) {
                 // /proc's links (self, fd/N) stand for what the kernel holds, not for a path.
                 if (last) {
-                    m_dirFd = dir;
-                    m_leaf = part;
                     m_kernelLink = true;
-                    m_exists = true;
-                    return true;
+                    return arrive(dir, part, true);
                 }
                 const int next = ::openat(dir, part.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
                 if (next < 0) {
@@ -235,31 +282,11 @@ bool Output::walk(const QByteArray &path)
                 dir = next;
                 continue;
             }
-            // The kernel's guard for shared folders, kept here for every link on the path: a
-            // link in a sticky world-writable folder is followed only when it is the caller's
-            // or the folder owner's.
-            struct stat folder;
-            if (::fstat(dir, &folder) == 0 && (folder.st_mode & S_ISVTX) &&
-                (folder.st_mode & S_IWOTH) && st.st_uid != ::geteuid() &&
-                st.st_uid != folder.st_uid) {
+            QByteArray target;
+            if (!linkTarget(dir, part, st, last && !lastFromLink, ++links, target)) {
                 ::close(dir);
-                if (last && !lastFromLink) {
-                    return fail(QStringLiteral("a symbolic link owned by another user in a shared "
-                                               "folder; it is not followed"));
-                }
-                return fail(QStringLiteral("its path passes through %1, a symbolic link owned by "
-                                           "another user in a shared folder; it is not followed")
-                                .arg(argumentText(part.constData())));
+                return false;
             }
-            if (++links > kMaxLinks) {
-                return failWith(ELOOP);
-            }
-            QByteArray target(PATH_MAX, '\0');
-            const ssize_t size = ::readlinkat(dir, part.constData(), target.data(), target.size());
-            if (size < 0) {
-                return failWith(errno);
-            }
-            target.truncate(size);
             if (target.startsWith('/') && !enter("/")) {
                 return failWith(errno);
             }
@@ -271,10 +298,7 @@ bool Output::walk(const QByteArray &path)
             if (folderOnly && !S_ISDIR(st.st_mode)) {
                 return failWith(ENOTDIR);
             }
-            m_dirFd = dir;
-            m_leaf = part;
-            m_exists = true;
-            return true;
+            return arrive(dir, part, true);
         }
         if (!S_ISDIR(st.st_mode)) {
             return failWith(ENOTDIR);
@@ -337,6 +361,11 @@ bool Output::resolve()
             return fail(QStringLiteral("is %1; give another file to write").arg(what));
         }
     }
+    return resolveExisting(target);
+}
+
+bool Output::resolveExisting(const struct stat &target)
+{
     // A descriptor of the program (/dev/stderr, /dev/fd/3, or a file one is open on) is written
     // through, in its own mode: appending stays appending, and nothing is replaced.
     int fd = -1;
@@ -374,8 +403,13 @@ bool Output::resolve()
                                    "hold; name the file itself"));
     }
     if (m_mode == Mode::Create) {
-        return fail(QStringLiteral("the file exists; give --force to replace it"));
+        return failExists();
     }
+    return resolveReplacement(target);
+}
+
+bool Output::resolveReplacement(const struct stat &target)
+{
     m_fileMode = target.st_mode & 07777;
     m_uid = target.st_uid;
     m_size = target.st_size;
@@ -531,20 +565,7 @@ bool Output::write(const QByteArray &bytes)
     if (m_truncate && !truncateInPlace()) {
         return false;
     }
-    const char *data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(m_fd, data, static_cast<size_t>(left));
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return failErrno();
-        }
-        data += n;
-        left -= n;
-    }
-    return true;
+    return writeAll(m_fd, bytes) || failErrno();
 }
 
 bool Output::commit()
@@ -565,7 +586,7 @@ bool Output::commit()
     }
     const char *leaf = m_leaf.constData();
     const auto exists = [this] {
-        return fail(QStringLiteral("the file exists; give --force to replace it"));
+        return failExists();
     };
     SignalBlock block;
     if (m_anonymous) {

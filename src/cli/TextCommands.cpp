@@ -1,6 +1,7 @@
 // encipher and decipher: texts streamed through the panes' engine, block by block.
 
 #include "cli/Cli.h"
+#include "cli/Command.h"
 #include "cli/KeySource.h"
 
 #include "base/ByteText.h"
@@ -8,7 +9,6 @@
 #include "cipher/CaseForcing.h"
 #include "cipher/Cipher.h"
 
-#include <QCommandLineParser>
 #include <QHash>
 
 #include <algorithm>
@@ -65,7 +65,8 @@ public:
                     continue;
                 }
                 char32_t ch = u;
-                if (QChar::isHighSurrogate(u) && i + 1 < size && QChar::isLowSurrogate(data[i + 1])) {
+                if (QChar::isHighSurrogate(u) && i + 1 < size &&
+                    QChar::isLowSurrogate(data[i + 1])) {
                     ch = QChar::surrogateToUcs4(u, data[i + 1]);
                     ++i;
                 }
@@ -93,15 +94,12 @@ public:
     QString summary() const
     {
         std::vector<char32_t> order = m_order;
-        std::stable_sort(order.begin(), order.end(), [&](char32_t a, char32_t b) {
-            return countOf(a) > countOf(b);
-        });
+        std::stable_sort(order.begin(), order.end(),
+                         [&](char32_t a, char32_t b) { return countOf(a) > countOf(b); });
         constexpr size_t kShown = 10;
         QStringList parts;
         for (size_t i = 0; i < order.size() && i < kShown; ++i) {
-            parts << QStringLiteral("'%1' \u00d7%2")
-                         .arg(quoted(order[i]))
-                         .arg(countOf(order[i]));
+            parts << QStringLiteral("'%1' \u00d7%2").arg(quoted(order[i])).arg(countOf(order[i]));
         }
         if (order.size() > kShown) {
             parts << QStringLiteral("and %1 more").arg(order.size() - kShown);
@@ -235,263 +233,284 @@ private:
     bool m_lineOpen = false;
 };
 
-QString encodingName(TextEncoding encoding)
+// Where the text goes: to a terminal with a key's control characters shown, not obeyed (files
+// and pipes get the text exactly); held back under --strict until the whole input is known to
+// be held by the key, except in a file, which is put in place only at the end anyway.
+class TextSink
 {
-    return encoding == TextEncoding::Utf8 ? QStringLiteral("UTF-8")
-                                          : QStringLiteral("Windows-1252");
-}
+public:
+    TextSink(Output &output, TextEncoding encoding, bool holdBack)
+        : m_output(output), m_encoding(encoding), m_holdBack(holdBack),
+          m_terminal(output.isTerminal())
+    {}
 
-int textCommand(bool encipher, const QStringList &arguments)
+    bool terminal() const { return m_terminal; }
+    // A buffer for bytes ready to write().
+    QByteArray &buffer() { return m_bytes; }
+
+    bool write(const QByteArray &bytes)
+    {
+        if (m_output.write(bytes)) {
+            if (!bytes.isEmpty()) {
+                m_lineEnded = bytes.endsWith('\n');
+            }
+            return true;
+        }
+        reportFailedWrite(m_output);
+        return false;
+    }
+
+    bool send(const QString &text)
+    {
+        m_bytes.clear();
+        encodeText(m_terminal ? visibleControls(text, Layout::Kept) : text, m_encoding, m_bytes);
+        if (m_holdBack) {
+            m_heldBack += m_bytes;
+            return true;
+        }
+        return write(m_bytes);
+    }
+
+    // What was held back, once the input is known to be sound.
+    bool release() { return !m_holdBack || write(m_heldBack); }
+    // On a terminal the prompt would follow the last line; files and pipes get the text as it is.
+    bool endLine() { return m_lineEnded || !m_terminal || write("\n"); }
+    // The exit code once a write has failed: a reader that has gone wants no more, and the
+    // command ends quietly.
+    int stopped() const { return m_output.brokenPipe() ? Success : Failure; }
+
+private:
+    Output &m_output;
+    TextEncoding m_encoding;
+    bool m_holdBack;
+    bool m_terminal;
+    bool m_lineEnded = true; // what has been written ends with a line break, or is empty
+    QByteArray m_bytes;
+    QByteArray m_heldBack;
+};
+
+// encipher and decipher: the input streamed through the engine with the key, block by block.
+class TextCommand : public CommandBase
 {
-    const QString command = encipher ? QStringLiteral("encipher") : QStringLiteral("decipher");
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        encipher ? QStringLiteral("Enciphers a text as the Input pane does: each character "
-                                  "becomes the two legend characters of a cell that holds it.")
-                 : QStringLiteral("Deciphers a text as the Output pane does: each pair of legend "
-                                  "characters becomes the text of its cell."));
-    const QCommandLineOption keyOption(QStringList{QStringLiteral("k"), QStringLiteral("key")},
-                                       QStringLiteral("The key file (default: the built-in key)."),
-                                       QStringLiteral("KEY.crk"));
-    const QCommandLineOption outputOption(
-        QStringList{QStringLiteral("o"), QStringLiteral("output")},
-        QStringLiteral("Write to FILE instead of standard output."), QStringLiteral("FILE"));
-    const QCommandLineOption seedOption(
+public:
+    explicit TextCommand(bool encipher) { m_options.encipher = encipher; }
+
+private:
+    const QCommandLineOption m_key{QStringList{QStringLiteral("k"), QStringLiteral("key")},
+                                   QStringLiteral("The key file (default: the built-in key)."),
+                                   QStringLiteral("KEY.crk")};
+    const QCommandLineOption m_output{QStringList{QStringLiteral("o"), QStringLiteral("output")},
+                                      QStringLiteral("Write to FILE instead of standard output."),
+                                      QStringLiteral("FILE")};
+    const QCommandLineOption m_seed{
         QStringLiteral("seed"),
         QStringLiteral("Seed the random generator with N, so the same input gives the same "
                        "ciphertext; for tests and scripts, since anyone who knows or guesses N "
                        "can repeat the run (default: the system's entropy)."),
-        QStringLiteral("N"));
-    const QCommandLineOption upperOption(QStringLiteral("upper"),
-                                         QStringLiteral("Force the plaintext to upper case."));
-    const QCommandLineOption lowerOption(QStringLiteral("lower"),
-                                         QStringLiteral("Force the plaintext to lower case."));
-    const QCommandLineOption linesOption(
+        QStringLiteral("N")};
+    const QCommandLineOption m_upper{QStringLiteral("upper"),
+                                     QStringLiteral("Force the plaintext to upper case.")};
+    const QCommandLineOption m_lower{QStringLiteral("lower"),
+                                     QStringLiteral("Force the plaintext to lower case.")};
+    const QCommandLineOption m_lines{
         QStringLiteral("lines"),
         QStringLiteral("Treat each line as a text of its own and keep the line breaks (default: "
-                       "the whole input is one text)."));
-    const QCommandLineOption quietOption(
+                       "the whole input is one text).")};
+    const QCommandLineOption m_quiet{
         QStringLiteral("quiet"),
-        QStringLiteral("Say nothing about using the built-in key when -k is not given."));
-    const QCommandLineOption strictOption(
+        QStringLiteral("Say nothing about using the built-in key when -k is not given.")};
+    const QCommandLineOption m_strict{
         QStringLiteral("strict"),
         QStringLiteral("When characters of the input stand in no cell, write nothing and exit "
-                       "with 1 (by default they are named in a warning)."));
-    const QCommandLineOption encodingOption(
+                       "with 1 (by default they are named in a warning).")};
+    const QCommandLineOption m_encoding{
         QStringLiteral("encoding"),
         QStringLiteral("utf-8 (default) or windows-1252, which reads and writes like the output "
                        "files, each text followed by CR LF."),
-        QStringLiteral("utf-8|windows-1252"), QStringLiteral("utf-8"));
-    const QCommandLineOption forceOption(
+        QStringLiteral("utf-8|windows-1252"), QStringLiteral("utf-8")};
+    const QCommandLineOption m_force{
         QStringLiteral("force"),
-        QStringLiteral("Replace the output file even when it has no write permission."));
-    parser.addOption(keyOption);
-    parser.addOption(outputOption);
-    parser.addOption(forceOption);
-    if (encipher) {
-        parser.addOption(seedOption);
-    }
-    parser.addOption(upperOption);
-    parser.addOption(lowerOption);
-    parser.addOption(linesOption);
-    parser.addOption(encodingOption);
-    parser.addOption(quietOption);
-    if (encipher) {
-        parser.addOption(strictOption);
-    }
-    parser.addPositionalArgument(QStringLiteral("FILE"),
-                                 QStringLiteral("The text to read (default: standard input)."),
-                                 QStringLiteral("[FILE]"));
-    if (const auto code =
-            parseCommand(parser, command, QStringLiteral("[options] [FILE]"), arguments)) {
-        return *code;
+        QStringLiteral("Replace the output file even when it has no write permission.")};
+    TextOptions m_options;
+    quint64 m_seedValue = 0;
+
+    Shape shape() const override
+    {
+        const bool encipher = m_options.encipher;
+        Shape shape;
+        shape.name = encipher ? QStringLiteral("encipher") : QStringLiteral("decipher");
+        shape.description =
+            encipher ? QStringLiteral("Enciphers a text as the Input pane does: each character "
+                                      "becomes the two legend characters of a cell that holds it.")
+                     : QStringLiteral("Deciphers a text as the Output pane does: each pair of "
+                                      "legend characters becomes the text of its cell.");
+        shape.synopsis = QStringLiteral("[options] [FILE]");
+        // Only encipher draws and can find characters no cell holds.
+        shape.options = {m_key, m_output, m_force};
+        if (encipher) {
+            shape.options.push_back(m_seed);
+        }
+        shape.options.insert(shape.options.end(), {m_upper, m_lower, m_lines, m_encoding, m_quiet});
+        if (encipher) {
+            shape.options.push_back(m_strict);
+        }
+        shape.arguments = Arguments::AtMostOne;
+        shape.argumentName = QStringLiteral("FILE");
+        shape.argumentDescription = QStringLiteral("The text to read (default: standard input).");
+        shape.argumentSyntax = QStringLiteral("[FILE]");
+        shape.argumentsError = QStringLiteral("one input file at most");
+        shape.argumentsAmongOptions = true;
+        shape.key = KeyFrom::Option;
+        shape.input = true;
+        shape.output = true;
+        shape.openOutput = true;
+        return shape;
     }
 
-    TextOptions options;
-    options.encipher = encipher;
-    options.upper = parser.isSet(upperOption);
-    options.lower = parser.isSet(lowerOption);
-    options.lines = parser.isSet(linesOption);
-    if (options.upper && options.lower) {
-        return usageError(command, QStringLiteral("--upper and --lower cannot be combined"));
-    }
-    if (!parseTextEncoding(parser.value(encodingOption), options.encoding)) {
-        return usageError(command, QStringLiteral("unknown encoding \"%1\"; use utf-8 or "
-                                                  "windows-1252")
-                                       .arg(parser.value(encodingOption)));
-    }
-    const QStringList files = parser.positionalArguments();
-    if (files.size() > 1) {
-        return usageError(command, QStringLiteral("one input file at most"));
-    }
-    // Only encipher draws; decipher has no --seed.
-    quint64 seed = 0;
-    if (encipher) {
-        if (const auto code = parseSeed(parser, seedOption, command, seed)) {
-            return *code;
+    std::optional<int> readOptions() override
+    {
+        m_options.upper = isSet(m_upper);
+        m_options.lower = isSet(m_lower);
+        m_options.lines = isSet(m_lines);
+        if (m_options.upper && m_options.lower) {
+            return usage(QStringLiteral("--upper and --lower cannot be combined"));
         }
+        if (!parseTextEncoding(value(m_encoding), m_options.encoding)) {
+            return usage(QStringLiteral("unknown encoding \"%1\"; use utf-8 or windows-1252")
+                             .arg(value(m_encoding)));
+        }
+        if (const auto code = checkArguments()) {
+            return code;
+        }
+        if (m_options.encipher) {
+            if (const auto code = readSeed(m_seed, m_seedValue)) {
+                return code;
+            }
+        }
+        if (keyPath() == QLatin1String("-") && argument() == QLatin1String("-")) {
+            return usage(QStringLiteral("standard input can give the key or the text, not both"));
+        }
+        return std::nullopt;
     }
 
-    const QString keyPath = parser.value(keyOption);
-    const QString inputPath = files.isEmpty() ? QStringLiteral("-") : files.first();
-    if (keyPath == QLatin1String("-") && inputPath == QLatin1String("-")) {
-        return usageError(command, QStringLiteral("standard input can give the key or the text, "
-                                                  "not both"));
-    }
-    Output output(parser.value(outputOption));
-    output.setForce(parser.isSet(forceOption));
-    if (parser.isSet(keyOption)) {
-        output.protect(keyPath, QStringLiteral("the key in use"));
-    }
-    output.protect(inputPath, QStringLiteral("the input"));
-    // Refused before anything is read or written.
-    if (!output.resolve()) {
-        report(output.name(), output.errorString());
+    int invalid(const TextDecoder &decoder)
+    {
+        reportInvalidText(input().name(), m_options.encoding, decoder.errorOffset());
         return Failure;
     }
-    KeySnapshot key;
-    if (!loadKey(keyPath, key)) {
-        return Failure;
-    }
-    if (!parser.isSet(keyOption) && !parser.isSet(quietOption)) {
-        report(QStringLiteral("warning: no key given with -k: the built-in key is used, and "
-                              "everyone has it"));
-    }
-    Input input(inputPath);
-    if (!input.open()) {
-        report(input.name(), input.errorString());
-        return Failure;
-    }
-    if (!output.open()) {
-        report(output.name(), output.errorString());
-        return Failure;
-    }
-    // A file is put in place only at the end anyway; what goes to standard output or a device
-    // is held back under --strict until the whole input is known to be held by the key.
-    const bool holdBack = encipher && parser.isSet(strictOption) && !output.writesFile();
-    QByteArray heldBack;
 
-    WyRandom random(seed);
-    TextPipe pipe(options, key, random);
-    TextDecoder decoder(options.encoding);
-    std::vector<char> block(static_cast<size_t>(kBlockSize));
-    QString text;
-    QString out;
-    QByteArray bytes;
-    bool lineEnded = true; // what has been written ends with a line break, or is empty
-    auto write = [&](const QByteArray &bytes) {
-        if (output.write(bytes)) {
-            if (!bytes.isEmpty()) {
-                lineEnded = bytes.endsWith('\n');
+    // The whole input through the pipe, or from bytes to bytes by `direct`, into `sink`. The exit
+    // code when it cannot go on.
+    std::optional<int> stream(TextPipe &pipe, std::optional<ByteDecoder> &direct, TextSink &sink)
+    {
+        TextDecoder decoder(m_options.encoding);
+        std::vector<char> block(static_cast<size_t>(kBlockSize));
+        QString text;
+        QString out;
+        for (;;) {
+            const qint64 n = input().read(block.data(), kBlockSize);
+            if (n < 0) {
+                report(input().name(), input().errorString());
+                return Failure;
             }
-            return true;
-        }
-        // Standard output's failures are told once, when the command ends.
-        if (!output.isStandardOutput()) {
-            report(output.name(), output.errorString());
-        }
-        return false;
-    };
-    // A person reads what goes to a terminal: a key's control characters are shown, not obeyed.
-    // Files and pipes get the text exactly.
-    const bool terminal = output.isTerminal();
-    auto send = [&]() {
-        bytes.clear();
-        encodeText(terminal ? visibleControls(out, Layout::Kept) : out, options.encoding, bytes);
-        if (holdBack) {
-            heldBack += bytes;
-            return true;
-        }
-        return write(bytes);
-    };
-    // Deciphering the whole input as one text goes from bytes to bytes, without the text.
-    std::optional<ByteDecoder> direct;
-    if (!encipher && !options.upper && !options.lower && !options.lines && !terminal &&
-        ByteDecoder::suits(key)) {
-        direct.emplace(key, options.encoding);
-    }
-    auto invalid = [&]() {
-        report(input.name(), QStringLiteral("not valid %1 at byte offset %2")
-                                 .arg(encodingName(options.encoding))
-                                 .arg(decoder.errorOffset()));
-        return Failure;
-    };
-    for (;;) {
-        const qint64 n = input.read(block.data(), kBlockSize);
-        if (n < 0) {
-            report(input.name(), input.errorString());
-            return Failure;
-        }
-        if (n == 0) {
-            break;
-        }
-        bool sent = false;
-        if (direct) {
-            bytes.resize(0);
-            if (!direct->decipher(decoder, block.data(), n, bytes)) {
-                return invalid();
+            if (n == 0) {
+                break;
             }
-            sent = write(bytes);
-        } else {
-            text.resize(0);
-            if (!decoder.decode(block.data(), n, text)) {
-                return invalid();
+            bool sent = false;
+            if (direct) {
+                QByteArray &bytes = sink.buffer();
+                bytes.resize(0);
+                if (!direct->decipher(decoder, block.data(), n, bytes)) {
+                    return invalid(decoder);
+                }
+                sent = sink.write(bytes);
+            } else {
+                text.resize(0);
+                if (!decoder.decode(block.data(), n, text)) {
+                    return invalid(decoder);
+                }
+                out.resize(0);
+                pipe.feed(text, out);
+                sent = sink.send(out);
             }
-            out.resize(0);
-            pipe.feed(text, out);
-            sent = send();
+            if (!sent) {
+                return sink.stopped();
+            }
         }
-        if (!sent) {
-            // A reader that has gone wants no more: end quietly.
-            return output.brokenPipe() ? Success : Failure;
+        if (!decoder.finish()) {
+            return invalid(decoder);
         }
+        out.resize(0);
+        pipe.finish(out);
+        if (!sink.send(out)) {
+            return sink.stopped();
+        }
+        return std::nullopt;
     }
-    if (!decoder.finish()) {
-        return invalid();
-    }
-    out.resize(0);
-    pipe.finish(out);
-    if (!send()) {
-        return output.brokenPipe() ? Success : Failure;
-    }
-    const Unheld &unheld = pipe.unheld();
-    if (unheld.total() > 0) {
-        report(QStringLiteral("warning: %1 %2 of the input %3 in no cell of the key and cannot "
-                              "be deciphered: %4")
+
+    // Warns of the characters no cell holds; under --strict they end the command with nothing
+    // written (the temporary file goes with the output).
+    std::optional<int> warnUnheld(const Unheld &unheld) const
+    {
+        if (unheld.total() == 0) {
+            return std::nullopt;
+        }
+        const bool one = unheld.total() == 1;
+        report(QStringLiteral("warning: %1 %2 of the input %3 in no cell of the key and cannot be "
+                              "deciphered: %4")
                    .arg(unheld.total())
-                   .arg(unheld.total() == 1 ? QStringLiteral("character")
-                                            : QStringLiteral("characters"))
-                   .arg(unheld.total() == 1 ? QStringLiteral("stands") : QStringLiteral("stand"))
+                   .arg(one ? QStringLiteral("character") : QStringLiteral("characters"))
+                   .arg(one ? QStringLiteral("stands") : QStringLiteral("stand"))
                    .arg(unheld.summary()));
-        if (parser.isSet(strictOption)) {
-            // Nothing is written: the temporary file goes with the output.
+        if (given(QStringLiteral("strict"))) {
             return Findings;
         }
+        return std::nullopt;
     }
-    if (holdBack && !write(heldBack)) {
-        return output.brokenPipe() ? Success : Failure;
+
+    int run() override
+    {
+        const bool encipher = m_options.encipher;
+        TextSink sink(output(), m_options.encoding,
+                      given(QStringLiteral("strict")) && !output().writesFile());
+        WyRandom random(m_seedValue);
+        TextPipe pipe(m_options, key(), random);
+        // Deciphering the whole input as one text goes from bytes to bytes, without the text.
+        std::optional<ByteDecoder> direct;
+        if (!encipher && !m_options.upper && !m_options.lower && !m_options.lines &&
+            !sink.terminal() && ByteDecoder::suits(key())) {
+            direct.emplace(key(), m_options.encoding);
+        }
+        if (const auto code = stream(pipe, direct, sink)) {
+            return *code;
+        }
+        if (const auto code = warnUnheld(pipe.unheld())) {
+            return *code;
+        }
+        if (!sink.release()) {
+            return sink.stopped();
+        }
+        if (!sink.endLine()) {
+            return Failure;
+        }
+        if (!output().commit()) {
+            report(output().name(), output().errorString());
+            return Failure;
+        }
+        return Success;
     }
-    // On a terminal the prompt would follow the last line; files and pipes get the text as it is.
-    if (!lineEnded && terminal && !write("\n")) {
-        return Failure;
-    }
-    if (!output.commit()) {
-        report(output.name(), output.errorString());
-        return Failure;
-    }
-    return Success;
-}
+};
 
 } // namespace
 
 int encipherCommand(const QStringList &arguments)
 {
-    return textCommand(true, arguments);
+    return TextCommand(true).execute(arguments);
 }
 
 int decipherCommand(const QStringList &arguments)
 {
-    return textCommand(false, arguments);
+    return TextCommand(false).execute(arguments);
 }
 
 } // namespace Cli

@@ -59,18 +59,32 @@ QString overview()
                           "129, 130 or 143 after SIGHUP, SIGINT or SIGTERM.\n");
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+// A standard stream the caller closed keeps its number, held by a descriptor that refuses the
+// stream's use: otherwise the next file or event descriptor opened would take it, and the program
+// would read or write that instead and blame the stream for the wrong reason.
+void holdClosedStreams()
 {
-    // A standard stream the caller closed keeps its number, held by a descriptor that refuses the
-    // stream's use: otherwise the next file or event descriptor opened would take it, and the
-    // program would read or write that instead and blame the stream for the wrong reason.
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
         if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
             (void)::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
         }
     }
+}
+
+// The program's usage and the overview of the commands.
+QString programHelp(const QCommandLineParser &parser)
+{
+    QString text = parser.helpText();
+    const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'));
+    text.replace(0, lineEnd, QStringLiteral("Usage: quillmoor-cli COMMAND [options]"));
+    return text + QLatin1Char('\n') + overview();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    holdClosedStreams();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quillmoor-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(QUILLMOOR_VERSION));
@@ -107,10 +121,7 @@ int main(int argc, char *argv[])
     }
     const QStringList positional = parser.positionalArguments();
     if (parser.isSet(help) || positional.isEmpty()) {
-        QString text = parser.helpText();
-        const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'));
-        text.replace(0, lineEnd, QStringLiteral("Usage: quillmoor-cli COMMAND [options]"));
-        text += QLatin1Char('\n') + overview();
+        const QString text = programHelp(parser);
         if (!parser.isSet(help)) {
             Cli::writeError(text.toUtf8());
             return Cli::Failure;
