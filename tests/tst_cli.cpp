@@ -1,5 +1,5 @@
 // quillmoor-cli as a user runs it: the built program in a process of its own, without a display.
-#include "RealRoot.h"
+#include "TestEnvironment.h"
 
 #include "base/Ansi.h"
 #include "base/Random.h"

@@ -1,12 +1,25 @@
 #pragma once
 
+// What a test needs of the process it runs in, whoever runs it and wherever.
+
 #include <QFile>
 #include <QString>
 #include <QTemporaryFile>
+#include <QtGlobal>
 
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
+
+// The texts a test compares are the C library's English messages and numbers written the C way.
+// Set before main, so the test and every program it starts run in that locale however the test
+// is started (ctest sets the same): LC_ALL outranks every LC_* and LANG, and LANGUAGE, which
+// would still pick a translation of the messages, goes.
+inline const bool g_testLocaleSet = [] {
+    qputenv("LC_ALL", "C.UTF-8");
+    qunsetenv("LANGUAGE");
+    return true;
+}();
 
 // Whether this process may give a file to another user, as a test of someone else's file in a
 // shared folder needs: a real root may; a root in a user namespace (`unshare -r`, some build
