@@ -26,7 +26,7 @@ if [ "${QUILLMOOR_NOCHECK_INSIDE:-}" = 1 ]; then
         cover=$(mktemp -d -p "$covers")
         for entry in "$dir"/* "$dir"/.[!.]*; do
             [ -e "$entry" ] || [ -L "$entry" ] || continue
-            [ -n "${theirs[$entry]:-}" ] || cp -a "$entry" "$cover/"
+            [ -n "${theirs[$entry]:-}" ] || cp -dR --preserve=mode,timestamps "$entry" "$cover/"
         done
         chmod --reference="$dir" "$cover"
         mount --bind "$cover" "$dir"

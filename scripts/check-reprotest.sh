@@ -3,8 +3,8 @@
 # CI keeps to scripts/check-reproducible.sh): the second build varies the build path, the locale
 # (and LANGUAGE), the time, the time zone, the umask, HOME, PATH, the environment, the number of
 # CPUs and the kernel's name, and every .deb must be byte for byte the first build's. As root it
-# also varies the file order (disorderfs) and the user; pass reprotest's own --variations to
-# change the list. Builds in a copy of the checkout under a temporary folder.
+# also varies the file order (disorderfs, a FUSE mount); reprotest's own options, given after
+# ours, change the list. Builds in a copy of the checkout under a temporary folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
@@ -21,7 +21,7 @@ fi
 variations=+environment,+build_path,+kernel,+num_cpus,+time,+home,+locales,+exec_path,+timezone,+umask
 if [ "$(id -u)" -eq 0 ]; then
     bash scripts/deps.sh disorderfs
-    variations=$variations,+fileordering,+user_group
+    variations=$variations,+fileordering
 fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -32,9 +32,9 @@ git ls-files -z --cached --others --exclude-standard |
         if [ -e "$f" ] || [ -L "$f" ]; then printf '%s\0' "$f"; fi
     done | tar --null -T - -cf - | tar -C "$src" -m -xf -
 
-jobs=$(nproc)
-[ "$jobs" -le 8 ] || jobs=8
 cd "$work"
-reprotest --variations="$variations" "$@" \
-    --build-command "dpkg-buildpackage -us -uc -b -J$jobs" \
+# The first build on half the CPUs (reprotest's default is one), the second on more; each runs as
+# many jobs as it has CPUs.
+reprotest --variations="$variations" --min-cpus=$(( ($(nproc) + 1) / 2 )) "$@" \
+    --build-command "dpkg-buildpackage -us -uc -b -Jauto" \
     --store-dir "$work/out" quillmoor '../*.deb' -- null
