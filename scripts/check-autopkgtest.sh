@@ -10,7 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
-bash scripts/deps.sh "${PACKAGE_PACKAGES[@]}" xvfb xauth xdotool x11-utils openbox
+bash scripts/deps.sh "${PACKAGE_PACKAGES[@]}" xvfb xdotool x11-utils openbox
 source scripts/arrangement.sh
 
 runs=${1:-20}
