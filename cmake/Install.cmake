@@ -43,6 +43,9 @@ endif()
 
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The copy the About window's Website label opens, in the program's data folder: a system may
+# leave the documentation folder out, and nothing the program needs may live there.
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/quillmoor)
 
 install(FILES ${PROJECT_SOURCE_DIR}/docs/man/quillmoor.1 ${PROJECT_SOURCE_DIR}/docs/man/quillmoor-cli.1
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

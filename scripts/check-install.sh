@@ -111,7 +111,8 @@ left=$(while read -r f; do
        done <"$files")
 rm -f "$files" "$root.log"
 check "no file of the package is left${left:+: $left}" test -z "$left"
-check "no folder of its own is left" test ! -e "$root/usr/share/doc/quillmoor"
+check "no folder of its own is left" \
+    test ! -e "$root/usr/share/doc/quillmoor" -a ! -e "$root/usr/share/quillmoor"
 
 [ "$fail" -eq 0 ] || { echo "$fail check(s) failed"; exit 1; }
 echo "the package installs, starts and goes away cleanly on a clean Debian 12"

@@ -1,4 +1,5 @@
 // quillmoor-cli as a user runs it: the built program in a process of its own, without a display.
+#include "TestEnvironment.h"
 #include "TestSupport.h"
 
 #include "base/Ansi.h"
@@ -1095,8 +1096,8 @@ void TestCli::outputTargets()
     } else if (setup == QLatin1String("dangling")) {
         QVERIFY(QFile::link(QStringLiteral("nowhere"), path(target)));
     } else if (setup == QLatin1String("sticky")) {
-        if (!root) {
-            QSKIP("giving a link to another user needs root");
+        if (const QString why = whyNoRealRoot(); !why.isEmpty()) {
+            QSKIP(qPrintable(why));
         }
         QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("shared")));
         QVERIFY(::chmod(QFile::encodeName(path(QStringLiteral("shared"))).constData(), 01777) == 0);

@@ -24,12 +24,12 @@ void TestPlaces::readmeBesideTheProgramOrInstalled_data()
     QTest::addColumn<bool>("installed");
     QTest::addColumn<QString>("expected");
     QTest::newRow("build folder") << true << false << "bin/README.md";
-    QTest::newRow("installed") << false << true << "share/doc/quillmoor/README.md";
+    QTest::newRow("installed") << false << true << "share/quillmoor/README.md";
     QTest::newRow("both: the one beside wins") << true << true << "bin/README.md";
     QTest::newRow("neither") << false << false << "bin/README.md";
 }
 
-// A prefix laid out as the install rules lay it out: bin/ and share/doc/quillmoor/.
+// A prefix laid out as the install rules lay it out: bin/ and share/quillmoor/.
 void TestPlaces::readmeBesideTheProgramOrInstalled()
 {
     QFETCH(bool, beside);
@@ -39,7 +39,7 @@ void TestPlaces::readmeBesideTheProgramOrInstalled()
     QVERIFY(prefix.isValid());
     const QDir root(prefix.path());
     QVERIFY(root.mkpath(QStringLiteral("bin")));
-    QVERIFY(root.mkpath(QStringLiteral("share/doc/quillmoor")));
+    QVERIFY(root.mkpath(QStringLiteral("share/quillmoor")));
     const auto touch = [&](const QString &path) {
         QFile f(root.filePath(path));
         return f.open(QIODevice::WriteOnly);
@@ -48,7 +48,7 @@ void TestPlaces::readmeBesideTheProgramOrInstalled()
         QVERIFY(touch(QStringLiteral("bin/README.md")));
     }
     if (installed) {
-        QVERIFY(touch(QStringLiteral("share/doc/quillmoor/README.md")));
+        QVERIFY(touch(QStringLiteral("share/quillmoor/README.md")));
     }
     QCOMPARE(readmePath(root.filePath(QStringLiteral("bin"))), root.filePath(expected));
 }

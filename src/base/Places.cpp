@@ -11,10 +11,10 @@ QString readmePath(const QString &programFolder)
     if (QFileInfo::exists(beside)) {
         return beside;
     }
-    // The documentation folder is given relative to the program's, so a package installed
+    // The program's data folder is given relative to the program's, so a package installed
     // under any prefix finds its own README.
     const QString installed = QDir::cleanPath(
-        QDir(programFolder).filePath(QStringLiteral(QUILLMOOR_DOC_FROM_PROGRAM "/README.md")));
+        QDir(programFolder).filePath(QStringLiteral(QUILLMOOR_DATA_FROM_PROGRAM "/README.md")));
     return QFileInfo::exists(installed) ? installed : beside;
 }
 

@@ -6,7 +6,7 @@
 // Where the program finds its files, whether it runs from its build folder or installed.
 
 // The README the About window's Website label opens: the one beside the program (a build
-// folder), otherwise the one installed with the program's documentation.
+// folder), otherwise the one installed in the program's data folder (share/quillmoor/).
 QString readmePath(const QString &programFolder);
 
 // The places "default.crk" is looked for, in order: beside the program, then the user's own

@@ -1,0 +1,44 @@
+#pragma once
+
+// What a test needs of the process it runs in, whoever runs it and wherever.
+
+#include <QFile>
+#include <QString>
+#include <QTemporaryFile>
+#include <QtGlobal>
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+// The texts a test compares are the C library's English messages and numbers written the C way.
+// Set before main, so the test and every program it starts run in that locale however the test
+// is started (ctest sets the same): LC_ALL outranks every LC_* and LANG, and LANGUAGE, which
+// would still pick a translation of the messages, goes.
+inline const bool g_testLocaleSet = [] {
+    qputenv("LC_ALL", "C.UTF-8");
+    qunsetenv("LANGUAGE");
+    return true;
+}();
+
+// Whether this process may give a file to another user, as a test of someone else's file in a
+// shared folder needs: a real root may; a root in a user namespace (`unshare -r`, some build
+// sandboxes) may not, since only its own ids are mapped there. Empty when it may, otherwise the
+// reason, for QSKIP:
+//     if (const QString why = whyNoRealRoot(); !why.isEmpty())
+//         QSKIP(qPrintable(why));
+inline QString whyNoRealRoot()
+{
+    if (::geteuid() != 0) {
+        return QStringLiteral("needs root, to give a file to another user");
+    }
+    QTemporaryFile probe;
+    if (!probe.open()) {
+        return QStringLiteral("needs root, and no file could be made to try it on");
+    }
+    if (::chown(QFile::encodeName(probe.fileName()).constData(), 65534, 65534) != 0) {
+        return QStringLiteral("needs a real root: this one cannot give a file to another user (%1)")
+            .arg(QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    return {};
+}
