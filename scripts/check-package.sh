@@ -59,6 +59,10 @@ check "the installed icons are the program's own picture" \
 desktop=$root/usr/share/applications/$id.desktop
 program=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
 check "the desktop entry starts the installed /usr/bin/$program" test -x "$root/usr/bin/$program"
+# desktop-file-validate prints its hints too (a category without its main one), so any output
+# counts.
+check "desktop-file-validate finds nothing in the desktop entry" \
+    bash -c 'out=$(desktop-file-validate "$1" 2>&1); printf "%s\n" "$out"; [ -z "$out" ]' _ "$desktop"
 check "appstreamcli validate-tree passes" appstreamcli validate-tree --no-net "$root"
 check "the metadata lists release $version" \
     grep -q "<release version=\"$version\"" "$root/usr/share/metainfo/$id.metainfo.xml"

@@ -9,8 +9,8 @@ BUILD_PACKAGES=(build-essential cmake ninja-build qt6-base-dev libgl-dev libvulk
 # dpkg-buildpackage and dpkg-checkbuilddeps, for scripts/package.sh.
 PACKAGE_PACKAGES=(dpkg-dev)
 # What scripts/check-package.sh runs: lintian (which formats the manual pages with man-db's man),
-# hardening-check from devscripts, and appstreamcli.
-CHECK_PACKAGES=(lintian man-db devscripts appstream)
+# hardening-check from devscripts, appstreamcli and desktop-file-validate.
+CHECK_PACKAGES=(lintian man-db devscripts appstream desktop-file-utils)
 # What scripts/e2e.sh needs: an X server, a window manager and X tools to drive the program, and
 # the accessibility bus (at-spi) with its Python bindings to read it as a screen reader does.
 E2E_PACKAGES=(xvfb openbox xdotool x11-utils x11-apps dbus at-spi2-core python3-pyatspi)
