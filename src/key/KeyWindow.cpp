@@ -89,6 +89,10 @@ QString spoken(const QString &text)
     if (text.size() == 1 && !text.at(0).isPrint()) {
         return QStringLiteral("character %1").arg(text.at(0).unicode());
     }
+    // A screen reader says N and n alike.
+    if (text.size() == 1 && text.at(0).isUpper()) {
+        return QStringLiteral("capital ") + text;
+    }
     return text;
 }
 
@@ -137,6 +141,18 @@ bool KeyBox::isNavigationKey(const QKeyEvent *event)
     }
 }
 
+qint64 KeyBox::physicalKey(const QKeyEvent *event)
+{
+    // The key code of one key differs with and without Shift (Key_Exclam, Key_1), and a fast
+    // typist lets go of Shift first: the press and its release are matched by the key itself,
+    // which the window system's scan code names. Events without one (made by the program)
+    // fall back to the key code.
+    if (event->nativeScanCode() != 0) {
+        return qint64(1) << 32 | event->nativeScanCode();
+    }
+    return event->key();
+}
+
 QColor KeyBox::focusFrameColour()
 {
     return QColor(255, 255, 255);
@@ -156,7 +172,7 @@ void KeyBox::keyPressEvent(QKeyEvent *event)
         }
         return;
     }
-    m_pressedHere.insert(event->key());
+    m_pressedHere.insert(physicalKey(event));
     QLineEdit::keyPressEvent(event);
     const int key = event->key();
     const bool producesCharacter = key == Qt::Key_Backspace || key == Qt::Key_Return ||
@@ -172,7 +188,7 @@ void KeyBox::keyReleaseEvent(QKeyEvent *event)
     QLineEdit::keyReleaseEvent(event);
     // The keyboard sends a release to whichever box has the focus by then; only a key that was
     // pressed in this box counts as released in it, or typing would skip boxes.
-    if (m_pressedHere.remove(event->key())) {
+    if (m_pressedHere.remove(physicalKey(event))) {
         emit keyReleased();
     }
 }
@@ -375,14 +391,17 @@ void KeyWindow::moveFocus(int row, int column, int key, Qt::KeyboardModifiers mo
 void KeyWindow::describeCell(int n)
 {
     const CellPosition at = positionOf(n);
+    // "holds" keeps the description from ever being a part of the box's name, which a screen
+    // reader would drop as said already.
     m_a[static_cast<size_t>(n)]->setAccessibleDescription(
-        QStringLiteral("%1, code %2 %3")
+        QStringLiteral("holds %1, code %2 %3")
             .arg(spoken(cell(n)), spoken(column(at.column)), spoken(row(at.row))));
 }
 
 void KeyWindow::describeColumn(int c)
 {
-    m_x[static_cast<size_t>(c)]->setAccessibleDescription(spoken(column(c)));
+    m_x[static_cast<size_t>(c)]->setAccessibleDescription(QStringLiteral("holds ") +
+                                                          spoken(column(c)));
     for (int r = 0; r < kSide; ++r) {
         describeCell(r * kSide + c);
     }
@@ -390,7 +409,8 @@ void KeyWindow::describeColumn(int c)
 
 void KeyWindow::describeRow(int r)
 {
-    m_y[static_cast<size_t>(r)]->setAccessibleDescription(spoken(row(r)));
+    m_y[static_cast<size_t>(r)]->setAccessibleDescription(QStringLiteral("holds ") +
+                                                          spoken(row(r)));
     for (int c = 0; c < kSide; ++c) {
         describeCell(r * kSide + c);
     }
