@@ -1,5 +1,6 @@
 #include "shell/Windows.h"
 
+#include "base/WindowStyle.h"
 #include "cipher/InputWindow.h"
 #include "cipher/OutputWindow.h"
 #include "cipher/Panes.h"
@@ -197,6 +198,9 @@ void Windows::present(QWidget &window, Focus focus)
         window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
     }
     QWidget *active = QApplication::activeWindow();
+    if (focus == Focus::Take) {
+        WindowStyle::returnFocusOnHide(&window, WindowStyle::currentFocus());
+    }
     window.show();
     const QWindow *handle = window.windowHandle();
     if (handle && !handle->isExposed() &&
