@@ -5,6 +5,7 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 // A generator that hands out a scripted sequence; running past its end is recorded so a test
@@ -66,11 +67,17 @@ public:
     std::optional<QString> openKeyName(const Request &request) override
     {
         requests.push_back(request);
+        if (whileOpen) {
+            whileOpen();
+        }
         return take();
     }
     std::optional<QString> saveKeyName(const Request &request) override
     {
         requests.push_back(request);
+        if (whileOpen) {
+            whileOpen();
+        }
         return take();
     }
     bool confirm(const QString &text) override
@@ -84,6 +91,8 @@ public:
     std::vector<Request> requests;
     QStringList questions;
     bool confirmAnswer = true;
+    // Runs while a file dialog is open, as the window manager acts meanwhile.
+    std::function<void()> whileOpen;
 
 private:
     std::optional<QString> take()
