@@ -263,7 +263,7 @@ void TestAccess::boxNamesAndDescriptions()
     }
     auto *b = p.key().findChild<KeyBox *>(box);
     QCOMPARE(accessibleText(b, QAccessible::Name), name);
-    QCOMPARE(accessibleText(b, QAccessible::Description), description);
+    QTRY_COMPARE(accessibleText(b, QAccessible::Description), description);
     // A screen reader drops a description that the name holds (case ignored).
     QVERIFY(!name.contains(description, Qt::CaseInsensitive));
 }
@@ -282,14 +282,14 @@ void TestAccess::everyBoxHasItsOwnName()
     other.setCell(0, QStringLiteral("%"));
     other.setColumn(0, QStringLiteral("#"));
     copyKey(other, k);
-    QCOMPARE(accessibleText(k.cellBox(0), QAccessible::Description),
-             QStringLiteral("holds %, code # ") + k.row(0));
+    QTRY_COMPARE(accessibleText(k.cellBox(0), QAccessible::Description),
+                 QStringLiteral("holds %, code # ") + k.row(0));
     KeyBox *cell = k.cellBox(1);
     cell->setFocus();
     cell->selectAll();
     QTest::keyClick(cell, Qt::Key_Space);
-    QCOMPARE(accessibleText(cell, QAccessible::Description),
-             QStringLiteral("holds space, code capital ") + k.column(1) + " " + k.row(0));
+    QTRY_COMPARE(accessibleText(cell, QAccessible::Description),
+                 QStringLiteral("holds space, code capital ") + k.column(1) + " " + k.row(0));
 }
 
 void TestAccess::panesAndDiagnosticAreNamed()
@@ -755,6 +755,8 @@ void TestAccess::altLettersNeverType()
         QMenu *opened = p.main->findChild<QMenu *>(menu);
         QTRY_VERIFY(opened->isVisible());
         QCOMPARE(p.main->menuBar()->activeAction(), opened->menuAction());
+        // On its first item, so that Return chooses it.
+        QCOMPARE(opened->activeAction(), opened->actions().constFirst());
         opened->hide();
     }
 }

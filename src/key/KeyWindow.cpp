@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QValidator>
 
 namespace {
@@ -281,20 +282,12 @@ KeyWindow::KeyWindow() : QWidget(nullptr, WindowStyle::toolWindowFlags())
             QStringLiteral("Cell, row %1, column %2").arg(at.row + 1).arg(at.column + 1));
     }
     copyKey(defaultKey(), *this);
-    for (int c = 0; c < kSide; ++c) {
-        describeColumn(c);
-        describeRow(c);
-    }
-    // Every change of a box, typed or set, keeps what it says current.
-    for (int n = 0; n < kCells; ++n) {
-        connect(m_a[static_cast<size_t>(n)], &QLineEdit::textChanged, this,
-                [this, n] { describeCell(n); });
-    }
-    for (int k = 0; k < kSide; ++k) {
-        connect(m_x[static_cast<size_t>(k)], &QLineEdit::textChanged, this,
-                [this, k] { describeColumn(k); });
-        connect(m_y[static_cast<size_t>(k)], &QLineEdit::textChanged, this,
-                [this, k] { describeRow(k); });
+    describe();
+    // Every change of a box, typed or set, keeps what it says current; a whole key set at once
+    // (New, Load, a fill) is described once it is in, so that a screen reader hears of each
+    // box that changed once rather than of every step (which kept Orca busy for seconds).
+    for (KeyBox *box : findChildren<KeyBox *>(QString(), Qt::FindDirectChildrenOnly)) {
+        connect(box, &QLineEdit::textChanged, this, &KeyWindow::describeSoon);
     }
     for (int c = -1; c < kSide; ++c) {
         for (int r = -1; r < kSide; ++r) {
@@ -388,31 +381,36 @@ void KeyWindow::moveFocus(int row, int column, int key, Qt::KeyboardModifiers mo
     focusAndSelect(box ? box : boxAt(row, column));
 }
 
-void KeyWindow::describeCell(int n)
+void KeyWindow::describeSoon()
 {
-    const CellPosition at = positionOf(n);
-    // "holds" keeps the description from ever being a part of the box's name, which a screen
-    // reader would drop as said already.
-    m_a[static_cast<size_t>(n)]->setAccessibleDescription(
-        QStringLiteral("holds %1, code %2 %3")
-            .arg(spoken(cell(n)), spoken(column(at.column)), spoken(row(at.row))));
-}
-
-void KeyWindow::describeColumn(int c)
-{
-    m_x[static_cast<size_t>(c)]->setAccessibleDescription(QStringLiteral("holds ") +
-                                                          spoken(column(c)));
-    for (int r = 0; r < kSide; ++r) {
-        describeCell(r * kSide + c);
+    if (!m_describePending) {
+        m_describePending = true;
+        QTimer::singleShot(0, this, [this] {
+            m_describePending = false;
+            describe();
+        });
     }
 }
 
-void KeyWindow::describeRow(int r)
+void KeyWindow::describe()
 {
-    m_y[static_cast<size_t>(r)]->setAccessibleDescription(QStringLiteral("holds ") +
-                                                          spoken(row(r)));
+    const auto say = [](KeyBox *box, const QString &description) {
+        // Each change is an event a screen reader works through; unchanged ones are not sent.
+        if (box->accessibleDescription() != description) {
+            box->setAccessibleDescription(description);
+        }
+    };
+    // "holds" keeps a description from ever being a part of the box's name, which a screen
+    // reader would drop as said already.
     for (int c = 0; c < kSide; ++c) {
-        describeCell(r * kSide + c);
+        say(m_x[static_cast<size_t>(c)], QStringLiteral("holds ") + spoken(column(c)));
+        say(m_y[static_cast<size_t>(c)], QStringLiteral("holds ") + spoken(row(c)));
+    }
+    for (int n = 0; n < kCells; ++n) {
+        const CellPosition at = positionOf(n);
+        say(m_a[static_cast<size_t>(n)],
+            QStringLiteral("holds %1, code %2 %3")
+                .arg(spoken(cell(n)), spoken(column(at.column)), spoken(row(at.row))));
     }
 }
 

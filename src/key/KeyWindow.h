@@ -106,9 +106,8 @@ private:
     void moveFocus(int row, int column, int key, Qt::KeyboardModifiers modifiers);
     // The descriptions a screen reader gives with a box's name: what it holds and, for a cell,
     // the code it gives.
-    void describeCell(int n);
-    void describeColumn(int c);
-    void describeRow(int r);
+    void describe();
+    void describeSoon();
     void cellTyped(int n);
     // Reports what the check of a legend box found; without a repetition the focus moves on.
     void legendEdited(const LegendReport &report, KeyBox *next);
@@ -116,4 +115,5 @@ private:
     std::array<KeyBox *, KeyGrid::kCells> m_a{};
     std::array<KeyBox *, KeyGrid::kSide> m_x{};
     std::array<KeyBox *, KeyGrid::kSide> m_y{};
+    bool m_describePending = false;
 };

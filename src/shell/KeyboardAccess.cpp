@@ -61,6 +61,16 @@ void openMenu(QMainWindow *mainBar, QAction *menu)
     mainBar->raise();
     mainBar->activateWindow();
     mainBar->menuBar()->setActiveAction(menu);
+    // As the menu bar's own access keys open a menu: on its first item, so that Return or
+    // the item's letter chooses at once.
+    if (QMenu *opened = menu->menu()) {
+        for (QAction *item : opened->actions()) {
+            if (item->isVisible() && item->isEnabled() && !item->isSeparator()) {
+                opened->setActiveAction(item);
+                break;
+            }
+        }
+    }
 }
 
 // Alt with a letter is an access key in every window of the program and never types: the main
