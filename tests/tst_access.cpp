@@ -22,6 +22,8 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -208,6 +210,8 @@ private slots:
     void diagnosticResultsAreSpoken();
     void seenAtOnce_data();
     void seenAtOnce();
+    void keyBoxesUnderEveryStyle_data();
+    void keyBoxesUnderEveryStyle();
 };
 
 void TestAccess::boxNamesAndDescriptions_data()
@@ -1081,6 +1085,61 @@ void TestAccess::seenAtOnce()
         QVERIFY2(label >= 4.5, qPrintable(QString::number(label)));
     }
     QApplication::setPalette(before);
+}
+
+void TestAccess::keyBoxesUnderEveryStyle_data()
+{
+    // Qt's own styles and the Adwaita ones where they are installed.
+    QTest::addColumn<QString>("style");
+    const QStringList installed = QStyleFactory::keys();
+    for (const char *name : {"Fusion", "Windows", "Adwaita", "Adwaita-Dark", "Adwaita-HighContrast"}) {
+        if (installed.contains(QString::fromLatin1(name), Qt::CaseInsensitive)) {
+            QTest::newRow(name) << QString::fromLatin1(name);
+        }
+    }
+}
+
+void TestAccess::keyBoxesUnderEveryStyle()
+{
+    QFETCH(QString, style);
+    const QString before = QApplication::style()->name();
+    // Each box as the Fusion style shows it: the same under every style.
+    const auto shots = [](const QString &name) {
+        QApplication::setStyle(QStyleFactory::create(name));
+        Program p;
+        KeyWindow &k = p.key();
+        // Wide and round characters, a selected one and one in reverse.
+        k.setCell(12, QStringLiteral("O"));
+        k.setCell(13, QStringLiteral("W"));
+        k.setColumn(1, QStringLiteral("M"));
+        k.setRow(1, QStringLiteral("@"));
+        const QImage window = k.grab().toImage();
+        QList<QImage> boxes;
+        for (KeyBox *box : {k.cellBox(12), k.cellBox(13), k.columnBox(1), k.rowBox(1)}) {
+            // As the window shows it, neighbours overlapping included.
+            boxes << window.copy(box->geometry());
+        }
+        return boxes;
+    };
+    const QList<QImage> fusion = shots(QStringLiteral("Fusion"));
+    const QList<QImage> styled = shots(style);
+    QApplication::setStyle(QStyleFactory::create(before));
+    for (qsizetype i = 0; i < fusion.size(); ++i) {
+        QCOMPARE(styled.at(i), fusion.at(i));
+        // The character whole: no lit pixel on the edges that neighbours overlap or frame.
+        const QImage &box = fusion.at(i);
+        int lit = 0;
+        for (int y = 0; y < box.height(); ++y) {
+            for (int x = 0; x < box.width(); ++x) {
+                if (box.pixelColor(x, y) != QColor(Qt::black)) {
+                    ++lit;
+                    QVERIFY2(x >= 1 && x <= box.width() - 2 && y >= 1 && y <= box.height() - 4,
+                             qPrintable(QStringLiteral("box %1: lit at %2,%3").arg(i).arg(x).arg(y)));
+                }
+            }
+        }
+        QVERIFY(lit > 10);
+    }
 }
 
 QTEST_MAIN(TestAccess)

@@ -210,11 +210,45 @@ void KeyBox::focusOutEvent(QFocusEvent *event)
     QLineEdit::focusOutEvent(event);
 }
 
-void KeyBox::paintEvent(QPaintEvent *event)
+void KeyBox::paintEvent(QPaintEvent *)
 {
-    QLineEdit::paintEvent(event);
+    // The box draws itself rather than through the style: styles frame a line edit and pad its
+    // text so differently (the Adwaita styles cut a character by its neighbours' frames) that
+    // such a small box only reads the same everywhere when its frame and text are its own.
+    // The frame is the box's background colour, as the boxes overlap by design.
+    QPainter painter(this);
+    const QRect r = rect();
+    const QPalette &p = palette();
+    const QPalette::ColorGroup group = isActiveWindow() ? QPalette::Active : QPalette::Inactive;
+    painter.fillRect(r, p.color(group, QPalette::Base));
+    painter.setFont(font());
+    const QFontMetrics metrics(font());
+    const QString shown = displayText();
+    const int textWidth = metrics.horizontalAdvance(shown);
+    // Centred as the box's alignment asks; a longer text from a key file starts at the left.
+    const int left = textWidth <= r.width() - 2 ? (r.width() - textWidth) / 2 : 1;
+    const int top = (r.height() - metrics.height()) / 2;
+    const int baseline = top + metrics.ascent();
+    const auto xAt = [&](qsizetype position) {
+        return left + metrics.horizontalAdvance(shown.left(position));
+    };
+    painter.setPen(p.color(group, QPalette::Text));
+    painter.drawText(left, baseline, shown);
+    if (hasSelectedText()) {
+        const qsizetype from = selectionStart();
+        const qsizetype length = selectedText().size();
+        const QRect selection(QPoint(xAt(from), top),
+                              QPoint(xAt(from + length) - 1, top + metrics.height() - 1));
+        painter.fillRect(selection, p.color(group, QPalette::Highlight));
+        painter.setPen(p.color(group, QPalette::HighlightedText));
+        painter.setClipRect(selection);
+        painter.drawText(left, baseline, shown);
+        painter.setClipping(false);
+    } else if (hasFocus()) {
+        const int x = xAt(cursorPosition());
+        painter.fillRect(QRect(x, top, 1, metrics.height()), p.color(group, QPalette::Text));
+    }
     if (hasFocus()) {
-        QPainter painter(this);
         painter.setPen(Qt::NoPen);
         painter.setBrush(focusFrameColour());
         const QRect r = rect();
