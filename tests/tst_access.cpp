@@ -1092,7 +1092,8 @@ void TestAccess::keyBoxesUnderEveryStyle_data()
     // Qt's own styles and the Adwaita ones where they are installed.
     QTest::addColumn<QString>("style");
     const QStringList installed = QStyleFactory::keys();
-    for (const char *name : {"Fusion", "Windows", "Adwaita", "Adwaita-Dark", "Adwaita-HighContrast"}) {
+    for (const char *name :
+         {"Fusion", "Windows", "Adwaita", "Adwaita-Dark", "Adwaita-HighContrast"}) {
         if (installed.contains(QString::fromLatin1(name), Qt::CaseInsensitive)) {
             QTest::newRow(name) << QString::fromLatin1(name);
         }
@@ -1133,8 +1134,9 @@ void TestAccess::keyBoxesUnderEveryStyle()
             for (int x = 0; x < box.width(); ++x) {
                 if (box.pixelColor(x, y) != QColor(Qt::black)) {
                     ++lit;
-                    QVERIFY2(x >= 1 && x <= box.width() - 2 && y >= 1 && y <= box.height() - 4,
-                             qPrintable(QStringLiteral("box %1: lit at %2,%3").arg(i).arg(x).arg(y)));
+                    QVERIFY2(
+                        x >= 1 && x <= box.width() - 2 && y >= 1 && y <= box.height() - 4,
+                        qPrintable(QStringLiteral("box %1: lit at %2,%3").arg(i).arg(x).arg(y)));
                 }
             }
         }

@@ -172,8 +172,8 @@ bool pointerOverInputOnlyWindow()
     if (!screen) {
         return false;
     }
-    const Reply<xcb_query_pointer_reply_t> pointer(xcb_query_pointer_reply(
-        connection, xcb_query_pointer(connection, screen->root), nullptr));
+    const Reply<xcb_query_pointer_reply_t> pointer(
+        xcb_query_pointer_reply(connection, xcb_query_pointer(connection, screen->root), nullptr));
     if (!pointer || pointer->child == XCB_WINDOW_NONE) {
         return false;
     }
