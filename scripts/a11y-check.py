@@ -99,6 +99,16 @@ def contrast(a, b):
     return (lb + 0.05) / (la + 0.05)
 
 
+def said(text):
+    if text == "":
+        return "empty"
+    if text == " ":
+        return "space"
+    if len(text) == 1 and text.isupper():
+        return "capital " + text
+    return text
+
+
 app = wait(application, 15)
 check("the program is on the accessibility bus", app is not None)
 if app is None:
@@ -114,12 +124,15 @@ for name in ("Column legend 3", "Row legend 5", "Cell, row 2, column 5", "Cell, 
 cell = by_name.get("Cell, row 2, column 5")
 if cell is not None:
     column, row = text_of(by_name["Column legend 5"]), text_of(by_name["Row legend 2"])
-    expected = f"{text_of(cell)}, code {column} {row}"
+    expected = f"holds {said(text_of(cell))}, code {said(column)} {said(row)}"
     check("a cell's description gives what it holds and its code",
           cell.description == expected, f"{cell.description!r}, expected {expected!r}")
 spaces = [b for b in boxes if b.name.startswith("Cell") and text_of(b) == " "]
-check("a cell holding a space says so", all(b.description.startswith("space,") for b in spaces),
-      f"{len(spaces)} such cells")
+check("a cell holding a space says so",
+      all(b.description.startswith("holds space,") for b in spaces), f"{len(spaces)} such cells")
+# A screen reader drops a description that the name holds, case ignored.
+hidden = [b.name for b in boxes if b.description.lower() in b.name.lower()]
+check("no box's description is a part of its name", not hidden, ", ".join(hidden[:3]))
 for caption, name in (("Input", "Plaintext"), ("Output", "Ciphertext")):
     pane = window(app, caption)
     check(f'the {caption} pane is named "{name}"',
@@ -192,5 +205,92 @@ for b in boxes:
 for kind, ratio in worst.items():
     check(f"every {kind}'s character stands at 4.5 : 1 or more on the screen", ratio >= 4.5,
           f"lowest {ratio:.2f} : 1")
+
+
+def descendants(node):
+    for child in node:
+        if child is not None:
+            yield child
+            yield from descendants(child)
+
+
+def notification_said(w):
+    for n in descendants(w):
+        if n.getRoleName() == "notification" and n.getState().contains(pyatspi.STATE_SHOWING):
+            return n.name
+    return None
+
+
+# Alt with a letter in a key box opens the menu and types nothing.
+before = [text_of(b) for b in boxes]
+by_name["Cell, row 2, column 5"].queryComponent().grabFocus()
+press("Key", "alt+f")
+check("Alt+F in a cell opens the File menu", wait(file_menu_open) is not None)
+xdotool("key", "Escape", "Escape")
+check("Alt+F typed nothing into the grid", [text_of(b) for b in boxes] == before)
+
+# Reading the ciphertext keeps the plaintext the source: after arrows and a copy there, a key
+# change leaves the plaintext as typed.
+plain_pane = window(app, "Input")[0]
+cipher_pane = window(app, "Output")[0]
+press("Input", "ctrl+a", "BackSpace")
+xdotool("type", "--delay", "40", "hello worldx")
+wait(lambda: text_of(plain_pane) == "hello worldx" and text_of(cipher_pane).count(" ") < 24
+     and len(text_of(cipher_pane).replace(" ", "")) == 24, 5)
+press("Output", "Right", "End", "Home", "shift+Right", "ctrl+c", "Down")
+for b in boxes:
+    if text_of(b) == "h" and b.name.startswith("Cell"):
+        b.queryComponent().grabFocus()
+        break
+press("Key", "Q")
+time.sleep(0.3)
+check("reading the ciphertext, then changing the key, keeps the plaintext",
+      text_of(plain_pane) == "hello worldx", repr(text_of(plain_pane)))
+
+# A new key, and its legends typed as xdotool types: Shift let go before the key.
+press("Quillmoor 1.3", "ctrl+n")
+wait(lambda: all(text_of(b) == "" for b in boxes), 3)
+key = wait(lambda: window(app, "Key"))
+boxes = list(key)
+by_name = {b.name: b for b in boxes}
+check("after New the focus is in the first cell",
+      wait(lambda: focused_in(key) == "Cell, row 1, column 1", 3) is not None, focused_in(key))
+by_name["Row legend 1"].queryComponent().grabFocus()
+wait(lambda: focused_in(key) == "Row legend 1")
+xdotool("type", "--delay", "60", "!$%*+=?@^~|")
+time.sleep(0.5)
+typed = "".join(text_of(by_name[f"Row legend {i}"]) for i in range(1, 12))
+check("a row legend of shifted symbols types in one run", typed == "!$%*+=?@^~|", repr(typed))
+check("the run ends in the first cell", focused_in(key) == "Cell, row 1, column 1",
+      focused_in(key) or "no focus")
+# A repetition: the report is an alert, spoken while the focus stays in the legend box.
+by_name["Column legend 1"].queryComponent().grabFocus()
+wait(lambda: focused_in(key) == "Column legend 1")
+xdotool("type", "--delay", "60", "!")
+errors = wait(lambda: window(app, "Error!!!!  You did it too!"), 3)
+check("the error window is an alert", errors is not None and errors.getRoleName() == "alert",
+      errors.getRoleName() if errors else "no window")
+report = wait(lambda: notification_said(errors), 3) if errors else None
+check("the report is given as a notification", report is not None and "duplicate of Y- 1" in report,
+      repr(report))
+check("the legend box keeps the focus", focused_in(key) == "Column legend 1",
+      focused_in(key) or "no focus")
+
+# The Diagnostic speaks its results when Go is done; the result boxes are read-only fields.
+# Opened from the Key window by the main bar's access keys.
+press("Key", "alt+e", "d")
+diag = wait(lambda: shown(app, "Key Diagnostic") and window(app, "Key Diagnostic"), 3)
+check("Alt+E, D in the Key window opens Key Diagnostic", diag is not None)
+if diag is not None:
+    press("Key Diagnostic", "Return")
+    result = wait(lambda: notification_said(diag), 3)
+    check("Go in Key Diagnostic says the results",
+          result is not None and result.startswith("Missing lower-case letters: a b c"),
+          repr(result))
+    fields = [n for n in descendants(diag) if n.name == "Missing lower-case letters"]
+    check("a result box is a read-only field the keyboard reaches",
+          bool(fields) and fields[0].getState().contains(pyatspi.STATE_FOCUSABLE)
+          and fields[0].getState().contains(pyatspi.STATE_READ_ONLY),
+          fields[0].getState().getStates() if fields else "none")
 
 sys.exit(1 if failures else 0)

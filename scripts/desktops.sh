@@ -14,8 +14,9 @@
 # The arrangement's edges must meet within a device pixel. Every start also checks the
 # Key window's client size (192 device pixels times the scale) and the resident memory; on an
 # unscaled X11 desktop, that About, Random Key Fill and Key Diagnostic chosen from the menu come
-# in front with the focus, and that Output and Input closed with their close box and shown again
-# from View leave all four windows shown.
+# in front with the focus, that Output and Input closed with their close box and shown again
+# from View leave all four windows shown, and that every box along the grid's edges takes a
+# click coming from the Input window.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 starts=5
@@ -155,6 +156,43 @@ check_front() {
     kill -0 "$app" 2>/dev/null || front_faults="$front_faults the program ended;"
 }
 
+# Every box along the grid's four edges takes a click that comes from the Input window: no
+# window manager's invisible resize border round Input (kwin's reaches 14 pixels out) may take
+# it. The pointer rests a moment on the box before the click, as a hand does. Adds to
+# edge_faults.
+check_edges() {
+    edge_faults=""
+    local key input kx ky ix iy iw ih b name bx by active missed=""
+    local boxes=() caption id
+    # The tool windows opened before (About lies over the Key window's top right) are closed.
+    for caption in About 'Random Key Fill' 'Key Diagnostic'; do
+        id=$(window "$caption")
+        [ -z "$id" ] || wmctrl -i -c "$id" || true
+        for _ in $(seq 30); do [ -z "$(window "$caption")" ] && break; sleep 0.1; done
+    done
+    key=$(window Key) input=$(window Input)
+    [ -n "$key" ] && [ -n "$input" ] || { edge_faults=" Key or Input not shown;"; return; }
+    read -r kx ky _ _ <<<"$(client "$key")"
+    read -r ix iy iw ih <<<"$(client "$input")"
+    # Box centres in the Key window's client area: a pitch of 16 pixels, the grid from 16.
+    for c in $(seq 0 10); do boxes+=("x($c):$((24 + 16 * c)):9"); done
+    for r in $(seq 0 10); do boxes+=("y($r):8:$((25 + 16 * r))"); done
+    for r in $(seq 0 10); do boxes+=("a($((11 * r + 10))):184:$((25 + 16 * r))"); done
+    for c in $(seq 0 9); do boxes+=("a($((110 + c))):$((24 + 16 * c)):185"); done
+    for b in "${boxes[@]}"; do
+        IFS=: read -r name bx by <<<"$b"
+        xdotool mousemove $((ix + iw / 2)) $((iy + ih / 2)) click 1
+        sleep 0.2
+        xdotool mousemove $((kx + bx)) $((ky + by))
+        sleep 0.2
+        xdotool click 1
+        sleep 0.2
+        active=$(xprop -root _NET_ACTIVE_WINDOW | sed -n 's/.*# //p' | cut -d, -f1)
+        [ "$((active))" = "$key" ] || missed="$missed $name"
+    done
+    [ -z "$missed" ] || edge_faults=" clicks missed$missed;"
+}
+
 # Once the Input window is framed (for a second's stall), or the first of the program's windows
 # (for a longer one), the window manager stops answering.
 stall_window_manager() {
@@ -210,6 +248,12 @@ run_starts() { # desktop name, environment assignments for the program...
                 arrangement="(windows in front and shown)"
                 result "$desktop" "windows in front and shown, start $n" "$front_faults"
                 faults="$faults$front_faults"
+                if [ -z "$busy_wm" ]; then
+                    check_edges
+                    arrangement="(edge boxes clicked)"
+                    result "$desktop" "every edge box of the grid takes a click, start $n" "$edge_faults"
+                    faults="$faults$edge_faults"
+                fi
             fi
             [ -z "$faults" ] && good=$((good + 1))
         fi

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QStringList>
 
+#include <functional>
 #include <sys/stat.h>
 #include <vector>
 
@@ -90,11 +91,17 @@ public:
     std::optional<QString> openKeyName(const Request &request) override
     {
         requests.push_back(request);
+        if (whileOpen) {
+            whileOpen();
+        }
         return take();
     }
     std::optional<QString> saveKeyName(const Request &request) override
     {
         requests.push_back(request);
+        if (whileOpen) {
+            whileOpen();
+        }
         return take();
     }
     bool confirm(const QString &text) override
@@ -108,6 +115,8 @@ public:
     std::vector<Request> requests;
     QStringList questions;
     bool confirmAnswer = true;
+    // Runs while a file dialog is open, as the window manager acts meanwhile.
+    std::function<void()> whileOpen;
 
 private:
     std::optional<QString> take()

@@ -351,7 +351,7 @@ void TestKeyTools::diagnosticWindow()
         return d->findChild<QLineEdit *>(name)->text();
     };
     for (const char *name : {"lower", "upper", "punct", "numm", "numspaces"}) {
-        QVERIFY(!d->findChild<QLineEdit *>(name)->isEnabled());
+        QVERIFY(d->findChild<QLineEdit *>(name)->isReadOnly());
     }
     d->diagnose();
     // The default key holds every letter, digit and checked mark, and three spaces.

@@ -139,7 +139,8 @@ void TestPanes::ciphertextKeyPressLeavesTimerButWinsTheSide()
     QTest::keyClicks(p.plain(), QStringLiteral("abc"));
     QTimer *timer = p.windows().input().typingTimer();
     QVERIFY(timer->isActive());
-    QTest::keyClick(p.cipher(), Qt::Key_Right);
+    // An editing key, though it finds nothing to delete.
+    QTest::keyClick(p.cipher(), Qt::Key_Backspace);
     QVERIFY(p.side() == Side::Ciphertext);
     QVERIFY(timer->isActive());
     QTRY_VERIFY(!timer->isActive());

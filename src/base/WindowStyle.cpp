@@ -2,11 +2,18 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
+#include <QEvent>
 #include <QFont>
 #include <QGuiApplication>
-#include <QScreen>
+#include <QMainWindow>
+#include <QPainter>
 #include <QPalette>
+#include <QPointer>
+#include <QRegion>
+#include <QScreen>
 #include <QShortcut>
+#include <QTimer>
 #include <QWidget>
 
 namespace WindowStyle {
@@ -32,9 +39,169 @@ void closeOnEscape(QWidget *window)
 
 void pressOnEnter(QAbstractButton *button)
 {
-    for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
-        auto *shortcut = new QShortcut(QKeySequence(key), button->window());
-        QObject::connect(shortcut, &QShortcut::activated, button, &QAbstractButton::click);
+    // Return only: the keypad's Enter is left to the screen reader ("where am I").
+    auto *shortcut = new QShortcut(QKeySequence(Qt::Key_Return), button->window());
+    QObject::connect(shortcut, &QShortcut::activated, button, &QAbstractButton::click);
+}
+
+namespace {
+
+class FocusFrame : public QWidget
+{
+public:
+    static constexpr int kWidth = 2;
+
+    explicit FocusFrame(QWidget *window) : QWidget(window), m_window(window)
+    {
+        setObjectName(QStringLiteral("focusFrame"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        hide();
+        QObject::connect(qApp, &QApplication::focusChanged, this,
+                         [this](QWidget *, QWidget *now) { follow(now); });
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_window && event->type() == QEvent::Show) {
+            follow(m_window->focusWidget());
+        }
+        return false;
+    }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(m_window->palette().color(QPalette::WindowText));
+        const QRect r = rect();
+        painter.drawRect(r.left(), r.top(), r.width(), kWidth);
+        painter.drawRect(r.left(), r.bottom() - kWidth + 1, r.width(), kWidth);
+        painter.drawRect(r.left(), r.top(), kWidth, r.height());
+        painter.drawRect(r.right() - kWidth + 1, r.top(), kWidth, r.height());
+    }
+
+private:
+    void follow(QWidget *now)
+    {
+        if (!now || now == this || now->window() != m_window || now == m_window) {
+            hide();
+            return;
+        }
+        const QRect around(now->mapTo(m_window, QPoint(0, 0)), now->size());
+        // Just outside the control, kept within the window.
+        setGeometry(around.adjusted(-kWidth, -kWidth, kWidth, kWidth) & m_window->rect());
+        // Only the frame's edge is drawn; the control shows through.
+        setMask(
+            QRegion(rect()).subtracted(QRegion(rect().adjusted(kWidth, kWidth, -kWidth, -kWidth))));
+        raise();
+        show();
+        update();
+    }
+
+    QWidget *m_window;
+};
+
+QPointer<QWidget> g_workedIn;
+
+bool isWorkPlace(const QWidget *w)
+{
+    const QWidget *window = w->window();
+    return !qobject_cast<const QMainWindow *>(window) && !qobject_cast<const QDialog *>(window);
+}
+
+} // namespace
+
+void showFocusFrame(QWidget *window)
+{
+    new FocusFrame(window);
+}
+
+void followFocus()
+{
+    static bool following = false;
+    if (following) {
+        return;
+    }
+    following = true;
+    QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget *, QWidget *now) {
+        if (now && isWorkPlace(now)) {
+            g_workedIn = now;
+        }
+    });
+}
+
+QWidget *currentFocus()
+{
+    QWidget *w = QApplication::focusWidget();
+    if (w && isWorkPlace(w)) {
+        return w;
+    }
+    if (g_workedIn && g_workedIn->isVisible()) {
+        return g_workedIn;
+    }
+    return w ? w : QApplication::activeWindow();
+}
+
+void returnFocus(QWidget *widget)
+{
+    if (!widget || !widget->isVisible()) {
+        return;
+    }
+    QWidget *window = widget->window();
+    window->activateWindow();
+    widget->setFocus(Qt::OtherFocusReason);
+}
+
+namespace {
+
+class FocusReturn : public QObject
+{
+public:
+    static constexpr const char *kName = "focusReturn";
+
+    FocusReturn(QWidget *window, QWidget *from) : QObject(window), m_window(window), m_from(from)
+    {
+        setObjectName(QLatin1String(kName));
+        window->installEventFilter(this);
+    }
+    void setFrom(QWidget *from) { m_from = from; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_window && event->type() == QEvent::Hide && !m_window->isVisible()) {
+            QWidget *active = QApplication::activeWindow();
+            // Only the focus this window holds goes back; one hidden from elsewhere leaves the
+            // focus where the user has it.
+            if (m_from && (!active || active == m_window)) {
+                QPointer<QWidget> from = m_from;
+                // Once the window is gone: the window system hands the focus on as it unmaps.
+                QTimer::singleShot(0, from, [from] { returnFocus(from); });
+            }
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+    QPointer<QWidget> m_from;
+};
+
+} // namespace
+
+void returnFocusOnHide(QWidget *window, QWidget *from)
+{
+    if (!from || from->window() == window) {
+        return;
+    }
+    if (auto *existing = window->findChild<FocusReturn *>(QLatin1String(FocusReturn::kName),
+                                                          Qt::FindDirectChildrenOnly)) {
+        existing->setFrom(from);
+    } else {
+        new FocusReturn(window, from);
     }
 }
 

@@ -17,8 +17,8 @@ void paintBlack(QWidget *window);
 // Escape closes `window` as its close box does.
 void closeOnEscape(QWidget *window);
 
-// Enter (either key) presses `button` wherever the focus is in its window, as a dialog's
-// default button.
+// Return presses `button` wherever the focus is in its window, as a dialog's default button.
+// The keypad's Enter is not taken.
 void pressOnEnter(QAbstractButton *button);
 
 // The point size that draws a face designed at `points` on a 96-dpi screen as many logical
@@ -36,5 +36,26 @@ void useDesignFont();
 // and where that is not enough, in a smaller face. A style with a wider check mark or bolder
 // letters cuts nothing then.
 void fitText(QWidget *control);
+
+// Draws a frame round whichever control of `window` has the focus, from the moment the window
+// shows, in the window's text colour (which stands out from its background as its text does),
+// whatever the style draws or leaves out.
+void showFocusFrame(QWidget *window);
+
+// Starts following where the user works: the last focused widget outside the menu's window
+// (the main window) and outside dialogs.
+void followFocus();
+
+// Where the keyboard works now: the focused widget; while the focus is in the menu's window or
+// a dialog, the last widget worked in elsewhere that is still shown; else the active window.
+QWidget *currentFocus();
+
+// Gives `widget` (when it still exists and is shown) the focus again and activates its window,
+// as it was before a dialog or a tool window took the focus.
+void returnFocus(QWidget *widget);
+
+// When `window`, shown now with the focus, is hidden or closed while it holds the focus, the
+// focus goes back to `from` (if that is still shown).
+void returnFocusOnHide(QWidget *window, QWidget *from);
 
 } // namespace WindowStyle

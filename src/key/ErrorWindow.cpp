@@ -1,16 +1,37 @@
 #include "key/ErrorWindow.h"
 
+#include "base/Announcer.h"
 #include "base/Twips.h"
 #include "base/WindowStyle.h"
 #include "key/LegendCheck.h"
 
+#include <QAccessibleWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+namespace {
+
+// The window is an alert: it reports a fault in what was typed while the focus stays there.
+QAccessibleInterface *errorWindowAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("ErrorWindow") && object && object->isWidgetType()) {
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::AlertMessage);
+    }
+    return nullptr;
+}
+
+} // namespace
+
 ErrorWindow::ErrorWindow()
     : QWidget(nullptr, WindowStyle::toolWindowFlags()), m_report(new QPlainTextEdit(this)),
-      m_closeButton(new QPushButton(QStringLiteral("Close"), this))
+      m_closeButton(new QPushButton(QStringLiteral("Close"), this)),
+      m_announcer(new Announcer(this))
 {
+    static const bool installed = [] {
+        QAccessible::installFactory(errorWindowAccessible);
+        return true;
+    }();
+    Q_UNUSED(installed);
     setObjectName(QStringLiteral("errorm"));
     setWindowTitle(QStringLiteral("Error!!!!  You did it too!"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -32,6 +53,7 @@ ErrorWindow::ErrorWindow()
                                Twips::toPixels(255));
     connect(m_closeButton, &QPushButton::clicked, this, &QWidget::hide);
     WindowStyle::closeOnEscape(this);
+    WindowStyle::showFocusFrame(this);
 }
 
 void ErrorWindow::showReport(const LegendReport &report)
@@ -42,4 +64,9 @@ void ErrorWindow::showReport(const LegendReport &report)
     m_report->setPlainText(report.text);
     // Said when the window comes up.
     setAccessibleDescription(report.text);
+    // The focus stays in the legend box: each check that finds a repetition is spoken, as the
+    // window appears or its report changes (only a key that edits a legend runs a check).
+    if (report.found) {
+        m_announcer->announce(report.text);
+    }
 }

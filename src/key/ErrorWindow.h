@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class Announcer;
 class QPlainTextEdit;
 class QPushButton;
 struct LegendReport;
@@ -14,6 +15,8 @@ public:
     ErrorWindow();
 
     QPlainTextEdit *report() const { return m_report; }
+    // What a screen reader is told as a report appears.
+    Announcer *announcer() const { return m_announcer; }
 
     // Every check replaces the report; a repetition also shows the window.
     void showReport(const LegendReport &report);
@@ -21,4 +24,5 @@ public:
 private:
     QPlainTextEdit *m_report;
     QPushButton *m_closeButton;
+    Announcer *m_announcer;
 };

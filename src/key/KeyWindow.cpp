@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QValidator>
 
 namespace {
@@ -89,6 +90,10 @@ QString spoken(const QString &text)
     if (text.size() == 1 && !text.at(0).isPrint()) {
         return QStringLiteral("character %1").arg(text.at(0).unicode());
     }
+    // A screen reader says N and n alike.
+    if (text.size() == 1 && text.at(0).isUpper()) {
+        return QStringLiteral("capital ") + text;
+    }
     return text;
 }
 
@@ -137,6 +142,18 @@ bool KeyBox::isNavigationKey(const QKeyEvent *event)
     }
 }
 
+qint64 KeyBox::physicalKey(const QKeyEvent *event)
+{
+    // The key code of one key differs with and without Shift (Key_Exclam, Key_1), and a fast
+    // typist lets go of Shift first: the press and its release are matched by the key itself,
+    // which the window system's scan code names. Events without one (made by the program)
+    // fall back to the key code.
+    if (event->nativeScanCode() != 0) {
+        return qint64(1) << 32 | event->nativeScanCode();
+    }
+    return event->key();
+}
+
 QColor KeyBox::focusFrameColour()
 {
     return QColor(255, 255, 255);
@@ -156,7 +173,7 @@ void KeyBox::keyPressEvent(QKeyEvent *event)
         }
         return;
     }
-    m_pressedHere.insert(event->key());
+    m_pressedHere.insert(physicalKey(event));
     QLineEdit::keyPressEvent(event);
     const int key = event->key();
     const bool producesCharacter = key == Qt::Key_Backspace || key == Qt::Key_Return ||
@@ -172,7 +189,7 @@ void KeyBox::keyReleaseEvent(QKeyEvent *event)
     QLineEdit::keyReleaseEvent(event);
     // The keyboard sends a release to whichever box has the focus by then; only a key that was
     // pressed in this box counts as released in it, or typing would skip boxes.
-    if (m_pressedHere.remove(event->key())) {
+    if (m_pressedHere.remove(physicalKey(event))) {
         emit keyReleased();
     }
 }
@@ -193,11 +210,45 @@ void KeyBox::focusOutEvent(QFocusEvent *event)
     QLineEdit::focusOutEvent(event);
 }
 
-void KeyBox::paintEvent(QPaintEvent *event)
+void KeyBox::paintEvent(QPaintEvent *)
 {
-    QLineEdit::paintEvent(event);
+    // The box draws itself rather than through the style: styles frame a line edit and pad its
+    // text so differently (the Adwaita styles cut a character by its neighbours' frames) that
+    // such a small box only reads the same everywhere when its frame and text are its own.
+    // The frame is the box's background colour, as the boxes overlap by design.
+    QPainter painter(this);
+    const QRect r = rect();
+    const QPalette &p = palette();
+    const QPalette::ColorGroup group = isActiveWindow() ? QPalette::Active : QPalette::Inactive;
+    painter.fillRect(r, p.color(group, QPalette::Base));
+    painter.setFont(font());
+    const QFontMetrics metrics(font());
+    const QString shown = displayText();
+    const int textWidth = metrics.horizontalAdvance(shown);
+    // Centred as the box's alignment asks; a longer text from a key file starts at the left.
+    const int left = textWidth <= r.width() - 2 ? (r.width() - textWidth) / 2 : 1;
+    const int top = (r.height() - metrics.height()) / 2;
+    const int baseline = top + metrics.ascent();
+    const auto xAt = [&](qsizetype position) {
+        return left + metrics.horizontalAdvance(shown.left(position));
+    };
+    painter.setPen(p.color(group, QPalette::Text));
+    painter.drawText(left, baseline, shown);
+    if (hasSelectedText()) {
+        const qsizetype from = selectionStart();
+        const qsizetype length = selectedText().size();
+        const QRect selection(QPoint(xAt(from), top),
+                              QPoint(xAt(from + length) - 1, top + metrics.height() - 1));
+        painter.fillRect(selection, p.color(group, QPalette::Highlight));
+        painter.setPen(p.color(group, QPalette::HighlightedText));
+        painter.setClipRect(selection);
+        painter.drawText(left, baseline, shown);
+        painter.setClipping(false);
+    } else if (hasFocus()) {
+        const int x = xAt(cursorPosition());
+        painter.fillRect(QRect(x, top, 1, metrics.height()), p.color(group, QPalette::Text));
+    }
     if (hasFocus()) {
-        QPainter painter(this);
         painter.setPen(Qt::NoPen);
         painter.setBrush(focusFrameColour());
         const QRect r = rect();
@@ -265,20 +316,12 @@ KeyWindow::KeyWindow() : QWidget(nullptr, WindowStyle::toolWindowFlags())
             QStringLiteral("Cell, row %1, column %2").arg(at.row + 1).arg(at.column + 1));
     }
     copyKey(defaultKey(), *this);
-    for (int c = 0; c < kSide; ++c) {
-        describeColumn(c);
-        describeRow(c);
-    }
-    // Every change of a box, typed or set, keeps what it says current.
-    for (int n = 0; n < kCells; ++n) {
-        connect(m_a[static_cast<size_t>(n)], &QLineEdit::textChanged, this,
-                [this, n] { describeCell(n); });
-    }
-    for (int k = 0; k < kSide; ++k) {
-        connect(m_x[static_cast<size_t>(k)], &QLineEdit::textChanged, this,
-                [this, k] { describeColumn(k); });
-        connect(m_y[static_cast<size_t>(k)], &QLineEdit::textChanged, this,
-                [this, k] { describeRow(k); });
+    describe();
+    // Every change of a box, typed or set, keeps what it says current; a whole key set at once
+    // (New, Load, a fill) is described once it is in, so that a screen reader hears of each
+    // box that changed once rather than of every step (which kept Orca busy for seconds).
+    for (KeyBox *box : findChildren<KeyBox *>(QString(), Qt::FindDirectChildrenOnly)) {
+        connect(box, &QLineEdit::textChanged, this, &KeyWindow::describeSoon);
     }
     for (int c = -1; c < kSide; ++c) {
         for (int r = -1; r < kSide; ++r) {
@@ -372,27 +415,36 @@ void KeyWindow::moveFocus(int row, int column, int key, Qt::KeyboardModifiers mo
     focusAndSelect(box ? box : boxAt(row, column));
 }
 
-void KeyWindow::describeCell(int n)
+void KeyWindow::describeSoon()
 {
-    const CellPosition at = positionOf(n);
-    m_a[static_cast<size_t>(n)]->setAccessibleDescription(
-        QStringLiteral("%1, code %2 %3")
-            .arg(spoken(cell(n)), spoken(column(at.column)), spoken(row(at.row))));
-}
-
-void KeyWindow::describeColumn(int c)
-{
-    m_x[static_cast<size_t>(c)]->setAccessibleDescription(spoken(column(c)));
-    for (int r = 0; r < kSide; ++r) {
-        describeCell(r * kSide + c);
+    if (!m_describePending) {
+        m_describePending = true;
+        QTimer::singleShot(0, this, [this] {
+            m_describePending = false;
+            describe();
+        });
     }
 }
 
-void KeyWindow::describeRow(int r)
+void KeyWindow::describe()
 {
-    m_y[static_cast<size_t>(r)]->setAccessibleDescription(spoken(row(r)));
+    const auto say = [](KeyBox *box, const QString &description) {
+        // Each change is an event a screen reader works through; unchanged ones are not sent.
+        if (box->accessibleDescription() != description) {
+            box->setAccessibleDescription(description);
+        }
+    };
+    // "holds" keeps a description from ever being a part of the box's name, which a screen
+    // reader would drop as said already.
     for (int c = 0; c < kSide; ++c) {
-        describeCell(r * kSide + c);
+        say(m_x[static_cast<size_t>(c)], QStringLiteral("holds ") + spoken(column(c)));
+        say(m_y[static_cast<size_t>(c)], QStringLiteral("holds ") + spoken(row(c)));
+    }
+    for (int n = 0; n < kCells; ++n) {
+        const CellPosition at = positionOf(n);
+        say(m_a[static_cast<size_t>(n)],
+            QStringLiteral("holds %1, code %2 %3")
+                .arg(spoken(cell(n)), spoken(column(at.column)), spoken(row(at.row))));
     }
 }
 

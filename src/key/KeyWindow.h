@@ -25,6 +25,8 @@ public:
     // Keys that move the focus or do nothing in a box (arrows, Home, End, Tab, Escape,
     // function keys, a modifier alone): they are not typing and change no box.
     static bool isNavigationKey(const QKeyEvent *event);
+    // What names the key of a press or a release whatever the modifiers: its scan code.
+    static qint64 physicalKey(const QKeyEvent *event);
     // The frame drawn round the box that has the focus.
     static QColor focusFrameColour();
 
@@ -49,7 +51,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QSet<int> m_pressedHere;
+    // The keys pressed here and not yet released, by physicalKey().
+    QSet<qint64> m_pressedHere;
     KeyBox *m_drawnUnder = nullptr;
     QString m_accepted;
     bool m_settingText = false;
@@ -103,9 +106,8 @@ private:
     void moveFocus(int row, int column, int key, Qt::KeyboardModifiers modifiers);
     // The descriptions a screen reader gives with a box's name: what it holds and, for a cell,
     // the code it gives.
-    void describeCell(int n);
-    void describeColumn(int c);
-    void describeRow(int r);
+    void describe();
+    void describeSoon();
     void cellTyped(int n);
     // Reports what the check of a legend box found; without a repetition the focus moves on.
     void legendEdited(const LegendReport &report, KeyBox *next);
@@ -113,4 +115,5 @@ private:
     std::array<KeyBox *, KeyGrid::kCells> m_a{};
     std::array<KeyBox *, KeyGrid::kSide> m_x{};
     std::array<KeyBox *, KeyGrid::kSide> m_y{};
+    bool m_describePending = false;
 };

@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QUrl>
 
+#include <cmath>
 #include <functional>
 
 // A label that works like a button: a left click, or Enter or Space while it has the focus,
@@ -77,6 +78,35 @@ private:
 
 namespace {
 
+double luminance(const QColor &c)
+{
+    const auto channel = [](double v) {
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double contrast(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
+}
+
+// The reddest red that reads at 4.5 : 1 on `background`: darker on a light window, lighter on a
+// dark one.
+QColor readableRed(const QColor &background)
+{
+    const bool light = luminance(background) > 0.18;
+    for (int step = 0; step <= 255; ++step) {
+        const QColor red = light ? QColor(255 - step, 0, 0) : QColor(255, step, step);
+        if (contrast(red, background) >= 4.5) {
+            return red;
+        }
+    }
+    return light ? QColor(0, 0, 0) : QColor(255, 255, 255);
+}
+
 class PressableLabelAccessible : public QAccessibleWidget
 {
 public:
@@ -128,17 +158,23 @@ AboutWindow::AboutWindow() : QWidget(nullptr, WindowStyle::toolWindowFlags())
     credits->setWordWrap(true);
     credits->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     credits->setGeometry(Twips::toRect(120, 120, 4455, 495));
+    // The first thing the keyboard meets, so that a screen reader reads who wrote the program.
+    credits->setFocusPolicy(Qt::StrongFocus);
 
     auto *picture = new QLabel(this);
     picture->setObjectName(QStringLiteral("Image1"));
     picture->setGeometry(Twips::toRect(960, 840, 2400, 1800));
     picture->setPixmap(programPicture(picture->width(), picture->height()));
+    picture->setAccessibleName(QStringLiteral("Quillmoor's picture"));
 
     // The project has no contact address yet: the box stays empty.
     auto *contactBox = new QLineEdit(this);
     contactBox->setObjectName(QStringLiteral("Text1"));
     contactBox->setFrame(false);
     contactBox->setAccessibleName(QStringLiteral("E-mail address"));
+    // It shows an address and takes no typing; while it is empty the keyboard passes it by.
+    contactBox->setReadOnly(true);
+    contactBox->setFocusPolicy(contactBox->text().isEmpty() ? Qt::NoFocus : Qt::StrongFocus);
     contactBox->setGeometry(Twips::toRect(1200, 2760, 1935, 285));
     QPalette p = contactBox->palette();
     p.setColor(QPalette::Base, palette().color(QPalette::Button));
@@ -156,7 +192,7 @@ AboutWindow::AboutWindow() : QWidget(nullptr, WindowStyle::toolWindowFlags())
     m_websiteLabel = new PressableLabel(QStringLiteral("Website"), QAccessible::Link, this);
     m_websiteLabel->setObjectName(QStringLiteral("Label2"));
     QPalette red = m_websiteLabel->palette();
-    red.setColor(QPalette::WindowText, Qt::red);
+    red.setColor(QPalette::WindowText, readableRed(palette().color(QPalette::Window)));
     m_websiteLabel->setPalette(red);
     m_websiteLabel->setCursor(Qt::CrossCursor);
     m_websiteLabel->setGeometry(Twips::toRect(120, 3360, 615, 255));
@@ -166,7 +202,11 @@ AboutWindow::AboutWindow() : QWidget(nullptr, WindowStyle::toolWindowFlags())
         WindowStyle::fitText(label);
     }
 
+    setTabOrder(credits, m_closeLabel);
+    setTabOrder(m_closeLabel, m_websiteLabel);
+    credits->setFocus(Qt::OtherFocusReason);
     WindowStyle::closeOnEscape(this);
+    WindowStyle::showFocusFrame(this);
 }
 
 QString AboutWindow::readmeUrl()

@@ -2,6 +2,7 @@
 
 #include "base/Messages.h"
 #include "base/Places.h"
+#include "base/WindowStyle.h"
 #include "cipher/InputWindow.h"
 #include "cipher/OutputWindow.h"
 #include "cipher/Pane.h"
@@ -14,6 +15,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
+#include <QScopeGuard>
 
 bool fileExists(const QString &path)
 {
@@ -55,6 +58,9 @@ void KeyCommands::newKey()
 
 void KeyCommands::loadKey()
 {
+    // The user goes on where they were: a dialog must not leave the focus where the window
+    // manager puts it.
+    const QPointer<QWidget> before = WindowStyle::currentFocus();
     const bool defaultPath = !m_pendingDefaultKeyPath.isEmpty();
     if (defaultPath) {
         m_dialogFileName = m_pendingDefaultKeyPath;
@@ -66,6 +72,7 @@ void KeyCommands::loadKey()
         request.fileName = m_dialogFileName;
         request.mustExist = true;
         const std::optional<QString> chosen = m_dialogs.openKeyName(request);
+        WindowStyle::returnFocus(before);
         if (!chosen) {
             return;
         }
@@ -86,25 +93,37 @@ void KeyCommands::loadKey()
         if (!defaultPath) {
             m_messages.show(QStringLiteral("The key file \"%1\" could not be loaded.\n\n%2")
                                 .arg(QDir::toNativeSeparators(path), reader.errorString()));
+            WindowStyle::returnFocus(before);
         }
         return;
     }
     KeyWindow &key = m_windows.key();
     copyKey(loaded, key);
 
-    if (key.isVisible()) {
+    if (!defaultPath) {
+        // Chosen by the user: the focus stays where they work, or comes to the main bar whose
+        // command it was when that place is gone.
+        if (before && before->isVisible()) {
+            WindowStyle::returnFocus(before);
+        } else {
+            m_mainBar.activateWindow();
+        }
+    } else if (key.isVisible()) {
         key.activateWindow();
         key.columnBox(0)->setFocus(Qt::OtherFocusReason);
-    } else if (defaultPath) {
+        m_mainBar.activateWindow();
+    } else {
         // The focus cannot go into a hidden window; on the default path that ends the load.
         return;
     }
-    m_mainBar.activateWindow();
     m_windows.panes().refreshActivePane();
 }
 
 void KeyCommands::saveKey()
 {
+    const QPointer<QWidget> before = WindowStyle::currentFocus();
+    // Whatever the dialogs end in, the user goes on where they were.
+    const auto returnFocus = qScopeGuard([&before] { WindowStyle::returnFocus(before); });
     FileDialogs::Request request;
     request.title = QStringLiteral("Save Cryptography Key");
     request.filter = QStringLiteral("Cryptography Key (*.crk)");

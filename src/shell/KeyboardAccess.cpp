@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -53,6 +54,63 @@ void giveAccessKeys(const QList<QAction *> &entries)
         }
     }
 }
+
+// Opens `menu` of the main bar's menu bar, as F10 or an access key does from any window.
+void openMenu(QMainWindow *mainBar, QAction *menu)
+{
+    mainBar->raise();
+    mainBar->activateWindow();
+    mainBar->menuBar()->setActiveAction(menu);
+    // As the menu bar's own access keys open a menu: on its first item, so that Return or
+    // the item's letter chooses at once.
+    if (QMenu *opened = menu->menu()) {
+        for (QAction *item : opened->actions()) {
+            if (item->isVisible() && item->isEnabled() && !item->isSeparator()) {
+                opened->setActiveAction(item);
+                break;
+            }
+        }
+    }
+}
+
+// Alt with a letter is an access key in every window of the program and never types: the main
+// bar's menus open from the others too. (In the main bar its menu bar takes them itself.)
+class AccessKeys : public QObject
+{
+public:
+    explicit AccessKeys(QMainWindow *mainBar) : QObject(mainBar), m_mainBar(mainBar) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) {
+            return false;
+        }
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const Qt::KeyboardModifiers held =
+            key->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier);
+        const QString text = key->text();
+        if (held != Qt::AltModifier || text.isEmpty() || !text.at(0).isPrint()) {
+            return false;
+        }
+        // A dialog keeps its own access keys; the main bar's menu bar has its own.
+        auto *widget = static_cast<QWidget *>(watched);
+        if (QApplication::activeModalWidget() || widget->window() == m_mainBar) {
+            return false;
+        }
+        const QKeySequence pressed(key->modifiers() | Qt::Key(key->key()));
+        for (QAction *menu : m_mainBar->menuBar()->actions()) {
+            if (QKeySequence::mnemonic(menu->text()) == pressed && menu->isVisible()) {
+                openMenu(m_mainBar, menu);
+                break;
+            }
+        }
+        return true;
+    }
+
+private:
+    QMainWindow *m_mainBar;
+};
 
 } // namespace
 
@@ -109,13 +167,11 @@ void installWindowKeys(QMainWindow *mainBar, std::function<QList<QWidget *>()> c
     applicationKey(QKeySequence(Qt::SHIFT | Qt::Key_F6), [moveFocus] { moveFocus(false); });
     applicationKey(QKeySequence(Qt::Key_F10), [mainBar] {
         QMenuBar *bar = mainBar->menuBar();
-        if (bar->actions().isEmpty()) {
-            return;
+        if (!bar->actions().isEmpty()) {
+            openMenu(mainBar, bar->actions().constFirst());
         }
-        mainBar->raise();
-        mainBar->activateWindow();
-        bar->setActiveAction(bar->actions().constFirst());
     });
+    qApp->installEventFilter(new AccessKeys(mainBar));
 }
 
 } // namespace KeyboardAccess

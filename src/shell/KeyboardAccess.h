@@ -15,7 +15,8 @@ namespace KeyboardAccess {
 // the first letter of a word that no other entry of its menu has taken, else any free letter.
 void giveAccessKeys(QMenuBar *bar);
 
-// From any of the program's windows, F10 opens the main bar's first menu, and F6 and Shift+F6
+// From any of the program's windows, F10 opens the main bar's first menu, Alt with a menu's
+// access key opens that menu (Alt with any other character types nothing), and F6 and Shift+F6
 // move the focus forward and back through the windows `cycle` lists, skipping hidden and
 // missing ones.
 void installWindowKeys(QMainWindow *mainBar, std::function<QList<QWidget *>()> cycle);

@@ -40,6 +40,7 @@ MainBar::MainBar(Random &cipherRandom, Random &keyRandom, Messages &messages, Fi
     connect(&m_windows, &Windows::keyWindowCreated, this,
             [this] { m_keyCommands.armDefaultKeyTimer(); });
 
+    WindowStyle::followFocus();
     buildMenu();
     connectMenu();
     KeyboardAccess::giveAccessKeys(menuBar());
@@ -139,7 +140,7 @@ void MainBar::buildMenu()
     m_resetItem = addItem(m_viewMenu, QStringLiteral("Reseter"), QStringLiteral("Reset Windows"));
     m_resetItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     m_resetItem->setShortcutContext(Qt::WindowShortcut);
-    // The file commands take the desktop's standard keys, on the main bar as Ctrl+R is.
+    // The file commands take the desktop's standard keys, from every window of the program.
     const std::pair<QAction *, QKeySequence::StandardKey> standardKeys[] = {
         {m_new, QKeySequence::New},
         {m_load, QKeySequence::Open},
@@ -152,7 +153,7 @@ void MainBar::buildMenu()
         if (item->shortcuts().isEmpty() && keys == QKeySequence::Quit) {
             item->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
         }
-        item->setShortcutContext(Qt::WindowShortcut);
+        item->setShortcutContext(Qt::ApplicationShortcut);
     }
 
     m_aboutMenu = addMenu(bar, QStringLiteral("Aboutblah"), QStringLiteral("About"));
@@ -164,6 +165,10 @@ void MainBar::connectMenu()
     connect(m_new, &QAction::triggered, this, [this] {
         m_keyCommands.newKey();
         resetWindows();
+        // A new key is typed next, from its first cell.
+        KeyWindow &k = m_windows.key();
+        k.activateWindow();
+        k.cellBox(0)->setFocus(Qt::OtherFocusReason);
     });
     connect(m_save, &QAction::triggered, this, [this] { m_keyCommands.saveKey(); });
     connect(m_load, &QAction::triggered, this, [this] { m_keyCommands.loadKey(); });

@@ -161,4 +161,28 @@ std::unique_ptr<Reader> systemReader()
     return std::make_unique<QtReader>();
 }
 
+bool pointerOverInputOnlyWindow()
+{
+#ifdef QUILLMOOR_HAVE_XCB
+    xcb_connection_t *connection = x11Connection();
+    if (!connection) {
+        return false;
+    }
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    if (!screen) {
+        return false;
+    }
+    const Reply<xcb_query_pointer_reply_t> pointer(
+        xcb_query_pointer_reply(connection, xcb_query_pointer(connection, screen->root), nullptr));
+    if (!pointer || pointer->child == XCB_WINDOW_NONE) {
+        return false;
+    }
+    const Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
+        connection, xcb_get_window_attributes(connection, pointer->child), nullptr));
+    return attributes && attributes->_class == XCB_WINDOW_CLASS_INPUT_ONLY;
+#else
+    return false;
+#endif
+}
+
 } // namespace WindowSystem

@@ -36,4 +36,9 @@ public:
 // The reader for the window system the program runs on.
 std::unique_ptr<Reader> systemReader();
 
+// Whether the pointer is over a top-level window that only takes input and shows nothing: on
+// X11 that is a window manager's invisible resize border (kwin puts one round each window,
+// reaching over its neighbours, fixed-size windows too). False elsewhere.
+bool pointerOverInputOnlyWindow();
+
 } // namespace WindowSystem

@@ -1,5 +1,6 @@
 #include "shell/Windows.h"
 
+#include "base/WindowStyle.h"
 #include "cipher/InputWindow.h"
 #include "cipher/OutputWindow.h"
 #include "cipher/Panes.h"
@@ -7,10 +8,12 @@
 #include "key/KeyWindow.h"
 #include "shell/AboutWindow.h"
 #include "shell/Geometry.h"
+#include "shell/WindowSystem.h"
 #include "tools/DiagWindow.h"
 #include "tools/RandomKeyWindow.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QEvent>
 #include <QTimer>
 #include <QWindow>
@@ -19,7 +22,9 @@ Windows::Windows(QWidget &mainBar, Geometry::Placer &placer, Random &cipherRando
                  Random &keyRandom, Messages &messages)
     : m_mainBar(mainBar), m_placer(placer), m_random(cipherRandom), m_keyRandom(keyRandom),
       m_messages(messages)
-{}
+{
+    letBordersGiveWay();
+}
 
 Windows::~Windows()
 {
@@ -191,12 +196,60 @@ private:
 
 } // namespace
 
+namespace {
+
+// A window manager's invisible resize border round one window may reach over another of the
+// program's windows (kwin's reaches 14 pixels out, over the Key window's last column when the
+// Input window is stacked above it), so that a click there goes to the wrong window. When the
+// pointer leaves one of the program's windows onto such a border that lies over another, that
+// other window is raised: its own boxes then lie on top, under the pointer.
+class BordersGiveWay : public QObject
+{
+public:
+    explicit BordersGiveWay(QObject *parent) : QObject(parent) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Leave || !watched->isWidgetType()) {
+            return false;
+        }
+        auto *left = static_cast<QWidget *>(watched);
+        if (!left->isWindow()) {
+            return false;
+        }
+        const QPoint at = QCursor::pos();
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w != left && w->isVisible() && !w->isMinimized() && w->geometry().contains(at) &&
+                WindowSystem::pointerOverInputOnlyWindow()) {
+                w->raise();
+                break;
+            }
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void Windows::letBordersGiveWay()
+{
+    static bool installed = false;
+    if (!installed && QGuiApplication::platformName() == QLatin1String("xcb")) {
+        installed = true;
+        qApp->installEventFilter(new BordersGiveWay(qApp));
+    }
+}
+
 void Windows::present(QWidget &window, Focus focus)
 {
     if (window.isMinimized()) {
         window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
     }
     QWidget *active = QApplication::activeWindow();
+    if (focus == Focus::Take) {
+        WindowStyle::returnFocusOnHide(&window, WindowStyle::currentFocus());
+    }
     window.show();
     const QWindow *handle = window.windowHandle();
     if (handle && !handle->isExposed() &&

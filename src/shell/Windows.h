@@ -48,6 +48,10 @@ public:
     enum class Focus { Keep, Take };
     static void present(QWidget &window, Focus focus);
 
+    // Raises the program's window under the pointer where a window manager's invisible
+    // resize border of another would take its clicks (X11).
+    static void letBordersGiveWay();
+
     // The pane routines over the Input and Output panes and the Key window.
     Panes &panes();
 

@@ -1,5 +1,6 @@
 #include "tools/DiagWindow.h"
 
+#include "base/Announcer.h"
 #include "base/Twips.h"
 #include "base/WindowStyle.h"
 #include "key/KeyGrid.h"
@@ -9,6 +10,9 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <iterator>
+#include <tuple>
 
 namespace {
 
@@ -29,17 +33,14 @@ QLineEdit *resultBox(QWidget *parent, const char *name, const QString &spokenNam
     box->setObjectName(QString::fromLatin1(name));
     box->setAccessibleName(spokenName);
     box->setGeometry(Twips::toRect(left, top, width, 285));
-    box->setEnabled(false);
-    // Disabled only so nobody types into it: the result stays as readable as any text.
-    QPalette p = box->palette();
-    p.setColor(QPalette::Disabled, QPalette::Text, p.color(QPalette::Active, QPalette::Text));
-    box->setPalette(p);
+    // Nobody types into it, yet Tab reaches it and a screen reader reads it like any field.
+    box->setReadOnly(true);
     return box;
 }
 
 // One row of the result as a screen reader should say it: missing characters one by one, so
 // that "on" is not read as a word; the space count as the number it is.
-QString spokenRow(const QLineEdit *box, const QCheckBox *ticked, bool isCount = false)
+QString spokenResult(const QLineEdit *box, const QCheckBox *ticked, bool isCount = false)
 {
     QString said;
     if (!ticked->isChecked()) {
@@ -55,7 +56,13 @@ QString spokenRow(const QLineEdit *box, const QCheckBox *ticked, bool isCount = 
         }
         said = characters.join(QLatin1Char(' '));
     }
-    return box->accessibleName() + QStringLiteral(": ") + said + QLatin1Char('.');
+    return said;
+}
+
+QString spokenRow(const QLineEdit *box, const QCheckBox *ticked, bool isCount = false)
+{
+    return box->accessibleName() + QStringLiteral(": ") + spokenResult(box, ticked, isCount) +
+           QLatin1Char('.');
 }
 
 } // namespace
@@ -92,6 +99,15 @@ DiagWindow::DiagWindow(std::function<const KeyGrid &()> key)
     goButton->setObjectName(QStringLiteral("Command1"));
     goButton->setGeometry(Twips::toRect(1800, 2160, 735, 375));
     connect(goButton, &QPushButton::clicked, this, &DiagWindow::diagnose);
+    m_announcer = new Announcer(this);
+
+    // Tab follows the rows as they lie on the screen, each box after its result, Go last.
+    QWidget *order[] = {m_lowerCase,   m_lowerResult,       m_upperCase, m_upperResult,
+                        m_punctuation, m_punctuationResult, m_digits,    m_digitsResult,
+                        m_spaceCount,  m_spaceCountResult,  goButton};
+    for (size_t i = 0; i + 1 < std::size(order); ++i) {
+        setTabOrder(order[i], order[i + 1]);
+    }
 
     for (QWidget *control : findChildren<QCheckBox *>()) {
         WindowStyle::fitText(control);
@@ -99,6 +115,7 @@ DiagWindow::DiagWindow(std::function<const KeyGrid &()> key)
 
     WindowStyle::pressOnEnter(goButton);
     WindowStyle::closeOnEscape(this);
+    WindowStyle::showFocusFrame(this);
 }
 
 void DiagWindow::diagnose()
@@ -120,10 +137,18 @@ void DiagWindow::diagnose()
     m_spaceCountResult->setText(result.spaceCount);
     m_punctuationResult->setText(result.punctuation);
     m_digitsResult->setText(result.digits);
-    // The result boxes are disabled, which screen readers pass over: the window says it all.
-    setAccessibleDescription(QStringList{
-        spokenRow(m_lowerResult, m_lowerCase), spokenRow(m_upperResult, m_upperCase),
-        spokenRow(m_punctuationResult, m_punctuation), spokenRow(m_digitsResult, m_digits),
-        spokenRow(m_spaceCountResult, m_spaceCount, true)}
-                                 .join(QLatin1Char(' ')));
+    // Each box reads its characters one by one, and the whole result is said when Go is done,
+    // while the focus stays on Go.
+    const std::tuple<QLineEdit *, QCheckBox *, bool> results[] = {
+        {m_lowerResult, m_lowerCase, false},         {m_upperResult, m_upperCase, false},
+        {m_punctuationResult, m_punctuation, false}, {m_digitsResult, m_digits, false},
+        {m_spaceCountResult, m_spaceCount, true},
+    };
+    QStringList said;
+    for (const auto &[box, ticked, isCount] : results) {
+        box->setAccessibleDescription(QStringLiteral("result: ") +
+                                      spokenResult(box, ticked, isCount));
+        said << spokenRow(box, ticked, isCount);
+    }
+    m_announcer->announce(said.join(QLatin1Char(' ')));
 }

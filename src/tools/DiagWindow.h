@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class Announcer;
 class KeyGrid;
 class QCheckBox;
 class QLineEdit;
@@ -18,6 +19,8 @@ public:
 
     // "Go": empties the result boxes and fills the ticked rows with what the key lacks.
     void diagnose();
+    // What a screen reader is told when Go is done.
+    Announcer *announcer() const { return m_announcer; }
 
 private:
     std::function<const KeyGrid &()> m_key;
@@ -31,4 +34,5 @@ private:
     QLineEdit *m_punctuationResult;
     QLineEdit *m_digitsResult;
     QLineEdit *m_spaceCountResult;
+    Announcer *m_announcer;
 };

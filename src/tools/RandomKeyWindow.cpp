@@ -61,6 +61,7 @@ RandomKeyWindow::RandomKeyWindow(std::function<KeyGrid &()> key, Random &random,
 
     WindowStyle::pressOnEnter(m_goButton);
     WindowStyle::closeOnEscape(this);
+    WindowStyle::showFocusFrame(this);
 }
 
 QCheckBox *RandomKeyWindow::addBox(const char *name, const QString &caption, double top,
