@@ -77,10 +77,10 @@ std::vector<CharacterWeight> foldedEnglishWeights(const EnglishModel &model)
     return weights;
 }
 
-std::vector<int> balancedCellCounts(const std::vector<CharacterWeight> &characters)
+std::vector<int> balancedCellCounts(const std::vector<CharacterWeight> &characters, int cells)
 {
     std::vector<int> counts(characters.size(), 0);
-    int left = KeyGrid::kCells;
+    int left = cells;
     for (size_t i = 0; i < characters.size() && left > 0; ++i, --left) {
         counts[i] = 1;
     }
@@ -103,9 +103,10 @@ std::vector<int> balancedCellCounts(const std::vector<CharacterWeight> &characte
     return counts;
 }
 
-KeySnapshot balancedKey(const std::vector<CharacterWeight> &characters, QRandomGenerator &random)
+KeySnapshot balancedKey(const std::vector<CharacterWeight> &characters, QRandomGenerator &random,
+                        int cellCount)
 {
-    const std::vector<int> counts = balancedCellCounts(characters);
+    const std::vector<int> counts = balancedCellCounts(characters, cellCount);
     std::vector<QString> cells;
     for (size_t i = 0; i < characters.size(); ++i) {
         for (int k = 0; k < counts[i]; ++k) {

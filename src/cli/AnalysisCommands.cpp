@@ -294,7 +294,14 @@ int solveCommand(const QStringList &arguments)
                                     QStringLiteral("KEY.crk"));
     const QCommandLineOption force(QStringLiteral("force"),
                                    QStringLiteral("Replace the key file if it exists."));
-    for (const QCommandLineOption &option : {output, threads, timeLimit, seed, keyOut, force}) {
+    const QCommandLineOption model(
+        QStringLiteral("model"),
+        QStringLiteral("Score as English with word spaces (spaced), as letters alone (letters: "
+                       "for ciphers written without spaces), or try both and keep the one "
+                       "nearer English (auto, the default)."),
+        QStringLiteral("MODEL"), QStringLiteral("auto"));
+    for (const QCommandLineOption &option :
+         {output, threads, timeLimit, seed, keyOut, force, model}) {
         parser.addOption(option);
     }
     parser.addPositionalArgument(QStringLiteral("FILE"),
@@ -315,6 +322,16 @@ int solveCommand(const QStringList &arguments)
     }
     if (const auto failed = parseSeed(parser, seed, command, options.seed)) {
         return *failed;
+    }
+    ModelChoice choice = ModelChoice::Auto;
+    const QString modelName = parser.value(model);
+    if (modelName == QLatin1String("spaced")) {
+        choice = ModelChoice::Spaced;
+    } else if (modelName == QLatin1String("letters")) {
+        choice = ModelChoice::Letters;
+    } else if (modelName != QLatin1String("auto")) {
+        return usageError(command, QStringLiteral("--model is spaced, letters or auto, not \"%1\"")
+                                       .arg(modelName));
     }
     const QStringList files = parser.positionalArguments();
     if (files.size() > 1) {
@@ -353,13 +370,23 @@ int solveCommand(const QStringList &arguments)
                             .arg(number(progress.seconds, 1)));
         };
     }
-    const SolverResult solved =
-        solveHomophonic(pairs.symbols, pairs.symbolCount(), EnglishModel::builtIn(), options);
+    if (choice == ModelChoice::Letters && pairs.pairCount() < EnglishModel::kMaxOrder) {
+        report(inputPath, QStringLiteral("%1 pairs are too few for the letter model (%2 at least)")
+                              .arg(pairs.pairCount())
+                              .arg(EnglishModel::kMaxOrder));
+        return Failure;
+    }
+    const ModelSolve modelled = solveWithModel(pairs.symbols, pairs.symbolCount(), choice, options);
+    const SolverResult &solved = modelled.result;
     if (status) {
-        printStatus(QStringLiteral("%1 restarts, %2 bits per character, %3 s")
+        printStatus(QStringLiteral("%1 restarts, %2 bits per character, %3 s, %4 model%5")
                         .arg(solved.restarts)
                         .arg(number(solved.bitsPerCharacter, 3))
-                        .arg(number(solved.seconds, 1)));
+                        .arg(number(solved.seconds, 1))
+                        .arg(modelled.model->spaced() ? QStringLiteral("spaced")
+                                                      : QStringLiteral("letter"))
+                        .arg(choice == ModelChoice::Auto ? QStringLiteral(" (chosen)")
+                                                         : QString()));
         writeError("\n");
     }
     if (!out.open() || !out.write((solved.plaintext + QLatin1Char('\n')).toUtf8()) ||
