@@ -1,7 +1,9 @@
 // The solver's goals, measured on English the model was not built from (bench/data). Each
 // attack: a random piece of the held-out texts, enciphered with a fresh key, solved on one thread.
 // Usage: bench_solver [SCENARIO...] [--trials N] [--seed N] [--jobs N] [--texts FILE]
-//   scenarios: zodiac unspaced340 ticks200 balanced600 balanced340 strength (default: all)
+//   scenarios: zodiac unspaced340 ticks200 drawn200 keygen600 keygen340 balanced600
+//   balanced340 strength (default: all); balanced* spread the 121 cells over the 30 letters by
+//   their shares, keygen* are keygen --balanced of the default classes
 //   --model spaced|letters|auto: the model of the zodiac scenario (default letters)
 
 #include "analysis/Ciphertext.h"
@@ -51,8 +53,28 @@ QString randomPiece(QRandomGenerator &random, int length)
     return line.mid(random.bounded(int(line.size()) - length + 1), length);
 }
 
+KeySnapshot drawTicks(quint64 seed, bool complete);
+
 // The window's first ticks, drawn again until the key holds every letter, the space and . , '.
 KeySnapshot firstTicksKey(quint64 seed)
+{
+    return drawTicks(seed, true);
+}
+
+// The window's first ticks as drawn: a character no cell holds is written as the one before it.
+KeySnapshot drawnKey(quint64 seed)
+{
+    return drawTicks(seed, false);
+}
+
+// The balanced key keygen makes of the default classes.
+KeySnapshot keygenBalanced(quint64 seed)
+{
+    QRandomGenerator random(quint32(seed ^ (seed >> 32)));
+    return balancedKey(englishWeights(FillChoices(), EnglishModel::builtIn()), random);
+}
+
+KeySnapshot drawTicks(quint64 seed, bool complete)
 {
     WyRandom random(seed);
     NullMessages messages;
@@ -68,7 +90,7 @@ KeySnapshot firstTicksKey(quint64 seed)
             all = std::find(key.cells.begin(), key.cells.end(),
                             QString(EnglishModel::letter(code))) != key.cells.end();
         }
-        if (all) {
+        if (all || !complete) {
             return key;
         }
     }
@@ -84,14 +106,18 @@ Attack attack(const KeyGrid &key, const QString &plain, quint64 seed, double lim
               ModelChoice model = ModelChoice::Spaced)
 {
     WyRandom draws(seed);
-    const PairText pairs = readPairs(encipher(plain, key, draws));
+    const QString cipher = encipher(plain, key, draws);
+    const PairText pairs = readPairs(cipher);
     SolverOptions options;
     options.threads = 1;
     options.timeLimit = limit;
     options.seed = seed;
     const ModelSolve solved =
         solveWithModel(pairs.symbols, pairs.symbolCount(), g_model.value_or(model), options);
-    return {recoveredShare(solved.result.plaintext, plain), solved.result.seconds};
+    // Scored against what the key's holder reads, which for a key that lacks a character is
+    // not the plaintext.
+    return {recoveredShare(solved.result.plaintext, decipher(cipher, key).toLower()),
+            solved.result.seconds};
 }
 
 // A piece of the held-out texts with everything but a–z taken out.
@@ -239,8 +265,9 @@ int main(int argc, char *argv[])
         }
     }
     if (scenarios.isEmpty()) {
-        scenarios = {QStringLiteral("zodiac"), QStringLiteral("unspaced340"),
-                     QStringLiteral("ticks200"), QStringLiteral("balanced600"),
+        scenarios = {QStringLiteral("zodiac"),      QStringLiteral("unspaced340"),
+                     QStringLiteral("ticks200"),    QStringLiteral("drawn200"),
+                     QStringLiteral("keygen600"),   QStringLiteral("keygen340"), QStringLiteral("balanced600"),
                      QStringLiteral("balanced340"), QStringLiteral("strength")};
     }
     QFile file(textsPath);
@@ -335,6 +362,17 @@ int main(int argc, char *argv[])
     if (scenarios.contains(QLatin1String("ticks200"))) {
         report("first ticks", 200, 0.95, 0.90, 2,
                attacks(firstTicksKey, 200, trials, seed, 10, threads));
+    }
+    if (scenarios.contains(QLatin1String("drawn200"))) {
+        report("as drawn", 200, 0.95, 0.90, 2, attacks(drawnKey, 200, trials, seed, 10, threads));
+    }
+    if (scenarios.contains(QLatin1String("keygen600"))) {
+        report("keygen bal.", 600, 0.97, 0.90, 5,
+               attacks(keygenBalanced, 600, trials, seed, 10, threads));
+    }
+    if (scenarios.contains(QLatin1String("keygen340"))) {
+        report("keygen bal.", 340, 0.95, 0.80, 15,
+               attacks(keygenBalanced, 340, trials, seed, 30, threads));
     }
     if (scenarios.contains(QLatin1String("balanced600"))) {
         report("balanced", 600, 0.97, 0.90, 5, attacks(balanced, 600, trials, seed, 10, threads));

@@ -12,6 +12,7 @@
 #include "base/ByteText.h"
 
 #include <QCommandLineParser>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -476,13 +477,17 @@ int strengthCommand(const QStringList &arguments)
     }
     const bool status = statusShown();
     if (status) {
-        options.progress = [](int done, int most) {
+        // The seconds run on, so the line moves while a long attack has nothing new to say.
+        QElapsedTimer clock;
+        clock.start();
+        options.progress = [clock](int done, int most) {
             constexpr int kWidth = 30;
             const int filled = most > 0 ? std::min(kWidth, done * kWidth / most) : 0;
-            printStatus(QStringLiteral("[%1%2] %3 attacks")
+            printStatus(QStringLiteral("[%1%2] %3 attacks, %4 s")
                             .arg(QString(filled, QLatin1Char('#')),
                                  QString(kWidth - filled, QLatin1Char('.')))
-                            .arg(done));
+                            .arg(done)
+                            .arg(clock.elapsed() / 1000));
         };
     }
     const StrengthResult result =
