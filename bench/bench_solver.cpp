@@ -382,9 +382,19 @@ int main(int argc, char *argv[])
     }
     if (scenarios.contains(QLatin1String("strength"))) {
         // strength's N50 for one key of each kind, then real attacks at that length on the
-        // held-out texts, which strength never sees.
-        for (int kind = 0; kind < 2; ++kind) {
-            const KeySnapshot key = kind == 0 ? firstTicksKey(seed) : balanced(seed);
+        // texts given, which strength never sees: a key of the first ticks as drawn, keygen
+        // --balanced, and keygen --balanced --lower --space --punct.
+        FillChoices few;
+        few.upperCase = false;
+        few.digits = false;
+        const char *names[] = {"as drawn", "keygen bal.", "bal. lower"};
+        for (int kind = 0; kind < 3; ++kind) {
+            QRandomGenerator random(quint32(seed * 31 + 7));
+            const KeySnapshot key =
+                kind == 0 ? drawnKey(seed)
+                          : balancedKey(englishWeights(kind == 1 ? FillChoices() : few,
+                                                       EnglishModel::builtIn()),
+                                        random);
             StrengthOptions options;
             options.threads = threads;
             options.seed = seed;
@@ -393,8 +403,8 @@ int main(int argc, char *argv[])
                 rateKey(key, EnglishModel::builtIn(), EnglishModel::sample(), options);
             const double took =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            std::printf("strength %-11s N50 %d, N90 %d (%.1f s)\n",
-                        kind == 0 ? "first ticks" : "balanced", rating.n50, rating.n90, took);
+            std::printf("strength %-11s N50 %d, N90 %d (%.1f s)\n", names[kind], rating.n50,
+                        rating.n90, took);
             if (rating.n50 > 0) {
                 const auto runs = attacks([&](quint64) { return key; }, rating.n50, trials,
                                           seed + 99, options.timeLimit, threads);

@@ -18,7 +18,8 @@ The split, fixed by the name of each piece so it never changes between runs:
   - texts from none of the model's sources, for the benchmark's figures: Debian dict-devil
     (Ambrose Bierce, The Devil's Dictionary; public domain), doc-debian (the Social Contract,
     Constitution and other Debian documents; GPL / Open Publication License) and fortunes-min
-    (BSD fortune's sayings; BSD licence)                     -> bench/data/english-other.txt
+    (BSD fortune's sayings; BSD licence), the even pieces      -> bench/data/english-other.txt
+    and the odd ones joining `strength`'s held-out pieces    -> data/english-sample.txt
   - everything else builds the models: data/english5.qmm (spaced) and data/letters6.qmm (the
     same texts with everything but a-z taken out, for ciphers written without word spaces)
 
@@ -54,7 +55,7 @@ SWORD = "/usr/share/sword/modules/texts/ztext/engWEB2015eb"
 JARGON = "/usr/share/dictd/jargon.dict.dz"
 # -log2 of the weight a backed-off n-gram keeps, in eighths of a bit.
 BACKOFF = 12
-SAMPLE_LIMIT = 200_000
+SAMPLE_LIMIT = 400_000
 HELDOUT_LIMIT = 400_000
 
 
@@ -300,6 +301,10 @@ def main():
         text = fold(text)
         if text:
             parts[name].append(text)
+    # Texts of other kinds: every other piece for strength's attacks, the rest for the benchmark.
+    other = [t for t in (fold(text) for text in other_texts()) if len(t) >= 1000]
+    parts["sample"] += other[1::2]
+    other = other[0::2]
     for name, texts in parts.items():
         print(f"{name}: {len(texts)} pieces, {sum(map(len, texts))} characters", file=sys.stderr)
     model = build(parts["model"], raw, args.min_count)
@@ -320,7 +325,6 @@ def main():
         with open(os.path.join(ROOT, path), "w", encoding="ascii", newline="\n") as f:
             f.write("\n".join(lines) + "\n")
         print(f"{path}: {len(lines)} lines, {size} characters", file=sys.stderr)
-    other = [t for t in (fold(text) for text in other_texts()) if len(t) >= 1000]
     path = "bench/data/english-other.txt"
     with open(os.path.join(ROOT, path), "w", encoding="ascii", newline="\n") as f:
         f.write("\n".join(other) + "\n")

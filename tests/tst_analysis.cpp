@@ -262,9 +262,9 @@ void TestAnalysis::letterModelScoresEnglishAsEnglish()
     QCOMPARE(letters.order(), 6);
     QVERIFY(!letters.spaced());
     QVERIFY(EnglishModel::builtIn().spaced());
-    // Held-out English costs a little over two bits a letter under 6-grams, near what the
-    // entropy of English letters is known to be.
-    QVERIFY2(letters.englishBits() > 1.8 && letters.englishBits() < 2.6,
+    // Held-out English of several kinds costs two to three bits a letter under 6-grams, near
+    // what the entropy of English letters is known to be.
+    QVERIFY2(letters.englishBits() > 2.0 && letters.englishBits() < 3.0,
              qPrintable(QString::number(letters.englishBits())));
     // Text from none of the corpora, its letters in order, reversed, and shuffled.
     const QString plain = QStringLiteral(

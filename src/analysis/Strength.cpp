@@ -237,7 +237,11 @@ StrengthResult rateKey(const KeyGrid &key, const EnglishModel &model, const QStr
                 const QString plain =
                     piece.mid(pick.bounded(int(piece.size()) - length + 1), length);
                 WyRandom draws(seed);
-                const PairText pairs = readPairs(encipher(plain, key, draws));
+                const QString cipher = encipher(plain, key, draws);
+                const PairText pairs = readPairs(cipher);
+                // Against what the key's holder reads: where the key lacks a character, the
+                // one before it is written again, and no attack can do better than that.
+                const QString read = decipher(cipher, key).toLower();
                 bool success = false;
                 if (pairs.pairCount() >= kMinimumPairs) {
                     SolverOptions solver;
@@ -246,7 +250,7 @@ StrengthResult rateKey(const KeyGrid &key, const EnglishModel &model, const QStr
                     solver.seed = seed;
                     const SolverResult solved =
                         solveHomophonic(pairs.symbols, pairs.symbolCount(), model, solver);
-                    success = recoveredShare(solved.plaintext, plain) >= kSuccessShare;
+                    success = recoveredShare(solved.plaintext, read) >= kSuccessShare;
                 }
                 lock.lock();
                 --running;
