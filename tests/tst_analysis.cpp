@@ -149,10 +149,10 @@ void TestAnalysis::fitsGroupsIntoLegendsOfElevenByTurningThem()
 void TestAnalysis::incrementalCostEqualsAFullRescore()
 {
     for (quint32 seed = 1; seed <= 40; ++seed) {
-        // The letter model's 6-grams, its backoffs, and its coarse 4-gram table as well.
+        // The letter model's 6-grams and backoffs as well, and either model's 4-gram table.
         const EnglishModel &model =
             seed % 2 ? EnglishModel::builtIn() : EnglishModel::builtInLetters();
-        const bool coarse = seed % 4 == 0;
+        const bool coarse = seed % 3 == 0;
         std::mt19937 random(seed);
         const int symbolCount = 2 + int(random() % 60);
         const int length = 5 + int(random() % 400);

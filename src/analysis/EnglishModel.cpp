@@ -164,7 +164,7 @@ bool EnglishModel::load(const QByteArray &bytes, QString &error)
     Reader in(payload);
     std::vector<uint8_t> level;
     m_frequency.fill(0);
-    if (!readLevels(in, kLetters, backoff, level, m_frequency)) {
+    if (!readLevels(in, kLetters, backoff, level, m_frequency, &m_coarse)) {
         error = QStringLiteral("the n-gram table is damaged");
         return false;
     }
@@ -196,7 +196,6 @@ bool EnglishModel::load(const QByteArray &bytes, QString &error)
     m_backoff = backoff;
     m_table.swap(level);
     m_hash.clear();
-    m_coarse.clear();
     measureEnglish();
     return true;
 }

@@ -49,8 +49,7 @@ public:
 
     const uint8_t *table() const { return m_table.data(); }
     int cost(uint32_t index) const { return m_table[index]; }
-    // The letter model's 4-gram table (four 5-bit codes), for a search's first, rough stage;
-    // empty for the spaced model.
+    // The model's 4-gram table (four 5-bit codes, 1 MB), for a search's first, rough stage.
     const uint8_t *coarseTable() const { return m_coarse.data(); }
     // The cost of the last letter of the order() letter codes at `p`.
     int windowCost(const uint8_t *p) const
@@ -100,7 +99,7 @@ private:
     std::vector<uint64_t> m_hash;
     uint32_t m_hashMask = 0;
     int m_hashShift = 32;
-    std::vector<uint8_t> m_coarse; // the letter model's 4-grams, flat
+    std::vector<uint8_t> m_coarse; // the 4-grams, flat
     std::array<double, kLetters> m_frequency{};
     std::vector<std::pair<QChar, double>> m_characters;
 };

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <condition_variable>
 #include <limits>
-#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -216,8 +215,8 @@ struct Shared {
 };
 
 // One restart: anneal from a random key on `search`, then climb on `state` until no single move
-// helps. For the spaced model the two are one; the letter model anneals on its 4-grams, whose
-// table sits in the cache and whose landscape has fewer traps, and climbs on its 6-grams.
+// helps. The search scores with the model's 4-grams, whose table sits in the cache and whose
+// landscape has fewer traps; the climb with the model's full order (5- or 6-grams).
 void anneal(SolverState &search, SolverState &state, const EnglishModel &model, FastRandom &random,
             Shared &shared, std::vector<uint8_t> &bestKey, qint64 &bestCost)
 {
@@ -244,7 +243,7 @@ void anneal(SolverState &search, SolverState &state, const EnglishModel &model, 
     // Tuned on the held-out texts (bench_solver): a hot start that lets most letters move,
     // cooled geometrically to where only small losses pass.
     const bool spaced = model.spaced();
-    // The 4-gram table is small enough to be fast, so the letter model's search can be longer.
+    // Without word spaces the traps are deeper, and the search is made longer.
     const qint64 iterations = qint64(symbols) * (spaced ? 5000 : 40000);
     const double startTemperature = spaced ? 80 : 160; // eighths of a bit
     const double endTemperature = 3;
@@ -350,14 +349,11 @@ SolverResult solveHomophonic(const std::vector<int> &symbols, int symbolCount,
         FastRandom random(options.seed * 0x2545f4914f6cdd1dULL +
                           quint64(index) * 0x9e3779b97f4a7c15ULL + 1);
         SolverState state(symbols, symbolCount, model);
-        std::unique_ptr<SolverState> coarse;
-        if (!model.spaced()) {
-            coarse = std::make_unique<SolverState>(symbols, symbolCount, model, true);
-        }
+        SolverState coarse(symbols, symbolCount, model, true);
         std::vector<uint8_t> key;
         qint64 cost = 0;
         while (!shared.stop.load()) {
-            anneal(coarse ? *coarse : state, state, model, random, shared, key, cost);
+            anneal(coarse, state, model, random, shared, key, cost);
             std::lock_guard<std::mutex> lock(shared.mutex);
             // Restarts agree when their texts differ in at most 1 % of the places: a rare
             // symbol may come out either way without the text being any less solved.

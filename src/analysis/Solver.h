@@ -14,7 +14,7 @@
 class SolverState
 {
 public:
-    // `coarse`: scored with the model's coarse table (the letter model's 4-grams) instead.
+    // `coarse`: scored with the model's 4-grams instead, for a search's first stage.
     SolverState(const std::vector<int> &symbols, int symbolCount, const EnglishModel &model,
                 bool coarse = false);
 
