@@ -16,10 +16,10 @@ The split, fixed by the name of each piece so it never changes between runs:
     Bible books whose block number ends in 7                -> bench/data/english-heldout.txt
   - held out for `strength`'s simulated attacks: the same with 3 -> data/english-sample.txt
   - texts from none of the model's sources, for the benchmark's figures: Debian dict-devil
-    (Ambrose Bierce, The Devil's Dictionary; public domain), doc-debian (the Social Contract,
-    Constitution and other Debian documents; GPL / Open Publication License) and fortunes-min
-    (BSD fortune's sayings; BSD licence), the even pieces      -> bench/data/english-other.txt
-    and the odd ones joining `strength`'s held-out pieces    -> data/english-sample.txt
+    (Ambrose Bierce, The Devil's Dictionary; public domain) and fortunes-min (BSD fortune's
+    sayings; BSD licence), the even pieces                    -> bench/data/english-other.txt
+    and the odd ones of The Devil's Dictionary joining `strength`'s held-out pieces
+                                                             -> data/english-sample.txt
   - everything else builds the models: data/english5.qmm (spaced) and data/letters6.qmm (the
     same texts with everything but a-z taken out, for ciphers written without word spaces)
 
@@ -86,12 +86,12 @@ def fetch(work):
                            check=True, stdout=subprocess.DEVNULL)
 
 
-OTHER_PACKAGES = ("dict-devil", "doc-debian", "fortunes-min")
+OTHER_PACKAGES = ("dict-devil", "fortunes-min")
 
 
 def other_texts():
-    """Yields raw texts of other kinds than the model's: a dictionary's entries, policy documents
-    and sayings, in pieces of a few thousand characters."""
+    """Yields (source, raw text) of other kinds than the model's: a dictionary's entries and
+    sayings, in pieces of a few thousand characters."""
     missing = [p for p in OTHER_PACKAGES
                if not os.path.isdir(os.path.join("/usr/share/doc", p))]
     if missing:
@@ -114,14 +114,9 @@ def other_texts():
         text = f.read()
     # The dictd database's own header entries come first.
     text = text[text.find("THE DEVIL'S DICTIONARY"):]
-    yield from chunks(re.split(r"\n\s*\n", text))
-    doc = "/usr/share/doc/debian"
-    for name in ("social-contract.txt.gz", "constitution.txt.gz", "debian-manifesto.gz",
-                 "bug-reporting.txt.gz", "mailing-lists.txt.gz"):
-        with gzip.open(os.path.join(doc, name), "rt", encoding="utf-8", errors="replace") as f:
-            yield from chunks(re.split(r"\n\s*\n", f.read()))
+    yield from (("devil", piece) for piece in chunks(re.split(r"\n\s*\n", text)))
     with open("/usr/share/games/fortunes/fortunes", encoding="utf-8", errors="replace") as f:
-        yield from chunks(f.read().split("\n%\n"))
+        yield from (("fortunes", piece) for piece in chunks(f.read().split("\n%\n")))
 
 
 def pieces(work):
@@ -301,10 +296,12 @@ def main():
         text = fold(text)
         if text:
             parts[name].append(text)
-    # Texts of other kinds: every other piece for strength's attacks, the rest for the benchmark.
-    other = [t for t in (fold(text) for text in other_texts()) if len(t) >= 1000]
-    parts["sample"] += other[1::2]
-    other = other[0::2]
+    # Texts of other kinds: the even pieces for the benchmark; the odd ones of The Devil's
+    # Dictionary, which is in the public domain, join strength's sample built into the program.
+    other = [(source, t) for source, t in ((source, fold(text)) for source, text in other_texts())
+             if len(t) >= 1000]
+    parts["sample"] += [t for source, t in other[1::2] if source == "devil"]
+    other = [t for _, t in other[0::2]]
     for name, texts in parts.items():
         print(f"{name}: {len(texts)} pieces, {sum(map(len, texts))} characters", file=sys.stderr)
     model = build(parts["model"], raw, args.min_count)
