@@ -1,7 +1,10 @@
 // The solver's goals, measured on English the model was not built from (bench/data). Each
 // attack: a random piece of the held-out texts, enciphered with a fresh key, solved on one thread.
 // Usage: bench_solver [SCENARIO...] [--trials N] [--seed N] [--jobs N] [--texts FILE]
-//   scenarios: ticks200 balanced600 balanced340 strength (default: all)
+//   scenarios: zodiac unspaced340 ticks200 drawn200 keygen600 keygen340 balanced600
+//   balanced340 strength (default: all); balanced* spread the 121 cells over the 30 letters by
+//   their shares, keygen* are keygen --balanced of the default classes
+//   --model spaced|letters|auto: the model of the zodiac scenario (default letters)
 
 #include "analysis/Ciphertext.h"
 #include "analysis/EnglishModel.h"
@@ -14,6 +17,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <algorithm>
@@ -21,6 +25,7 @@
 #include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -35,6 +40,9 @@ struct Attack {
 };
 
 QStringList g_texts;
+// --model: every scenario's model; without it the zodiac and unspaced ones use the letter
+// model and the others the spaced one.
+std::optional<ModelChoice> g_model;
 
 QString randomPiece(QRandomGenerator &random, int length)
 {
@@ -45,8 +53,28 @@ QString randomPiece(QRandomGenerator &random, int length)
     return line.mid(random.bounded(int(line.size()) - length + 1), length);
 }
 
+KeySnapshot drawTicks(quint64 seed, bool complete);
+
 // The window's first ticks, drawn again until the key holds every letter, the space and . , '.
 KeySnapshot firstTicksKey(quint64 seed)
+{
+    return drawTicks(seed, true);
+}
+
+// The window's first ticks as drawn: a character no cell holds is written as the one before it.
+KeySnapshot drawnKey(quint64 seed)
+{
+    return drawTicks(seed, false);
+}
+
+// The balanced key keygen makes of the default classes.
+KeySnapshot keygenBalanced(quint64 seed)
+{
+    QRandomGenerator random(quint32(seed ^ (seed >> 32)));
+    return balancedKey(englishWeights(FillChoices(), EnglishModel::builtIn()), random);
+}
+
+KeySnapshot drawTicks(quint64 seed, bool complete)
 {
     WyRandom random(seed);
     NullMessages messages;
@@ -62,7 +90,7 @@ KeySnapshot firstTicksKey(quint64 seed)
             all = std::find(key.cells.begin(), key.cells.end(),
                             QString(EnglishModel::letter(code))) != key.cells.end();
         }
-        if (all) {
+        if (all || !complete) {
             return key;
         }
     }
@@ -74,17 +102,83 @@ KeySnapshot balanced(quint64 seed)
     return balancedKey(foldedEnglishWeights(EnglishModel::builtIn()), random);
 }
 
-Attack attack(const KeyGrid &key, const QString &plain, quint64 seed, double limit)
+Attack attack(const KeyGrid &key, const QString &plain, quint64 seed, double limit,
+              ModelChoice model = ModelChoice::Spaced)
 {
     WyRandom draws(seed);
-    const PairText pairs = readPairs(encipher(plain, key, draws));
+    const QString cipher = encipher(plain, key, draws);
+    const PairText pairs = readPairs(cipher);
     SolverOptions options;
     options.threads = 1;
     options.timeLimit = limit;
     options.seed = seed;
-    const SolverResult result =
-        solveHomophonic(pairs.symbols, pairs.symbolCount(), EnglishModel::builtIn(), options);
-    return {recoveredShare(result.plaintext, plain), result.seconds};
+    const ModelSolve solved =
+        solveWithModel(pairs.symbols, pairs.symbolCount(), g_model.value_or(model), options);
+    // Scored against what the key's holder reads, which for a key that lacks a character is
+    // not the plaintext.
+    return {recoveredShare(solved.result.plaintext, decipher(cipher, key).toLower()),
+            solved.result.seconds};
+}
+
+// A piece of the held-out texts with everything but a–z taken out.
+QString unspacedPiece(QRandomGenerator &random, int length)
+{
+    QString line;
+    do {
+        line = g_texts[random.bounded(int(g_texts.size()))];
+        line.remove(QRegularExpression(QStringLiteral("[^a-z]")));
+    } while (line.size() < length);
+    return line.mid(random.bounded(int(line.size()) - length + 1), length);
+}
+
+// The Zodiac 340's share of homophones: 63 cells over the 26 letters by their shares.
+KeySnapshot lettersKey(quint64 seed)
+{
+    QRandomGenerator random(quint32(seed ^ (seed >> 32)));
+    std::vector<CharacterWeight> weights;
+    for (int code = 0; code < 26; ++code) {
+        weights.push_back({EnglishModel::letter(code), EnglishModel::builtIn().frequency(code)});
+    }
+    std::stable_sort(weights.begin(), weights.end(),
+                     [](const auto &a, const auto &b) { return a.weight > b.weight; });
+    return balancedKey(weights, random, 63);
+}
+
+// The Zodiac 408 as a Quillmoor ciphertext: each of its 54 symbols the pair of a cell of its
+// own, written in the cipher's order.
+struct Zodiac {
+    PairText pairs;
+    QString solution; // lower case, one letter per symbol
+};
+Zodiac readZodiac()
+{
+    QFile file(QStringLiteral(QUILLMOOR_ZODIAC));
+    file.open(QIODevice::ReadOnly);
+    QString cipher, solution;
+    bool second = false;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (line.startsWith('#')) {
+            continue;
+        }
+        if (line.trimmed().isEmpty()) {
+            second = !cipher.isEmpty();
+            continue;
+        }
+        (second ? solution : cipher) += QString::fromLatin1(line.trimmed());
+    }
+    const QString legend = QStringLiteral("abcdefghijk");
+    QString symbols;
+    QString text;
+    for (const QChar c : cipher) {
+        qsizetype n = symbols.indexOf(c);
+        if (n < 0) {
+            n = symbols.size();
+            symbols += c;
+        }
+        text += legend[n % 11];
+        text += QString::number(n / 11);
+    }
+    return {readPairs(text), solution.toLower()};
 }
 
 double median(std::vector<double> values)
@@ -159,6 +253,11 @@ int main(int argc, char *argv[])
         } else if (args[i] == QLatin1String("--texts") && i + 1 < args.size()) {
             // Another held-out file, e.g. data/english-sample.txt, on which nothing was tuned.
             textsPath = args[++i];
+        } else if (args[i] == QLatin1String("--model") && i + 1 < args.size()) {
+            const QString name = args[++i];
+            g_model = name == QLatin1String("auto")     ? ModelChoice::Auto
+                            : name == QLatin1String("spaced") ? ModelChoice::Spaced
+                                                              : ModelChoice::Letters;
         } else if (args[i] == QLatin1String("--jobs") && i + 1 < args.size()) {
             threads = args[++i].toInt();
         } else {
@@ -166,7 +265,9 @@ int main(int argc, char *argv[])
         }
     }
     if (scenarios.isEmpty()) {
-        scenarios = {QStringLiteral("ticks200"), QStringLiteral("balanced600"),
+        scenarios = {QStringLiteral("zodiac"),      QStringLiteral("unspaced340"),
+                     QStringLiteral("ticks200"),    QStringLiteral("drawn200"),
+                     QStringLiteral("keygen600"),   QStringLiteral("keygen340"), QStringLiteral("balanced600"),
                      QStringLiteral("balanced340"), QStringLiteral("strength")};
     }
     QFile file(textsPath);
@@ -189,9 +290,89 @@ int main(int argc, char *argv[])
         trials, threads);
     EnglishModel::builtIn();
 
+    if (scenarios.contains(QLatin1String("zodiac"))) {
+        const Zodiac zodiac = readZodiac();
+        std::vector<Attack> runs(static_cast<size_t>(trials));
+        std::vector<QString> models(static_cast<size_t>(trials));
+        std::atomic<int> next{0};
+        auto work = [&] {
+            for (int t; (t = next.fetch_add(1)) < trials;) {
+                SolverOptions options;
+                options.threads = 1;
+                options.timeLimit = 30;
+                options.seed = seed * 1000003ULL + quint64(t);
+                const ModelSolve solved = solveWithModel(
+                    zodiac.pairs.symbols, zodiac.pairs.symbolCount(),
+                    g_model.value_or(ModelChoice::Letters), options);
+                runs[size_t(t)] = {recoveredShare(solved.result.plaintext, zodiac.solution),
+                                   solved.result.seconds};
+                models[size_t(t)] = solved.model->spaced() ? QStringLiteral("spaced")
+                                                           : QStringLiteral("letters");
+            }
+        };
+        std::vector<std::thread> pool;
+        for (int k = 0; k < threads; ++k) {
+            pool.emplace_back(work);
+        }
+        for (auto &thread : pool) {
+            thread.join();
+        }
+        {
+            // The published solution's own score: what the search has to reach.
+            const EnglishModel &letters = EnglishModel::builtInLetters();
+            std::vector<uint8_t> key(size_t(zodiac.pairs.symbolCount()), 0);
+            for (int i = 0; i < zodiac.pairs.pairCount(); ++i) {
+                key[size_t(zodiac.pairs.symbols[size_t(i)])] =
+                    uint8_t(EnglishModel::codeOf(zodiac.solution[i]));
+            }
+            SolverState state(zodiac.pairs.symbols, zodiac.pairs.symbolCount(), letters);
+            state.setKey(key);
+            std::printf("zodiac 408: the solution's key scores %.3f bits a letter, held-out "
+                        "English %.3f\n",
+                        double(state.cost()) / 8 / (zodiac.pairs.pairCount() - letters.order() + 1),
+                        letters.englishBits());
+        }
+        std::printf("zodiac 408: %d symbols, %d pairs; models chosen: %d letters of %d\n",
+                    zodiac.pairs.symbolCount(), zodiac.pairs.pairCount(),
+                    int(std::count(models.begin(), models.end(), QStringLiteral("letters"))),
+                    trials);
+        report("zodiac 408", 408, 0.95, 0.9, 3, runs);
+    }
+    if (scenarios.contains(QLatin1String("unspaced340"))) {
+        std::vector<Attack> runs(static_cast<size_t>(trials));
+        std::atomic<int> next{0};
+        auto work = [&] {
+            for (int t; (t = next.fetch_add(1)) < trials;) {
+                const quint64 s = seed * 1000003ULL + quint64(t) * 7919ULL + 17;
+                QRandomGenerator random(quint32(s ^ (s >> 32)));
+                const KeySnapshot key = lettersKey(s);
+                runs[size_t(t)] = attack(key, unspacedPiece(random, 340), s, 30,
+                                         ModelChoice::Letters);
+            }
+        };
+        std::vector<std::thread> pool;
+        for (int k = 0; k < threads; ++k) {
+            pool.emplace_back(work);
+        }
+        for (auto &thread : pool) {
+            thread.join();
+        }
+        report("unspaced", 340, 0.95, 0.80, 20, runs);
+    }
     if (scenarios.contains(QLatin1String("ticks200"))) {
         report("first ticks", 200, 0.95, 0.90, 2,
                attacks(firstTicksKey, 200, trials, seed, 10, threads));
+    }
+    if (scenarios.contains(QLatin1String("drawn200"))) {
+        report("as drawn", 200, 0.95, 0.90, 2, attacks(drawnKey, 200, trials, seed, 10, threads));
+    }
+    if (scenarios.contains(QLatin1String("keygen600"))) {
+        report("keygen bal.", 600, 0.97, 0.90, 5,
+               attacks(keygenBalanced, 600, trials, seed, 10, threads));
+    }
+    if (scenarios.contains(QLatin1String("keygen340"))) {
+        report("keygen bal.", 340, 0.95, 0.80, 15,
+               attacks(keygenBalanced, 340, trials, seed, 30, threads));
     }
     if (scenarios.contains(QLatin1String("balanced600"))) {
         report("balanced", 600, 0.97, 0.90, 5, attacks(balanced, 600, trials, seed, 10, threads));
@@ -201,9 +382,19 @@ int main(int argc, char *argv[])
     }
     if (scenarios.contains(QLatin1String("strength"))) {
         // strength's N50 for one key of each kind, then real attacks at that length on the
-        // held-out texts, which strength never sees.
-        for (int kind = 0; kind < 2; ++kind) {
-            const KeySnapshot key = kind == 0 ? firstTicksKey(seed) : balanced(seed);
+        // texts given, which strength never sees: a key of the first ticks as drawn, keygen
+        // --balanced, and keygen --balanced --lower --space --punct.
+        FillChoices few;
+        few.upperCase = false;
+        few.digits = false;
+        const char *names[] = {"as drawn", "keygen bal.", "bal. lower"};
+        for (int kind = 0; kind < 3; ++kind) {
+            QRandomGenerator random(quint32(seed * 31 + 7));
+            const KeySnapshot key =
+                kind == 0 ? drawnKey(seed)
+                          : balancedKey(englishWeights(kind == 1 ? FillChoices() : few,
+                                                       EnglishModel::builtIn()),
+                                        random);
             StrengthOptions options;
             options.threads = threads;
             options.seed = seed;
@@ -212,8 +403,8 @@ int main(int argc, char *argv[])
                 rateKey(key, EnglishModel::builtIn(), EnglishModel::sample(), options);
             const double took =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            std::printf("strength %-11s N50 %d, N90 %d (%.1f s)\n",
-                        kind == 0 ? "first ticks" : "balanced", rating.n50, rating.n90, took);
+            std::printf("strength %-11s N50 %d, N90 %d (%.1f s)\n", names[kind], rating.n50,
+                        rating.n90, took);
             if (rating.n50 > 0) {
                 const auto runs = attacks([&](quint64) { return key; }, rating.n50, trials,
                                           seed + 99, options.timeLimit, threads);

@@ -8,6 +8,7 @@
 #include "cipher/Cipher.h"
 #include "tools/RandomFill.h"
 
+#include <QFile>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QTest>
@@ -31,6 +32,8 @@ private slots:
     void incrementalCostEqualsAFullRescore();
     void solvesAThousandCharacters();
     void holdsFixedLettersAndStopsWhenCancelled();
+    void letterModelScoresEnglishAsEnglish();
+    void solvesTheZodiac408WithoutSpaces();
     void balancedKeysFollowEnglish();
     void expectedMultiplicityMatchesTheEncoder();
 };
@@ -226,8 +229,11 @@ void TestAnalysis::fitsGroupsIntoLegendsOfElevenByTurningThem()
 
 void TestAnalysis::incrementalCostEqualsAFullRescore()
 {
-    const EnglishModel &model = EnglishModel::builtIn();
     for (quint32 seed = 1; seed <= 40; ++seed) {
+        // The letter model's 6-grams and backoffs as well, and either model's 4-gram table.
+        const EnglishModel &model =
+            seed % 2 ? EnglishModel::builtIn() : EnglishModel::builtInLetters();
+        const bool coarse = seed % 3 == 0;
         std::mt19937 random(seed);
         const int symbolCount = 2 + int(random() % 60);
         const int length = 5 + int(random() % 400);
@@ -237,14 +243,14 @@ void TestAnalysis::incrementalCostEqualsAFullRescore()
         }
         std::vector<uint8_t> key(static_cast<size_t>(symbolCount));
         for (auto &letter : key) {
-            letter = uint8_t(random() % EnglishModel::kLetters);
+            letter = uint8_t(random() % quint32(model.letterCount()));
         }
-        SolverState state(symbols, symbolCount, model);
+        SolverState state(symbols, symbolCount, model, coarse);
         state.setKey(key);
         QCOMPARE(state.cost(), state.fullCost());
         for (int move = 0; move < 300; ++move) {
             const int symbol = int(random() % quint32(symbolCount));
-            const int letter = int(random() % EnglishModel::kLetters);
+            const int letter = int(random() % quint32(model.letterCount()));
             const qint64 before = state.cost();
             const int delta = state.tryMove(symbol, letter);
             if (random() % 2) {
@@ -329,6 +335,126 @@ void TestAnalysis::holdsFixedLettersAndStopsWhenCancelled()
     QCOMPARE(int(cancelled.key.size()), pairs.symbolCount());
     QCOMPARE(cancelled.plaintext.size(), plain.size());
     QCOMPARE(cancelled.key[size_t(other)], uint8_t(right));
+}
+
+namespace {
+
+// The Zodiac 408 fixture: its symbols in order, and the published solution.
+bool readZodiac(std::vector<int> &symbols, int &symbolCount, QString &solution)
+{
+    QFile file(QStringLiteral(QUILLMOOR_TEST_DATA "/zodiac408.txt"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    QString cipher;
+    bool second = false;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (line.startsWith('#')) {
+            continue;
+        }
+        if (line.trimmed().isEmpty()) {
+            second = !cipher.isEmpty();
+        } else {
+            (second ? solution : cipher) += QString::fromLatin1(line.trimmed());
+        }
+    }
+    QString seen;
+    symbols.clear();
+    for (const QChar c : cipher) {
+        if (!seen.contains(c)) {
+            seen += c;
+        }
+        symbols.push_back(int(seen.indexOf(c)));
+    }
+    symbolCount = int(seen.size());
+    solution = solution.toLower();
+    return true;
+}
+
+double bitsPerLetter(const EnglishModel &model, const QString &text)
+{
+    std::vector<int> symbols;
+    std::vector<uint8_t> key(26);
+    for (const QChar c : text) {
+        symbols.push_back(EnglishModel::codeOf(c));
+    }
+    std::iota(key.begin(), key.end(), 0);
+    SolverState state(symbols, 26, model);
+    state.setKey(key);
+    return double(state.cost()) / 8 / double(text.size() - model.order() + 1);
+}
+
+} // namespace
+
+void TestAnalysis::letterModelScoresEnglishAsEnglish()
+{
+    const EnglishModel &letters = EnglishModel::builtInLetters();
+    QCOMPARE(letters.letterCount(), 26);
+    QCOMPARE(letters.order(), 6);
+    QVERIFY(!letters.spaced());
+    QVERIFY(EnglishModel::builtIn().spaced());
+    // Held-out English of several kinds costs two to three bits a letter under 6-grams, near
+    // what the entropy of English letters is known to be.
+    QVERIFY2(letters.englishBits() > 2.0 && letters.englishBits() < 3.0,
+             qPrintable(QString::number(letters.englishBits())));
+    // Text from none of the corpora, its letters in order, reversed, and shuffled.
+    const QString plain = QStringLiteral(
+        "itwasthebestoftimesitwastheworstoftimesitwastheageofwisdomitwastheageoffoolishness"
+        "itwastheepochofbeliefitwastheepochofincredulityitwastheseasonoflight");
+    QString reversed = plain;
+    std::reverse(reversed.begin(), reversed.end());
+    QString shuffled = plain;
+    std::mt19937 random(1);
+    std::shuffle(shuffled.begin(), shuffled.end(), random);
+    const double english = bitsPerLetter(letters, plain);
+    QVERIFY2(english < 3.0, qPrintable(QString::number(english)));
+    QVERIFY2(bitsPerLetter(letters, reversed) > english + 1.5,
+             qPrintable(QString::number(bitsPerLetter(letters, reversed))));
+    QVERIFY2(bitsPerLetter(letters, shuffled) > english + 2,
+             qPrintable(QString::number(bitsPerLetter(letters, shuffled))));
+    // The Zodiac 408's solution, misspellings and all, scores well above held-out English but far
+    // below its own letters shuffled.
+    std::vector<int> symbols;
+    int symbolCount = 0;
+    QString solution;
+    QVERIFY(readZodiac(symbols, symbolCount, solution));
+    QCOMPARE(solution.size(), 408);
+    const double zodiac = bitsPerLetter(letters, solution);
+    std::shuffle(solution.begin(), solution.end(), random);
+    QVERIFY2(zodiac < 3.6 && bitsPerLetter(letters, solution) > zodiac + 1.2,
+             qPrintable(QString::number(zodiac)));
+}
+
+void TestAnalysis::solvesTheZodiac408WithoutSpaces()
+{
+    std::vector<int> symbols;
+    int symbolCount = 0;
+    QString solution;
+    QVERIFY(readZodiac(symbols, symbolCount, solution));
+    QCOMPARE(int(symbols.size()), 408);
+    QCOMPARE(symbolCount, 54);
+    SolverOptions options;
+    options.threads = 1;
+    // Restarts until two agree, so the result hangs on the seed alone; the limit is a guard.
+    options.agreement = 2;
+    options.timeLimit = 120;
+    options.seed = 5;
+    // Left to choose, the solver finds that the text has no word spaces. One symbol stands for
+    // two letters, so 405 of 408 are the most a key of one letter per symbol gives.
+    const ModelSolve solved = solveWithModel(symbols, symbolCount, ModelChoice::Auto, options);
+    QVERIFY(!solved.model->spaced());
+    QCOMPARE(solved.result.plaintext.size(), 408);
+    QVERIFY2(recoveredShare(solved.result.plaintext, solution) >= 0.95,
+             qPrintable(solved.result.plaintext));
+    QVERIFY(solved.result.plaintext.startsWith(QLatin1String("ilikekillingpeoplebecause")));
+    // Told to score with word spaces, it finds no English: its best is far from English's score.
+    SolverOptions quick = options;
+    quick.timeLimit = 2;
+    const ModelSolve spaced = solveWithModel(symbols, symbolCount, ModelChoice::Spaced, quick);
+    QVERIFY(spaced.model->spaced());
+    QVERIFY2(spaced.normalised > solved.normalised + 0.5,
+             qPrintable(QStringLiteral("%1 %2").arg(spaced.normalised).arg(solved.normalised)));
+    QVERIFY(recoveredShare(spaced.result.plaintext, solution) < 0.5);
 }
 
 void TestAnalysis::balancedKeysFollowEnglish()

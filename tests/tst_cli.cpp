@@ -515,6 +515,14 @@ void TestCli::errorsExitWithTwoAndLeaveNoFile_data()
         << QStringList{QStringLiteral("solve"), QStringLiteral("--time-limit"),
                        QStringLiteral("soon"), QStringLiteral("-o"), out}
         << QByteArray("abcdefghij") << QStringLiteral("--time-limit needs a number");
+    QTest::newRow("solve with an unknown model")
+        << QStringList{QStringLiteral("solve"), QStringLiteral("--model"), QStringLiteral("words"),
+                       QStringLiteral("-o"), out}
+        << QByteArray("abcdefghij") << QStringLiteral("--model is spaced, letters or auto");
+    QTest::newRow("solve of too few pairs for the letter model")
+        << QStringList{QStringLiteral("solve"), QStringLiteral("--model"),
+                       QStringLiteral("letters"), QStringLiteral("-o"), out}
+        << QByteArray("abcdefghij") << QStringLiteral("5 pairs are too few for the letter model");
     QTest::newRow("analyze in an unknown format")
         << QStringList{QStringLiteral("analyze"), QStringLiteral("--format"), QStringLiteral("xml")}
         << QByteArray("ab") << QStringLiteral("unknown format \"xml\"");

@@ -53,15 +53,58 @@ private:
     bool m_ok = true;
 };
 
-// A base-30 index (first letter most significant) as the table's five-bit index.
-quint32 toTableIndex(quint32 index, int n)
+// A base-`base` index (first letter most significant) as the table's five-bit index.
+quint32 toTableIndex(quint32 index, int n, quint32 base)
 {
     quint32 out = 0;
     for (int i = 0; i < n; ++i) {
-        out |= (index % 30) << (EnglishModel::kBits * i);
-        index /= 30;
+        out |= (index % base) << (EnglishModel::kBits * i);
+        index /= base;
     }
     return out;
+}
+
+// Reads levels 1 … 5 of a model over `base` letters into one flat table of five-bit indexes.
+// Level by level: every n-gram the texts never showed costs its (n−1)-gram plus the backoff, so
+// the flat table of each level is the one below, repeated, with the seen n-grams written over it.
+bool readLevels(Reader &in, quint32 base, int backoff, std::vector<uint8_t> &level,
+                std::array<double, EnglishModel::kLetters> &frequency, std::vector<uint8_t> *four = nullptr)
+{
+    constexpr int kBits = EnglishModel::kBits;
+    level.assign(size_t(1) << kBits, 255);
+    std::vector<uint8_t> next;
+    quint32 limit = 1;
+    for (int n = 1; n <= EnglishModel::kOrder && in.ok(); ++n) {
+        limit *= base;
+        if (n > 1) {
+            const size_t below = level.size();
+            next.assign(below << kBits, 255);
+            for (size_t first = 0; first < (size_t(1) << kBits); ++first) {
+                uint8_t *out = next.data() + (first * below);
+                for (size_t i = 0; i < below; ++i) {
+                    out[i] = uint8_t(std::min(255, level[i] + backoff));
+                }
+            }
+            level.swap(next);
+        }
+        const quint32 count = in.u32();
+        quint32 index = 0;
+        for (quint32 k = 0; k < count && in.ok(); ++k) {
+            index += in.varint();
+            const quint32 cost = in.u8();
+            if (index >= limit) {
+                return false;
+            }
+            level[toTableIndex(index, n, base)] = uint8_t(cost);
+            if (n == 1) {
+                frequency[index] = std::exp2(-double(cost) / 8);
+            }
+        }
+        if (n == 4 && four) {
+            *four = level;
+        }
+    }
+    return in.ok();
 }
 
 QByteArray readResource(const QString &path)
@@ -99,49 +142,31 @@ int EnglishModel::codeOf(QChar c)
 
 bool EnglishModel::load(const QByteArray &bytes, QString &error)
 {
-    if (bytes.size() < 10 || !bytes.startsWith("QMNG") || bytes[4] != 1) {
+    const char version = bytes.size() >= 10 ? bytes[4] : 0;
+    if (!bytes.startsWith("QMNG") || (version != 1 && version != 2) ||
+        bytes.size() < (version == 1 ? 10 : 12)) {
         error = QStringLiteral("not an n-gram table of this program");
         return false;
     }
     const int backoff = quint8(bytes[5]);
+    if (version == 2) {
+        if (quint8(bytes[6]) != 26 || quint8(bytes[7]) != kMaxOrder) {
+            error = QStringLiteral("not an n-gram table of this program");
+            return false;
+        }
+        return loadLetters(qUncompress(bytes.mid(8)), backoff, error);
+    }
     const QByteArray payload = qUncompress(bytes.mid(6));
     if (payload.isEmpty()) {
         error = QStringLiteral("the n-gram table is damaged");
         return false;
     }
     Reader in(payload);
-    // Level by level: every n-gram the texts never showed costs its (n−1)-gram plus the
-    // backoff, so the flat table of each level is the one below, repeated, with the seen
-    // n-grams written over it.
-    std::vector<uint8_t> level(size_t(1) << kBits, 255);
-    std::vector<uint8_t> next;
-    for (int n = 1; n <= kOrder && in.ok(); ++n) {
-        if (n > 1) {
-            const size_t below = level.size();
-            next.assign(below << kBits, 255);
-            for (size_t first = 0; first < (size_t(1) << kBits); ++first) {
-                uint8_t *out = next.data() + (first * below);
-                for (size_t i = 0; i < below; ++i) {
-                    out[i] = uint8_t(std::min(255, level[i] + backoff));
-                }
-            }
-            level.swap(next);
-        }
-        const quint32 count = in.u32();
-        quint32 index = 0;
-        for (quint32 k = 0; k < count && in.ok(); ++k) {
-            index += in.varint();
-            const quint32 cost = in.u8();
-            const quint32 at = toTableIndex(index, n);
-            if (index >= 24300000u || at >= level.size()) {
-                error = QStringLiteral("the n-gram table is damaged");
-                return false;
-            }
-            level[at] = uint8_t(cost);
-            if (n == 1) {
-                m_frequency[index] = std::exp2(-double(cost) / 8);
-            }
-        }
+    std::vector<uint8_t> level;
+    m_frequency.fill(0);
+    if (!readLevels(in, kLetters, backoff, level, m_frequency, &m_coarse)) {
+        error = QStringLiteral("the n-gram table is damaged");
+        return false;
     }
     const quint32 characters = in.u32();
     m_characters.clear();
@@ -166,8 +191,112 @@ bool EnglishModel::load(const QByteArray &bytes, QString &error)
     for (double &f : m_frequency) {
         f /= sum;
     }
+    m_letters = kLetters;
+    m_order = kOrder;
+    m_backoff = backoff;
     m_table.swap(level);
+    m_hash.clear();
+    measureEnglish();
     return true;
+}
+
+bool EnglishModel::loadLetters(const QByteArray &payload, int backoff, QString &error)
+{
+    error = QStringLiteral("the n-gram table is damaged");
+    if (payload.isEmpty()) {
+        return false;
+    }
+    Reader in(payload);
+    std::vector<uint8_t> level;
+    m_frequency.fill(0);
+    if (!readLevels(in, 26, backoff, level, m_frequency, &m_coarse)) {
+        return false;
+    }
+    const quint32 count = in.u32();
+    if (!in.ok() || count > (1u << 26)) {
+        return false;
+    }
+    // At most half full, so a miss ends after a probe or two.
+    int bits = 1;
+    while ((1u << bits) < count * 2) {
+        ++bits;
+    }
+    std::vector<uint64_t> hash(size_t(1) << bits, kEmpty);
+    const uint32_t mask = (1u << bits) - 1;
+    const int shift = 32 - bits;
+    quint32 index = 0;
+    for (quint32 k = 0; k < count && in.ok(); ++k) {
+        index += in.varint();
+        const quint32 cost = in.u8();
+        if (index >= 308915776u) { // 26^6
+            return false;
+        }
+        const uint32_t key = toTableIndex(index, kMaxOrder, 26);
+        uint32_t slot = (key * 0x9e3779b1u) >> shift;
+        while (uint32_t(hash[slot]) != kEmpty && uint32_t(hash[slot]) != key) {
+            slot = (slot + 1) & mask;
+        }
+        hash[slot] = (uint64_t(cost) << 32) | key;
+    }
+    if (!in.ok()) {
+        return false;
+    }
+    double sum = 0;
+    for (const double f : m_frequency) {
+        sum += f;
+    }
+    for (double &f : m_frequency) {
+        f /= sum;
+    }
+    m_characters.clear();
+    m_letters = 26;
+    m_order = kMaxOrder;
+    m_backoff = backoff;
+    m_table.swap(level);
+    m_hash.swap(hash);
+    m_hashMask = mask;
+    m_hashShift = shift;
+    error.clear();
+    measureEnglish();
+    return true;
+}
+
+QString EnglishModel::foldForModel(QStringView folded) const
+{
+    if (spaced()) {
+        return folded.toString();
+    }
+    QString out;
+    out.reserve(folded.size());
+    for (const QChar c : folded) {
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z')) {
+            out += c;
+        }
+    }
+    return out;
+}
+
+void EnglishModel::measureEnglish()
+{
+    // The held-out sample none of the models was built from.
+    const QString text = foldForModel(sample());
+    std::vector<uint8_t> codes;
+    codes.reserve(size_t(text.size()));
+    qint64 cost = 0;
+    qint64 windows = 0;
+    for (const QChar c : text) {
+        const int code = codeOf(c);
+        if (code < 0 || (code >= m_letters)) {
+            codes.clear(); // a line break: the next piece starts afresh
+            continue;
+        }
+        codes.push_back(uint8_t(code));
+        if (int(codes.size()) >= m_order) {
+            cost += windowCost(codes.data() + codes.size() - size_t(m_order));
+            ++windows;
+        }
+    }
+    m_englishBits = windows > 0 ? double(cost) / 8 / double(windows) : 0;
 }
 
 double EnglishModel::characterFrequency(QChar c) const
@@ -187,6 +316,19 @@ const EnglishModel &EnglishModel::builtIn()
         QString error;
         if (!m.load(readResource(QStringLiteral(":/analysis/english5.qmm")), error)) {
             qFatal("The built-in English model cannot be read: %s", qPrintable(error));
+        }
+        return m;
+    }();
+    return model;
+}
+
+const EnglishModel &EnglishModel::builtInLetters()
+{
+    static const EnglishModel model = [] {
+        EnglishModel m;
+        QString error;
+        if (!m.load(readResource(QStringLiteral(":/analysis/letters6.qmm")), error)) {
+            qFatal("The built-in letter model cannot be read: %s", qPrintable(error));
         }
         return m;
     }();

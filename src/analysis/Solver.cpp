@@ -52,11 +52,13 @@ const ExpTable &expTable()
 } // namespace
 
 SolverState::SolverState(const std::vector<int> &symbols, int symbolCount,
-                         const EnglishModel &model)
-    : m_table(model.table()), m_plain(symbols.size(), 0), m_key(size_t(symbolCount), 0)
+                         const EnglishModel &model, bool coarse)
+    : m_model(&model), m_table(coarse ? model.coarseTable() : model.table()),
+      m_order(coarse ? EnglishModel::kCoarseOrder : model.order()),
+      m_plain(symbols.size(), 0), m_key(size_t(symbolCount), 0)
 {
     const int n = int(symbols.size());
-    const int windows = std::max(0, n - EnglishModel::kOrder + 1);
+    const int windows = std::max(0, n - m_order + 1);
     m_windowCost.assign(size_t(windows), 0);
     // Positions of each symbol.
     m_posStart.assign(size_t(symbolCount) + 1, 0);
@@ -77,7 +79,7 @@ SolverState::SolverState(const std::vector<int> &symbols, int symbolCount,
     for (int s = 0; s < symbolCount; ++s) {
         for (int k = m_posStart[size_t(s)]; k < m_posStart[size_t(s) + 1]; ++k) {
             const int p = m_positions[size_t(k)];
-            for (int w = std::max(0, p - EnglishModel::kOrder + 1); w <= std::min(p, windows - 1);
+            for (int w = std::max(0, p - m_order + 1); w <= std::min(p, windows - 1);
                  ++w) {
                 if (mark[size_t(w)] != s) {
                     mark[size_t(w)] = s;
@@ -101,6 +103,18 @@ uint32_t SolverState::windowIndex(int w) const
            (uint32_t(p[2]) << (2 * kBits)) | (uint32_t(p[3]) << kBits) | uint32_t(p[4]);
 }
 
+int SolverState::windowCost(int w) const
+{
+    // The flat tables straight, without the letter model's hash probe.
+    if (m_order == EnglishModel::kCoarseOrder) {
+        const uint8_t *p = m_plain.data() + w;
+        return m_table[(uint32_t(p[0]) << (3 * kBits)) | (uint32_t(p[1]) << (2 * kBits)) |
+                       (uint32_t(p[2]) << kBits) | uint32_t(p[3])];
+    }
+    return m_order == EnglishModel::kOrder ? m_table[windowIndex(w)]
+                                           : m_model->windowCost(m_plain.data() + w);
+}
+
 void SolverState::setKey(const std::vector<uint8_t> &key)
 {
     m_key = key;
@@ -111,7 +125,7 @@ void SolverState::setKey(const std::vector<uint8_t> &key)
     }
     m_cost = 0;
     for (int w = 0; w < int(m_windowCost.size()); ++w) {
-        m_windowCost[size_t(w)] = m_table[windowIndex(w)];
+        m_windowCost[size_t(w)] = uint8_t(windowCost(w));
         m_cost += m_windowCost[size_t(w)];
     }
     m_trialSymbol = -1;
@@ -121,7 +135,7 @@ qint64 SolverState::fullCost() const
 {
     qint64 cost = 0;
     for (int w = 0; w < int(m_windowCost.size()); ++w) {
-        cost += m_table[windowIndex(w)];
+        cost += windowCost(w);
     }
     return cost;
 }
@@ -140,7 +154,7 @@ int SolverState::tryMove(int symbol, int letter)
     uint8_t *trial = m_trialCost.data();
     for (int k = 0; k < count; ++k) {
         const int w = win[k];
-        const uint8_t c = m_table[windowIndex(w)];
+        const uint8_t c = uint8_t(windowCost(w));
         trial[k] = c;
         delta += int(c) - int(m_windowCost[size_t(w)]);
     }
@@ -210,15 +224,18 @@ struct Shared {
     }
 };
 
-// One restart: anneal from a random key, then climb until no single move helps.
-void anneal(SolverState &state, const EnglishModel &model, FastRandom &random, Shared &shared,
-            std::vector<uint8_t> &bestKey, qint64 &bestCost)
+// One restart: anneal from a random key on `search`, then climb on `state` until no single move
+// helps. The search scores with the model's 4-grams, whose table sits in the cache and whose
+// landscape has fewer traps; the climb with the model's full order (5- or 6-grams).
+void anneal(SolverState &search, SolverState &state, const EnglishModel &model, FastRandom &random,
+            Shared &shared, std::vector<uint8_t> &bestKey, qint64 &bestCost)
 {
     const int symbols = state.symbolCount();
+    const int letters = model.letterCount();
     // Letters drawn by their English shares, so the start is already text-like in its counts.
-    std::vector<double> cumulative(EnglishModel::kLetters);
+    std::vector<double> cumulative(static_cast<size_t>(letters));
     double sum = 0;
-    for (int c = 0; c < EnglishModel::kLetters; ++c) {
+    for (int c = 0; c < letters; ++c) {
         sum += model.frequency(c);
         cumulative[size_t(c)] = sum;
     }
@@ -227,7 +244,7 @@ void anneal(SolverState &state, const EnglishModel &model, FastRandom &random, S
         const double u = random.unit() * sum;
         letter =
             uint8_t(std::lower_bound(cumulative.begin(), cumulative.end(), u) - cumulative.begin());
-        letter = std::min<uint8_t>(letter, EnglishModel::kLetters - 1);
+        letter = std::min<uint8_t>(letter, uint8_t(letters - 1));
     }
     for (size_t s = 0; s < shared.fixed.size(); ++s) {
         if (shared.fixed[s] >= 0) {
@@ -235,16 +252,35 @@ void anneal(SolverState &state, const EnglishModel &model, FastRandom &random, S
         }
     }
     const int movable = int(shared.free.size());
-    state.setKey(key);
+    search.setKey(key);
     bestKey = key;
-    bestCost = state.cost();
+    bestCost = search.cost();
 
     // Tuned on the held-out texts (bench_solver): a hot start that lets most letters move,
     // cooled geometrically to where only small losses pass.
-    const qint64 iterations = movable > 0 ? qint64(symbols) * 5000 : 0;
-    const double startTemperature = 80; // eighths of a bit
+    const bool spaced = model.spaced();
+    // Without word spaces the traps are deeper, and the search is made longer.
+    const qint64 iterations = movable > 0 ? qint64(symbols) * (spaced ? 5000 : 40000) : 0;
+    const double startTemperature = spaced ? 80 : 160; // eighths of a bit
     const double endTemperature = 3;
     const float *minusLog = expTable().value;
+    // While annealing without word spaces, letter counts far from English's cost extra
+    // (chi-square against the shares, weighted): without it a text of little but e, s and t is
+    // a trap the search falls into and rarely leaves. Word spaces keep the spaced model out of it.
+    const double weight = spaced ? 0 : 8;
+    const double pairs = state.pairCount();
+    std::vector<double> expected(static_cast<size_t>(letters));
+    std::vector<double> counts(static_cast<size_t>(letters), 0);
+    for (int c = 0; c < letters; ++c) {
+        expected[size_t(c)] = std::max(0.5, pairs * model.frequency(c) / sum);
+    }
+    for (int s = 0; s < symbols; ++s) {
+        counts[key[size_t(s)]] += state.occurrences(s);
+    }
+    const auto skew = [&](int c, double count) {
+        const double d = count - expected[size_t(c)];
+        return d * d / expected[size_t(c)];
+    };
     double temperature = startTemperature;
     const double ratio = std::pow(endTemperature / startTemperature, 1024.0 / double(iterations));
     for (qint64 it = 0; it < iterations; ++it) {
@@ -258,19 +294,29 @@ void anneal(SolverState &state, const EnglishModel &model, FastRandom &random, S
         }
         const quint64 r = random.next();
         const int symbol = shared.free[size_t(((r >> 32) * quint64(movable)) >> 32)];
-        int letter = int(((r & 0xffff) * (EnglishModel::kLetters - 1)) >> 16);
-        if (letter >= state.key()[size_t(symbol)]) {
+        const int from = search.key()[size_t(symbol)];
+        int letter = int(((r & 0xffff) * quint64(letters - 1)) >> 16);
+        if (letter >= from) {
             ++letter;
         }
-        const int delta = state.tryMove(symbol, letter);
-        if (delta <= 0 || double(delta) < temperature * minusLog[(r >> 16) & 0xffff]) {
-            state.commit();
-            if (state.cost() < bestCost) {
-                bestCost = state.cost();
-                bestKey = state.key();
+        double delta = search.tryMove(symbol, letter);
+        const double k = search.occurrences(symbol);
+        if (weight > 0) {
+            delta += weight * (skew(from, counts[size_t(from)] - k) -
+                               skew(from, counts[size_t(from)]) +
+                               skew(letter, counts[size_t(letter)] + k) -
+                               skew(letter, counts[size_t(letter)]));
+        }
+        if (delta <= 0 || delta < temperature * minusLog[(r >> 16) & 0xffff]) {
+            counts[size_t(from)] -= k;
+            counts[size_t(letter)] += k;
+            search.commit();
+            if (search.cost() < bestCost) {
+                bestCost = search.cost();
+                bestKey = search.key();
             }
         } else {
-            state.revert();
+            search.revert();
         }
     }
     // Climb from the best key of the run.
@@ -284,7 +330,7 @@ void anneal(SolverState &state, const EnglishModel &model, FastRandom &random, S
             }
             int bestLetter = -1;
             int bestDelta = 0;
-            for (int l = 0; l < EnglishModel::kLetters; ++l) {
+            for (int l = 0; l < letters; ++l) {
                 if (l == state.key()[size_t(s)]) {
                     continue;
                 }
@@ -328,10 +374,11 @@ SolverResult solveHomophonic(const std::vector<int> &symbols, int symbolCount,
         FastRandom random(options.seed * 0x2545f4914f6cdd1dULL +
                           quint64(index) * 0x9e3779b97f4a7c15ULL + 1);
         SolverState state(symbols, symbolCount, model);
+        SolverState coarse(symbols, symbolCount, model, true);
         std::vector<uint8_t> key;
         qint64 cost = 0;
         while (!shared.stop.load()) {
-            anneal(state, model, random, shared, key, cost);
+            anneal(coarse, state, model, random, shared, key, cost);
             std::lock_guard<std::mutex> lock(shared.mutex);
             // Restarts agree when their texts differ in at most 1 % of the places: a rare
             // symbol may come out either way without the text being any less solved.
@@ -370,7 +417,7 @@ SolverResult solveHomophonic(const std::vector<int> &symbols, int symbolCount,
     auto seconds = [&] {
         return std::chrono::duration<double>(Clock::now() - start).count();
     };
-    const int windows = std::max(1, int(symbols.size()) - EnglishModel::kOrder + 1);
+    const int windows = std::max(1, int(symbols.size()) - model.order() + 1);
     if (options.progress) {
         // Every search on a thread of its own; the calling thread reports.
         for (int t = 0; t < threads; ++t) {
@@ -432,4 +479,91 @@ double modelBitsPerCharacter(const EnglishModel &model, QStringView text)
         }
     }
     return windows > 0 ? double(cost) / 8 / double(windows) : 0;
+}
+
+namespace {
+
+// A normalised score up to this is English (held-out texts of 200 characters score 0.9–1.2).
+constexpr double kEnglishLike = 1.25;
+
+double normalisedScore(const SolverResult &result, const EnglishModel &model)
+{
+    return model.englishBits() > 0 ? result.bitsPerCharacter / model.englishBits() : 0;
+}
+
+} // namespace
+
+ModelSolve solveWithModel(const std::vector<int> &symbols, int symbolCount, ModelChoice choice,
+                          const SolverOptions &options)
+{
+    // The letter model needs six pairs, and knows no space or mark that a pair is held to.
+    const int letterCount = EnglishModel::builtInLetters().letterCount();
+    const bool lettersFit =
+        int(symbols.size()) >= EnglishModel::kMaxOrder &&
+        std::none_of(options.fixed.begin(), options.fixed.end(),
+                     [letterCount](int code) { return code >= letterCount; });
+    if (choice == ModelChoice::Auto && lettersFit) {
+        // The spaced model first, briefly or until two restarts agree: when it finds English
+        // the text has word spaces. Otherwise the letter model, and the one whose score is
+        // nearer what English scores under it wins: text with word spaces scored as letters,
+        // or letters scored as spaced text, stays far from English either way.
+        const auto start = Clock::now();
+        const EnglishModel &spaced = EnglishModel::builtIn();
+        const EnglishModel &letters = EnglishModel::builtInLetters();
+        SolverOptions probe = options;
+        probe.agreement = 2;
+        probe.timeLimit =
+            std::min(options.timeLimit / 4, std::max(0.5, 0.001 * double(symbols.size())));
+        const SolverResult asSpaced = solveHomophonic(symbols, symbolCount, spaced, probe);
+        SolverResult asLetters;
+        if (normalisedScore(asSpaced, spaced) > kEnglishLike) {
+            // The letter model's full search, for a while: on text without spaces its restarts
+            // soon agree, on spaced text that the spaced model found hard they rarely do.
+            probe.agreement = options.agreement;
+            probe.timeLimit = std::min(options.timeLimit / 2, std::max(5.0, options.timeLimit / 6));
+            asLetters = solveHomophonic(symbols, symbolCount, letters, probe);
+            if (asLetters.agreeing >= options.agreement &&
+                normalisedScore(asLetters, letters) < normalisedScore(asSpaced, spaced)) {
+                ModelSolve out;
+                out.model = &letters;
+                out.result = asLetters;
+                out.result.restarts += asSpaced.restarts;
+                out.result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+                out.normalised = normalisedScore(out.result, letters);
+                return out;
+            }
+        }
+        SolverOptions rest = options;
+        const double spent = std::chrono::duration<double>(Clock::now() - start).count();
+        rest.timeLimit = std::max(0.0, options.timeLimit - spent);
+        ModelSolve out;
+        out.model = &spaced;
+        out.result = solveHomophonic(symbols, symbolCount, spaced, rest);
+        // The probe may have found more than what the time left allowed.
+        if (out.result.key.empty() || asSpaced.bitsPerCharacter < out.result.bitsPerCharacter) {
+            out.result.key = asSpaced.key;
+            out.result.plaintext = asSpaced.plaintext;
+            out.result.bitsPerCharacter = asSpaced.bitsPerCharacter;
+        }
+        out.result.seconds += spent;
+        out.result.restarts += asSpaced.restarts + asLetters.restarts;
+        out.normalised = normalisedScore(out.result, spaced);
+        // Letters that never agreed may still be nearer English than spaced text never found.
+        if (!asLetters.key.empty() && normalisedScore(asLetters, letters) < out.normalised) {
+            const int restarts = out.result.restarts;
+            const double seconds = out.result.seconds;
+            out.model = &letters;
+            out.result = asLetters;
+            out.result.restarts = restarts;
+            out.result.seconds = seconds;
+            out.normalised = normalisedScore(asLetters, letters);
+        }
+        return out;
+    }
+    ModelSolve out;
+    out.model = choice == ModelChoice::Letters && lettersFit ? &EnglishModel::builtInLetters()
+                                                             : &EnglishModel::builtIn();
+    out.result = solveHomophonic(symbols, symbolCount, *out.model, options);
+    out.normalised = normalisedScore(out.result, *out.model);
+    return out;
 }

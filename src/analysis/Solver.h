@@ -15,7 +15,9 @@
 class SolverState
 {
 public:
-    SolverState(const std::vector<int> &symbols, int symbolCount, const EnglishModel &model);
+    // `coarse`: scored with the model's 4-grams instead, for a search's first stage.
+    SolverState(const std::vector<int> &symbols, int symbolCount, const EnglishModel &model,
+                bool coarse = false);
 
     int pairCount() const { return int(m_plain.size()); }
     int symbolCount() const { return int(m_key.size()); }
@@ -42,8 +44,11 @@ public:
 
 private:
     uint32_t windowIndex(int w) const;
+    int windowCost(int w) const;
 
+    const EnglishModel *m_model;
     const uint8_t *m_table;
+    int m_order;
     std::vector<uint8_t> m_plain; // the letter at each position
     std::vector<uint8_t> m_key;   // the letter of each symbol
     // Per symbol, its positions and the windows they touch (start positions), side by side.
@@ -99,3 +104,21 @@ double modelBitsPerCharacter(const EnglishModel &model, QStringView text);
 // until enough restarts agree on the best solution.
 SolverResult solveHomophonic(const std::vector<int> &symbols, int symbolCount,
                              const EnglishModel &model, const SolverOptions &options);
+
+// Which English a solve scores with: word-spaced text, letters only, or whichever fits better.
+enum class ModelChoice { Auto, Spaced, Letters };
+
+struct ModelSolve {
+    SolverResult result;
+    const EnglishModel *model = nullptr; // the model the result was scored with
+    // The result's score over what held-out English scores under that model: about 1 for
+    // English, well above for letters that only resemble it.
+    double normalised = 0;
+};
+
+// solveHomophonic with the built-in model `choice` names. Auto searches with the spaced model
+// briefly, and when that finds no English, with the letter model (which needs six pairs at
+// least) for a while; letters whose restarts agree and score nearer English win, otherwise the
+// spaced search goes on, and the better of the two normalised scores is kept.
+ModelSolve solveWithModel(const std::vector<int> &symbols, int symbolCount, ModelChoice choice,
+                          const SolverOptions &options);

@@ -77,10 +77,10 @@ std::vector<CharacterWeight> foldedEnglishWeights(const EnglishModel &model)
     return weights;
 }
 
-std::vector<int> balancedCellCounts(const std::vector<CharacterWeight> &characters)
+std::vector<int> balancedCellCounts(const std::vector<CharacterWeight> &characters, int cells)
 {
     std::vector<int> counts(characters.size(), 0);
-    int left = KeyGrid::kCells;
+    int left = cells;
     for (size_t i = 0; i < characters.size() && left > 0; ++i, --left) {
         counts[i] = 1;
     }
@@ -103,9 +103,10 @@ std::vector<int> balancedCellCounts(const std::vector<CharacterWeight> &characte
     return counts;
 }
 
-KeySnapshot balancedKey(const std::vector<CharacterWeight> &characters, QRandomGenerator &random)
+KeySnapshot balancedKey(const std::vector<CharacterWeight> &characters, QRandomGenerator &random,
+                        int cellCount)
 {
-    const std::vector<int> counts = balancedCellCounts(characters);
+    const std::vector<int> counts = balancedCellCounts(characters, cellCount);
     std::vector<QString> cells;
     for (size_t i = 0; i < characters.size(); ++i) {
         for (int k = 0; k < counts[i]; ++k) {
@@ -236,7 +237,11 @@ StrengthResult rateKey(const KeyGrid &key, const EnglishModel &model, const QStr
                 const QString plain =
                     piece.mid(pick.bounded(int(piece.size()) - length + 1), length);
                 WyRandom draws(seed);
-                const PairText pairs = readPairs(encipher(plain, key, draws));
+                const QString cipher = encipher(plain, key, draws);
+                const PairText pairs = readPairs(cipher);
+                // Against what the key's holder reads: where the key lacks a character, the
+                // one before it is written again, and no attack can do better than that.
+                const QString read = decipher(cipher, key).toLower();
                 bool success = false;
                 if (pairs.pairCount() >= kMinimumPairs) {
                     SolverOptions solver;
@@ -245,7 +250,7 @@ StrengthResult rateKey(const KeyGrid &key, const EnglishModel &model, const QStr
                     solver.seed = seed;
                     const SolverResult solved =
                         solveHomophonic(pairs.symbols, pairs.symbolCount(), model, solver);
-                    success = recoveredShare(solved.plaintext, plain) >= kSuccessShare;
+                    success = recoveredShare(solved.plaintext, read) >= kSuccessShare;
                 }
                 lock.lock();
                 --running;

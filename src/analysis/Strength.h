@@ -26,11 +26,13 @@ std::vector<CharacterWeight> foldedEnglishWeights(const EnglishModel &model);
 
 // How many cells each character gets: one each while cells remain (the most frequent first),
 // then every further cell to the character whose share per cell is then highest.
-std::vector<int> balancedCellCounts(const std::vector<CharacterWeight> &characters);
+std::vector<int> balancedCellCounts(const std::vector<CharacterWeight> &characters,
+                                    int cells = KeyGrid::kCells);
 
-// A key with cells in proportion to `characters`' weights, on random places, and 22 different
-// random letters and digits as legends.
-KeySnapshot balancedKey(const std::vector<CharacterWeight> &characters, QRandomGenerator &random);
+// A key with `cells` cells in proportion to `characters`' weights, on random places (the rest
+// empty), and 22 different random letters and digits as legends.
+KeySnapshot balancedKey(const std::vector<CharacterWeight> &characters, QRandomGenerator &random,
+                        int cells = KeyGrid::kCells);
 
 struct StrengthOptions {
     int trials = 16;       // attacks per length tried

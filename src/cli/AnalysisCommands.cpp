@@ -12,6 +12,7 @@
 #include "analysis/Strength.h"
 #include "base/ByteText.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -646,14 +647,22 @@ class SolveCommand : public CommandBase
     const QCommandLineOption m_force{QStringLiteral("force"),
                                      QStringLiteral("Replace the key file if it exists, and an "
                                                     "output file without write permission.")};
+    const QCommandLineOption m_modelOption{
+        QStringLiteral("model"),
+        QStringLiteral("Score as English with word spaces (spaced), as letters alone (letters: "
+                       "for ciphers written without spaces), or try both and keep the one "
+                       "nearer English (auto, the default)."),
+        QStringLiteral("spaced|letters|auto"), QStringLiteral("auto")};
     SolverOptions m_options;
     bool m_json = false;
+    ModelChoice m_choice = ModelChoice::Auto;
     std::vector<Crib> m_cribs;
     std::vector<FixedPair> m_fixes;
     Clock::time_point m_deadline;
     PairText m_pairs;
-    const EnglishModel &m_model = EnglishModel::builtIn();
-    const QString m_modelName = QStringLiteral("spaced");
+    // The model the search scores with: the one --model names, or under auto the spaced one
+    // until the search has chosen.
+    const EnglishModel *m_model = &EnglishModel::builtIn();
 
     Shape shape() const override
     {
@@ -670,7 +679,7 @@ class SolveCommand : public CommandBase
                            "progress goes to standard error.")
                 .arg(kSolvePairs));
         shape.options = {m_output, m_format, m_threads, m_timeLimit, m_seed,
-                         m_crib,   m_fix,    m_showKey, m_keyOut,    m_force};
+                         m_crib,   m_fix,    m_showKey, m_keyOut,    m_force, m_modelOption};
         shape.output = true;
         return shape;
     }
@@ -690,6 +699,15 @@ class SolveCommand : public CommandBase
         }
         if (const auto code = readSeed(m_seed, m_options.seed)) {
             return code;
+        }
+        if (const QString model = value(m_modelOption); model == QLatin1String("spaced")) {
+            m_choice = ModelChoice::Spaced;
+        } else if (model == QLatin1String("letters")) {
+            m_choice = ModelChoice::Letters;
+            m_model = &EnglishModel::builtInLetters();
+        } else if (model != QLatin1String("auto")) {
+            return usage(QStringLiteral("--model is spaced, letters or auto, not \"%1\"")
+                                  .arg(visibleControls(model)));
         }
         if (const auto code = parseCribs(parser().values(m_crib), name(), m_cribs)) {
             return code;
@@ -772,6 +790,29 @@ class SolveCommand : public CommandBase
                 return false;
             }
         }
+        if (m_choice == ModelChoice::Letters) {
+            if (m_pairs.pairCount() < EnglishModel::kMaxOrder) {
+                report(name, QStringLiteral("%1 too few for the letter model (%2 at least)")
+                                 .arg(plural(m_pairs.pairCount(), QStringLiteral("pair is"),
+                                             QStringLiteral("pairs are")))
+                                 .arg(EnglishModel::kMaxOrder));
+                return false;
+            }
+            const int letters = EnglishModel::builtInLetters().letterCount();
+            const bool unknown =
+                std::any_of(m_options.fixed.begin(), m_options.fixed.end(),
+                            [letters](int code) { return code >= letters; }) ||
+                std::any_of(floating.begin(), floating.end(), [letters](const Crib &c) {
+                    return std::any_of(c.text.begin(), c.text.end(), [letters](QChar ch) {
+                        return EnglishModel::codeOf(ch) >= letters;
+                    });
+                });
+            if (unknown) {
+                report(name, QStringLiteral("the letter model knows a to z only: a crib or --fix "
+                                            "with a space or a mark needs --model spaced"));
+                return false;
+            }
+        }
         for (const Crib &c : floating) {
             if (findCribPlaces(m_pairs, c, m_options.fixed).empty()) {
                 report(name, QStringLiteral("the crib \"%1\" fits nowhere: at every place, a pair "
@@ -781,6 +822,11 @@ class SolveCommand : public CommandBase
             }
         }
         return true;
+    }
+
+    QString modelName() const
+    {
+        return m_model->spaced() ? QStringLiteral("spaced") : QStringLiteral("letters");
     }
 
     double timeLeft() const
@@ -794,11 +840,11 @@ class SolveCommand : public CommandBase
     bool placeFloating(const Crib &c, double share, SolverResult &solved)
     {
         m_options.timeLimit = share / 3;
-        solved = solveHomophonic(m_pairs.symbols, m_pairs.symbolCount(), m_model, m_options);
+        solved = solveHomophonic(m_pairs.symbols, m_pairs.symbolCount(), *m_model, m_options);
         const auto trialsEnd = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                                   std::chrono::duration<double>(share * 2 / 3));
         const std::vector<int> places =
-            likelyCribPlaces(m_pairs, c, m_options.fixed, solved.key, m_model, trialsEnd);
+            likelyCribPlaces(m_pairs, c, m_options.fixed, solved.key, *m_model, trialsEnd);
         if (places.empty()) {
             report(input().name(), QStringLiteral("the crib \"%1\" fits nowhere beside the others")
                                        .arg(visibleControls(c.text)));
@@ -822,7 +868,7 @@ class SolveCommand : public CommandBase
             placeCrib(m_pairs, c, place, trial.fixed, input().name());
             trial.timeLimit = std::min(left, trialSeconds);
             const SolverResult tried =
-                solveHomophonic(m_pairs.symbols, m_pairs.symbolCount(), m_model, trial);
+                solveHomophonic(m_pairs.symbols, m_pairs.symbolCount(), *m_model, trial);
             if (tried.bitsPerCharacter < bestScore) {
                 bestScore = tried.bitsPerCharacter;
                 best = place;
@@ -856,7 +902,14 @@ class SolveCommand : public CommandBase
         }
         if (!g_interrupted) {
             m_options.timeLimit = timeLeft();
-            solved = solveHomophonic(m_pairs.symbols, m_pairs.symbolCount(), m_model, m_options);
+            // Cribs placed by the spaced model keep it; otherwise auto chooses here.
+            const ModelChoice choice = floating.empty() ? m_choice
+                                       : m_model->spaced() ? ModelChoice::Spaced
+                                                           : ModelChoice::Letters;
+            const ModelSolve modelled =
+                solveWithModel(m_pairs.symbols, m_pairs.symbolCount(), choice, m_options);
+            solved = modelled.result;
+            m_model = modelled.model;
         }
         return true;
     }
@@ -865,8 +918,9 @@ class SolveCommand : public CommandBase
     void reportOutcome(const SolverResult &solved, double english, bool interrupted) const
     {
         const QString score =
-            QStringLiteral("%1 bits per character, where English scores %2 (%3 model)")
-                .arg(number(solved.bitsPerCharacter, 3), number(english, 3), m_modelName);
+            QStringLiteral("%1 bits per character, where English scores %2 (%3 model%4)")
+                .arg(number(solved.bitsPerCharacter, 3), number(english, 3), modelName(),
+                     m_choice == ModelChoice::Auto ? QStringLiteral(", chosen") : QString());
         if (interrupted) {
             report(QStringLiteral("interrupted after %1 s: the best text and key of %2, %3")
                        .arg(number(solved.seconds, 1))
@@ -902,7 +956,7 @@ class SolveCommand : public CommandBase
             {QStringLiteral("english_score"), english},
             {QStringLiteral("agreement"), solved.agreeing},
             {QStringLiteral("restarts"), solved.restarts},
-            {QStringLiteral("model"), m_modelName},
+            {QStringLiteral("model"), modelName()},
             {QStringLiteral("pairs"), m_pairs.pairCount()},
             {QStringLiteral("sampled"), m_pairs.sampled()},
             {QStringLiteral("layout"), layoutObject(m_pairs)},
@@ -970,7 +1024,7 @@ class SolveCommand : public CommandBase
                 solved.key[s] = uint8_t(m_options.fixed[s]);
             }
         }
-        const double english = modelBitsPerCharacter(m_model, EnglishModel::sample());
+        const double english = m_model->englishBits();
         if (statusShown()) {
             printStatus(QString());
         }
@@ -1083,13 +1137,17 @@ class StrengthCommand : public CommandBase
     {
         const bool status = statusShown();
         if (status) {
-            m_options.progress = [](int done, int most) {
+            // The seconds run on, so the line moves while a long attack has nothing new to say.
+            QElapsedTimer clock;
+            clock.start();
+            m_options.progress = [clock](int done, int most) {
                 constexpr int kWidth = 30;
                 const int filled = most > 0 ? std::min(kWidth, done * kWidth / most) : 0;
-                printStatus(QStringLiteral("[%1%2] %3 attacks")
+                printStatus(QStringLiteral("[%1%2] %3 attacks, %4 s")
                                 .arg(QString(filled, QLatin1Char('#')),
                                      QString(kWidth - filled, QLatin1Char('.')))
-                                .arg(done));
+                                .arg(done)
+                                .arg(clock.elapsed() / 1000));
             };
         }
         const StrengthResult result =
