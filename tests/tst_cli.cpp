@@ -1,4 +1,5 @@
 // quillmoor-cli as a user runs it: the built program in a process of its own, without a display.
+#include "FuseMount.h"
 #include "TestEnvironment.h"
 #include "TestSupport.h"
 
@@ -2041,26 +2042,12 @@ void TestCli::filesystemWithoutNamelessFiles()
 {
     // FUSE has no O_TMPFILE, so writes there go through a named temporary file: a bindfs mount
     // of a folder of the test's shows both what the program sees and what is left on disk.
-    if (QStandardPaths::findExecutable(QStringLiteral("bindfs")).isEmpty() ||
-        ::access("/dev/fuse", R_OK | W_OK) != 0) {
-        QSKIP("needs bindfs and /dev/fuse");
-    }
     const QString disk = path(QStringLiteral("disk"));
     const QString mount = path(QStringLiteral("mount"));
-    QVERIFY(QDir().mkpath(disk) && QDir().mkpath(mount));
-    if (QProcess::execute(QStringLiteral("bindfs"), {disk, mount}) != 0) {
-        QSKIP("bindfs cannot mount here");
+    const FuseMount fuse(disk, mount);
+    if (!fuse.skipReason().isEmpty()) {
+        QSKIP(qPrintable(fuse.skipReason()));
     }
-    struct Unmount {
-        QString mount;
-        ~Unmount()
-        {
-            if (QProcess::execute(QStringLiteral("fusermount"), {QStringLiteral("-u"), mount}) !=
-                0) {
-                QProcess::execute(QStringLiteral("umount"), {mount});
-            }
-        }
-    } unmount{mount};
     const auto onDisk = [&] {
         return QDir(disk).entryList(QDir::Files | QDir::Hidden | QDir::System);
     };

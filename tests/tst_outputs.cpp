@@ -3,6 +3,8 @@
 // files that cannot be replaced, two outputs on one file and the file size limit. Run as root,
 // the rows for an ordinary user run as uid 65534; run as a user, they run as that user and the
 // rows that need root skip.
+#include "FuseMount.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -780,26 +782,12 @@ void TestOutputs::namedTemporaryFiles()
     // FUSE has no nameless files, so there the hidden temporary name is what is written: a bindfs
     // mount of a folder of the test's shows that it fits beside the longest name and goes with
     // an error.
-    if (QStandardPaths::findExecutable(QStringLiteral("bindfs")).isEmpty() ||
-        ::access("/dev/fuse", R_OK | W_OK) != 0) {
-        QSKIP("needs bindfs and /dev/fuse");
-    }
     const QString disk = path(QStringLiteral("disk"));
     const QString mount = path(QStringLiteral("mount"));
-    QVERIFY(QDir().mkpath(disk) && QDir().mkpath(mount));
-    if (QProcess::execute(QStringLiteral("bindfs"), {disk, mount}) != 0) {
-        QSKIP("bindfs cannot mount here");
+    const FuseMount fuse(disk, mount);
+    if (!fuse.skipReason().isEmpty()) {
+        QSKIP(qPrintable(fuse.skipReason()));
     }
-    struct Unmount {
-        QString mount;
-        ~Unmount()
-        {
-            if (QProcess::execute(QStringLiteral("fusermount"), {QStringLiteral("-u"), mount}) !=
-                0) {
-                QProcess::execute(QStringLiteral("umount"), {mount});
-            }
-        }
-    } unmount{mount};
     const QString longest(255, QLatin1Char('n'));
     const QString key(255, QLatin1Char('k'));
     writeAll(bytes(mount + QLatin1Char('/') + longest), "old");
