@@ -137,10 +137,10 @@ QRect qtDeviceClient(const QWidget *window)
 
 // Qt asks the window manager to keep a scaled window's size to steps of one logical pixel,
 // rounded to whole device pixels: two of them at 1.5 and 1.75. A window manager that keeps to
-// the steps counts them from the base size, and at a base of 0 cuts a size of an odd number of
-// device pixels by one, fixed size or not (openbox, mutter, xfwm4); Qt's record then follows,
-// and the windows placed from it. The base size is chosen so that the size asked for lies on a
-// step.
+// the steps counts them from the base size, and at a base of 0 moves a size of an odd number of
+// device pixels to a step beside it, fixed size or not (openbox cuts 651 to 650, mutter makes
+// 131 132); Qt's record then follows, and the windows placed from it. The base size is chosen
+// so that the size asked for lies on a step.
 void putSizeOnAStep(QWidget *window, const QSize &logical)
 {
     if (!window->sizeIncrement().isEmpty()) {
