@@ -25,8 +25,8 @@ desktops=("$@")
 [ ${#desktops[@]} -gt 0 ] ||
     desktops=(openbox xfwm4 mutter kwin wayland openbox:scale2 openbox:dpi192 openbox:dpi120
         mutter:scale2 mutter:dpi192 mutter:dpi120 openbox:scale1.25 openbox:dpi144
-        xfwm4:dpi120 xfwm4:scale1.5 mutter:scale1.25 mutter:scale1.5 mutter:busy3 kwin:busy3
-        mutter:scale2+busy3 kwin:scale2+busy3)
+        xfwm4:dpi120 xfwm4:scale1.5 mutter:scale1.25 mutter:dpi144 openbox:scale1.75 mutter:busy3
+        kwin:busy3 mutter:scale2+busy3 kwin:scale2+busy3)
 
 packages=(xvfb xdotool x11-utils x11-apps x11-xserver-utils wmctrl dbus python3)
 for d in "${desktops[@]}"; do

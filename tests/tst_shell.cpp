@@ -60,9 +60,12 @@ public:
 // One where the user has dragged a window to a device pixel of their choice, which at a
 // fractional ratio or at 2 need not be the image of any logical pixel: Qt's record of it is then
 // the nearest logical pixel, and the window system shows it where it was put until it moves.
+// With `steps`, its window manager keeps every size to the steps Qt asks for, counted from the
+// base size, as openbox does: Qt rounds a step of one logical pixel to whole device pixels.
 class DraggedWindowSystem : public DeviceWindowSystem
 {
 public:
+    explicit DraggedWindowSystem(bool steps = false) : m_steps(steps) {}
     void drag(QWidget *window, QPoint device)
     {
         const qreal r = window->windowHandle()->devicePixelRatio();
@@ -78,13 +81,35 @@ public:
             const qreal r = window->windowHandle()->devicePixelRatio();
             const QRect d = *dragged;
             if (QPoint(qRound(d.x() / r), qRound(d.y() / r)) == window->geometry().topLeft()) {
-                return d;
+                return onSteps(window, d);
             }
         }
-        return DeviceWindowSystem::clientRect(window);
+        return onSteps(window, *DeviceWindowSystem::clientRect(window));
     }
 
 private:
+    QRect onSteps(const QWidget *window, QRect client) const
+    {
+        if (!m_steps) {
+            return client;
+        }
+        const QWindow *handle = window->windowHandle();
+        const qreal r = handle->devicePixelRatio();
+        QSize step = handle->sizeIncrement();
+        if (step.isEmpty()) {
+            step = QSize(1, 1);
+        }
+        const QSize base = handle->baseSize();
+        const auto kept = [r](int extent, int step, int base) {
+            const int s = qRound(step * r), b = qRound(base * r);
+            return s > 1 && extent > b ? b + (extent - b) / s * s : extent;
+        };
+        client.setSize(QSize(kept(client.width(), step.width(), base.width()),
+                             kept(client.height(), step.height(), base.height())));
+        return client;
+    }
+
+    bool m_steps;
     QHash<const QWidget *, QRect> m_dragged;
 };
 
@@ -482,14 +507,19 @@ void TestShell::textFitsAtTheFontsDpi()
 void TestShell::resetMeetsTheBarAtAnyDevicePixel_data()
 {
     QTest::addColumn<QPoint>("bar");
+    QTest::addColumn<bool>("steps");
     // Odd and even device pixels, on and off the images of logical pixels at 1.25, 1.5, 1.75
     // and 2.
-    QTest::newRow("301, 201") << QPoint(301, 201);
-    QTest::newRow("302, 203") << QPoint(302, 203);
-    QTest::newRow("333, 117") << QPoint(333, 117);
-    QTest::newRow("407, 250") << QPoint(407, 250);
-    QTest::newRow("512, 99") << QPoint(512, 99);
-    QTest::newRow("95, 311") << QPoint(95, 311);
+    QTest::newRow("301, 201") << QPoint(301, 201) << false;
+    QTest::newRow("302, 203") << QPoint(302, 203) << false;
+    QTest::newRow("333, 117") << QPoint(333, 117) << false;
+    QTest::newRow("407, 250") << QPoint(407, 250) << false;
+    QTest::newRow("512, 99") << QPoint(512, 99) << false;
+    QTest::newRow("95, 311") << QPoint(95, 311) << false;
+    // At 1.5 and 1.75 a step is two device pixels, and Input's and Output's widths (651 at
+    // 1.75) or heights (131 at 1.5) come out odd.
+    QTest::newRow("302, 203, sizes kept to steps") << QPoint(302, 203) << true;
+    QTest::newRow("333, 117, sizes kept to steps") << QPoint(333, 117) << true;
 }
 
 // After the main bar was dragged, Reset Windows puts every edge of the arrangement within a
@@ -497,10 +527,11 @@ void TestShell::resetMeetsTheBarAtAnyDevicePixel_data()
 void TestShell::resetMeetsTheBarAtAnyDevicePixel()
 {
     QFETCH(QPoint, bar);
+    QFETCH(bool, steps);
     Program p;
     MainBar *m = p.main.get();
     Windows &w = p.windows();
-    auto owned = std::make_unique<DraggedWindowSystem>();
+    auto owned = std::make_unique<DraggedWindowSystem>(steps);
     DraggedWindowSystem &screen = *owned;
     m->placer().setReader(std::move(owned));
     QTest::qWait(300);

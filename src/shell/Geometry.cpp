@@ -135,6 +135,38 @@ QRect qtDeviceClient(const QWidget *window)
     return scaleOf(window).toDevice(window->geometry());
 }
 
+// Qt asks the window manager to keep a scaled window's size to steps of one logical pixel,
+// rounded to whole device pixels: two of them at 1.5 and 1.75. A window manager that keeps to
+// the steps counts them from the base size, and at a base of 0 moves a size of an odd number of
+// device pixels to a step beside it, fixed size or not (openbox cuts 651 to 650, mutter makes
+// 131 132); Qt's record then follows, and the windows placed from it. The base size is chosen
+// so that the size asked for lies on a step.
+void putSizeOnAStep(QWidget *window, const QSize &logical)
+{
+    if (!window->sizeIncrement().isEmpty()) {
+        return;
+    }
+    const Scale s = scaleOf(window);
+    const int step = s.toDevice(1);
+    if (step <= 1) {
+        return;
+    }
+    // The smallest base whose device extent lies on the same step as the extent asked for.
+    const auto baseFor = [&](int extent) {
+        const int wanted = s.toDevice(extent) % step;
+        for (int base = 0; base <= 4 * step; ++base) {
+            if (s.toDevice(base) % step == wanted) {
+                return base;
+            }
+        }
+        return 0;
+    };
+    const QSize base(baseFor(logical.width()), baseFor(logical.height()));
+    if (window->baseSize() != base) {
+        window->setBaseSize(base);
+    }
+}
+
 int kindOf(const QWidget *window)
 {
     return window->windowType() == Qt::Tool ? 1 : 0;
@@ -380,6 +412,9 @@ void Placer::requestExtent(QWidget *window, std::optional<int> Request::*asked, 
     }
     r.*asked = wanted;
     noteSizeRequest(window);
+    QSize size = window->size();
+    (asked == &Request::width ? size.rwidth() : size.rheight()) = wanted;
+    putSizeOnAStep(window, size);
     (window->*apply)(wanted);
 }
 
