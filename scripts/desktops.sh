@@ -248,7 +248,9 @@ run_starts() { # desktop name, environment assignments for the program...
                 arrangement="(windows in front and shown)"
                 result "$desktop" "windows in front and shown, start $n" "$front_faults"
                 faults="$faults$front_faults"
-                if [ -z "$busy_wm" ]; then
+                # A window manager's borders are where they are from the first start on; the
+                # clicks take half a minute, so they are tried once for each desktop.
+                if [ -z "$busy_wm" ] && [ "$n" = 1 ]; then
                     check_edges
                     arrangement="(edge boxes clicked)"
                     result "$desktop" "every edge box of the grid takes a click, start $n" "$edge_faults"
