@@ -828,7 +828,7 @@ void TestAccess::readingCiphertextKeepsPlaintext()
             other.setCell(n, QStringLiteral("Q"));
         }
         copyKey(other, p.key());
-        p.windows().panes().refreshActivePane();
+        p.windows().paneRoutines().refreshActivePane();
         QCOMPARE(p.plain()->text(), plain);
     }
 }

@@ -1,6 +1,6 @@
 #include "ProgramFixture.h"
 
-#include "cipher/Panes.h"
+#include "cipher/PaneRoutines.h"
 #include "tools/DiagWindow.h"
 #include "tools/RandomKeyWindow.h"
 
@@ -310,7 +310,7 @@ void TestKeyTools::keysAndCipherDrawFromTheirOwnGenerators()
 
     keyState = keyRandom.state();
     QTest::keyClicks(w.input().pane(), QStringLiteral("abc"));
-    w.panes().encipherPlaintext();
+    w.paneRoutines().encipherPlaintext();
     QVERIFY(!w.output().pane()->text().isEmpty());
     QVERIFY(cipherRandom.state() != cipherState);
     QCOMPARE(keyRandom.state(), keyState);

@@ -5,7 +5,7 @@
 #include "cipher/InputWindow.h"
 #include "cipher/OutputWindow.h"
 #include "cipher/Pane.h"
-#include "cipher/Panes.h"
+#include "cipher/PaneRoutines.h"
 #include "key/KeyWindow.h"
 #include "shell/AboutWindow.h"
 #include "shell/Geometry.h"
@@ -207,22 +207,22 @@ void MainBar::connectMenu()
 
     // The pane routines hold the marks as values; a failed output file turns its item off.
     connect(m_outputToFile, &QAction::toggled, this,
-            [this](bool on) { m_windows.panes().setOutputToFile(on); });
+            [this](bool on) { m_windows.paneRoutines().setOutputToFile(on); });
     connect(&m_windows, &Windows::outputToFileStopped, m_outputToFile,
             [this] { m_outputToFile->setChecked(false); });
     connect(m_upperCase, &QAction::toggled, this,
-            [this](bool on) { m_windows.panes().setUpperCase(on); });
+            [this](bool on) { m_windows.paneRoutines().setUpperCase(on); });
     connect(m_lowerCase, &QAction::toggled, this,
-            [this](bool on) { m_windows.panes().setLowerCase(on); });
+            [this](bool on) { m_windows.paneRoutines().setLowerCase(on); });
     // A checkable item has toggled its own mark by the time it reports the click; the other
     // item is unticked first.
     connect(m_upperCase, &QAction::triggered, this, [this] {
         m_lowerCase->setChecked(false);
-        m_windows.panes().applyCaseForcing();
+        m_windows.paneRoutines().applyCaseForcing();
     });
     connect(m_lowerCase, &QAction::triggered, this, [this] {
         m_upperCase->setChecked(false);
-        m_windows.panes().applyCaseForcing();
+        m_windows.paneRoutines().applyCaseForcing();
     });
 
     connect(m_aboutItem, &QAction::triggered, this, &MainBar::showAbout);
@@ -262,7 +262,7 @@ void MainBar::arrange()
     m_placer.setHeight(this, barHeight());
     const double designWidth = kDesignWidth + m_placer.frameWidth(this);
     m_placer.setLeft(this, m_placer.screenWidth() / 2 -
-                                (m_placer.width(&m_windows.randomFill()) / 2 + designWidth));
+                               (m_placer.width(&m_windows.randomFill()) / 2 + designWidth));
     KeyWindow *k = &m_windows.key();
     // The bar's height as the window manager granted it.
     m_placer.setTop(this,

@@ -12,7 +12,7 @@ class InputWindow;
 class KeyWindow;
 class Messages;
 class OutputWindow;
-class Panes;
+class PaneRoutines;
 class QWidget;
 class Random;
 class RandomKeyWindow;
@@ -53,7 +53,7 @@ public:
     static void letBordersGiveWay();
 
     // The pane routines over the Input and Output panes and the Key window.
-    Panes &panes();
+    PaneRoutines &paneRoutines();
 
     // The encoder's generator.
     Random &random() { return m_random; }
@@ -87,5 +87,5 @@ private:
     QPointer<AboutWindow> m_about;
     QPointer<RandomKeyWindow> m_randomFill;
     QPointer<DiagWindow> m_diagnostic;
-    std::unique_ptr<Panes> m_panes;
+    std::unique_ptr<PaneRoutines> m_paneRoutines;
 };
