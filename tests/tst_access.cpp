@@ -5,7 +5,7 @@
 #include "key/ErrorWindow.h"
 #include "shell/AboutWindow.h"
 #include "tools/DiagWindow.h"
-#include "tools/RandomKeyWindow.h"
+#include "tools/RandomFillWindow.h"
 
 #include "key/KeyFile.h"
 

@@ -13,7 +13,7 @@
 #include "shell/KeyboardAccess.h"
 #include "shell/QtSeams.h"
 #include "tools/DiagWindow.h"
-#include "tools/RandomKeyWindow.h"
+#include "tools/RandomFillWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -113,7 +113,7 @@ void MainBar::buildMenu()
     m_editMenu = addMenu(bar, QStringLiteral("Edit"), QStringLiteral("Edit"));
     m_outputToFile = checkable(
         addItem(m_editMenu, QStringLiteral("outtt"), QStringLiteral("Output To File")), false);
-    m_randomKeyFill =
+    m_showRandomFill =
         addItem(m_editMenu, QStringLiteral("randomkey"), QStringLiteral("Random Key Fill"));
     m_runDiagnostic =
         addItem(m_editMenu, QStringLiteral("rundiag"), QStringLiteral("Run Diagnostic On Key"));
@@ -134,7 +134,7 @@ void MainBar::buildMenu()
         checkable(addItem(m_windowsMenu, QStringLiteral("Inputm"), QStringLiteral("Input")), true);
     m_outputItem = checkable(
         addItem(m_windowsMenu, QStringLiteral("Outputm"), QStringLiteral("Output")), true);
-    m_randomKeyGen = checkable(
+    m_randomFillItem = checkable(
         addItem(m_windowsMenu, QStringLiteral("rndkeygen"), QStringLiteral("Random Key Gen")),
         false);
     m_resetItem = addItem(m_viewMenu, QStringLiteral("Reseter"), QStringLiteral("Reset Windows"));
@@ -183,18 +183,18 @@ void MainBar::connectMenu()
         });
         connect(&m_windows, toggle.closed, item, [item] { item->setChecked(false); });
     }
-    connect(&m_windows, &Windows::randomFillClosed, m_randomKeyGen,
-            [this] { m_randomKeyGen->setChecked(false); });
-    connect(m_randomKeyGen, &QAction::triggered, this, [this] {
-        if (m_randomKeyGen->isChecked()) {
+    connect(&m_windows, &Windows::randomFillClosed, m_randomFillItem,
+            [this] { m_randomFillItem->setChecked(false); });
+    connect(m_randomFillItem, &QAction::triggered, this, [this] {
+        if (m_randomFillItem->isChecked()) {
             showRandomFill();
         } else {
             m_windows.randomFill().hide();
         }
     });
-    connect(m_randomKeyFill, &QAction::triggered, this, [this] {
+    connect(m_showRandomFill, &QAction::triggered, this, [this] {
         showRandomFill();
-        m_randomKeyGen->setChecked(true);
+        m_randomFillItem->setChecked(true);
     });
     connect(m_runDiagnostic, &QAction::triggered, this, [this] {
         QWidget *d = &m_windows.diagnostic();

@@ -86,14 +86,14 @@ private:
     QAction *m_load = nullptr;
     QAction *m_exitItem = nullptr;
     QAction *m_outputToFile = nullptr;
-    QAction *m_randomKeyFill = nullptr;
+    QAction *m_showRandomFill = nullptr;
     QAction *m_runDiagnostic = nullptr;
     QAction *m_upperCase = nullptr;
     QAction *m_lowerCase = nullptr;
     QAction *m_keyItem = nullptr;
     QAction *m_inputItem = nullptr;
     QAction *m_outputItem = nullptr;
-    QAction *m_randomKeyGen = nullptr;
+    QAction *m_randomFillItem = nullptr;
     QAction *m_resetItem = nullptr;
     QAction *m_aboutItem = nullptr;
     std::function<void()> m_exit;

@@ -10,7 +10,7 @@
 #include "shell/Geometry.h"
 #include "shell/WindowSystem.h"
 #include "tools/DiagWindow.h"
-#include "tools/RandomKeyWindow.h"
+#include "tools/RandomFillWindow.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -120,16 +120,16 @@ AboutWindow &Windows::about()
     return created(m_about);
 }
 
-RandomKeyWindow &Windows::randomFill()
+RandomFillWindow &Windows::randomFill()
 {
     if (!m_randomFill) {
         // The key is looked up when a fill runs: the window may come into being before the Key
         // window does.
-        RandomKeyWindow &r = created(
+        RandomFillWindow &r = created(
             m_randomFill, [this]() -> KeyGrid & { return key(); }, m_keyRandom, m_messages);
-        connect(&r, &RandomKeyWindow::keyFilled, this,
+        connect(&r, &RandomFillWindow::keyFilled, this,
                 [this] { paneRoutines().refreshPlaintextPane(); });
-        connect(&r, &RandomKeyWindow::closed, this, &Windows::randomFillClosed);
+        connect(&r, &RandomFillWindow::closed, this, &Windows::randomFillClosed);
     }
     return *m_randomFill;
 }

@@ -15,7 +15,7 @@ class OutputWindow;
 class PaneRoutines;
 class QWidget;
 class Random;
-class RandomKeyWindow;
+class RandomFillWindow;
 
 namespace Geometry {
 class Placer;
@@ -40,7 +40,7 @@ public:
     OutputWindow &output();
     ErrorWindow &errors();
     AboutWindow &about();
-    RandomKeyWindow &randomFill();
+    RandomFillWindow &randomFill();
     DiagWindow &diagnostic();
 
     // Shows a window above the program's others, restored if the window manager had minimised
@@ -85,7 +85,7 @@ private:
     QPointer<OutputWindow> m_output;
     QPointer<ErrorWindow> m_errors;
     QPointer<AboutWindow> m_about;
-    QPointer<RandomKeyWindow> m_randomFill;
+    QPointer<RandomFillWindow> m_randomFill;
     QPointer<DiagWindow> m_diagnostic;
     std::unique_ptr<PaneRoutines> m_paneRoutines;
 };
