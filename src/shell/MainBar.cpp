@@ -47,11 +47,8 @@ MainBar::MainBar(Random &cipherRandom, Random &keyRandom, Messages &messages, Fi
     // F6 goes round the windows as they stand about the main bar. A tool window takes its turn
     // while it is shown, just after the main bar whose menu opened it.
     KeyboardAccess::installWindowKeys(this, [this] {
-        QList<QWidget *> cycle{&m_windows.key(), &m_windows.input(), &m_windows.output(), this};
-        for (const char *tool : {"randomkeywin", "diag", "aboutd", "errorm"}) {
-            cycle << KeyboardAccess::topLevel(QString::fromLatin1(tool));
-        }
-        return cycle;
+        return QList<QWidget *>{&m_windows.key(), &m_windows.input(), &m_windows.output(), this} +
+               m_windows.toolWindows();
     });
     setFixedSize(Twips::toPixels(kDesignWidth), Twips::toPixels(kDesignHeight));
     winId(); // as for the other windows: let the window system report the frame early
@@ -88,15 +85,17 @@ QAction *checkable(QAction *item, bool checked)
 
 } // namespace
 
-const std::array<MainBar::ViewToggle, 3> &MainBar::viewToggles()
+const std::array<MainBar::ViewToggle, 4> &MainBar::viewToggles()
 {
-    static const std::array<ViewToggle, 3> toggles{{
+    static const std::array<ViewToggle, 4> toggles{{
         {&MainBar::m_keyItem, [](Windows &w) -> QWidget & { return w.key(); }, &MainBar::placeKey,
-         &Windows::keyWindowClosed},
+         &Windows::keyWindowClosed, true},
         {&MainBar::m_inputItem, [](Windows &w) -> QWidget & { return w.input(); },
-         &MainBar::placeInput, &Windows::inputWindowClosed},
+         &MainBar::placeInput, &Windows::inputWindowClosed, true},
         {&MainBar::m_outputItem, [](Windows &w) -> QWidget & { return w.output(); },
-         &MainBar::placeOutput, &Windows::outputWindowClosed},
+         &MainBar::placeOutput, &Windows::outputWindowClosed, true},
+        {&MainBar::m_randomFillItem, [](Windows &w) -> QWidget & { return w.randomFill(); },
+         &MainBar::placeRandomFill, &Windows::randomFillClosed, false},
     }};
     return toggles;
 }
@@ -178,20 +177,9 @@ void MainBar::connectMenu()
     // The View items follow the windows the user closes.
     for (const ViewToggle &toggle : viewToggles()) {
         QAction *item = this->*toggle.item;
-        connect(item, &QAction::triggered, this, [this, item, toggle] {
-            toggleWindow(item, &toggle.window(m_windows), toggle.place);
-        });
+        connect(item, &QAction::triggered, this, [this, &toggle] { toggleWindow(toggle); });
         connect(&m_windows, toggle.closed, item, [item] { item->setChecked(false); });
     }
-    connect(&m_windows, &Windows::randomFillClosed, m_randomFillItem,
-            [this] { m_randomFillItem->setChecked(false); });
-    connect(m_randomFillItem, &QAction::triggered, this, [this] {
-        if (m_randomFillItem->isChecked()) {
-            showRandomFill();
-        } else {
-            m_windows.randomFill().hide();
-        }
-    });
     connect(m_showRandomFill, &QAction::triggered, this, [this] {
         showRandomFill();
         m_randomFillItem->setChecked(true);
@@ -231,6 +219,7 @@ void MainBar::connectMenu()
 void MainBar::startUp()
 {
     arrange();
+    show();
     m_windows.output().show();
     m_windows.input().show();
     m_windows.key().show();
@@ -334,17 +323,21 @@ void MainBar::showRandomFill()
     m_placer.settle({&m_windows.randomFill()}, [this] { placeRandomFill(); });
 }
 
-void MainBar::toggleWindow(QAction *item, QWidget *window, void (MainBar::*place)())
+void MainBar::toggleWindow(const ViewToggle &toggle)
 {
     // The item has toggled its own mark already: it now says whether the window is to be shown.
+    QAction *item = this->*toggle.item;
     const bool v = item->isChecked();
+    QWidget *window = &toggle.window(m_windows);
     if (v) {
-        Windows::present(*window, Windows::Focus::Keep);
+        Windows::present(*window, toggle.home ? Windows::Focus::Keep : Windows::Focus::Take);
     } else {
         window->hide();
     }
     item->setChecked(v);
-    m_placer.settle({window}, [this, place] { (this->*place)(); });
+    if (v || toggle.home) {
+        m_placer.settle({window}, [this, place = toggle.place] { (this->*place)(); });
+    }
 }
 
 void MainBar::resetWindows()
@@ -363,7 +356,9 @@ void MainBar::resetWindows()
         Windows::present(*w, Windows::Focus::Keep);
     }
     for (const ViewToggle &toggle : viewToggles()) {
-        (this->*toggle.item)->setChecked(true);
+        if (toggle.home) {
+            (this->*toggle.item)->setChecked(true);
+        }
     }
     placeRandomFill();
     placeDiag();

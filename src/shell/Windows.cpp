@@ -100,9 +100,8 @@ OutputWindow &Windows::output()
         connect(&o, &OutputWindow::ciphertextChanged, this,
                 [this] { paneRoutines().decipherCiphertext(); });
         connect(&o, &OutputWindow::closedByUser, this, &Windows::outputWindowClosed);
-        // Created under the Input window, and the main bar shown with it.
+        // Created under the Input window.
         placeOutputUnderInput();
-        m_mainBar.show();
     }
     return *m_output;
 }
@@ -137,6 +136,18 @@ RandomFillWindow &Windows::randomFill()
 DiagWindow &Windows::diagnostic()
 {
     return created(m_diagnostic, [this]() -> const KeyGrid & { return key(); });
+}
+
+QList<QWidget *> Windows::toolWindows() const
+{
+    QList<QWidget *> tools;
+    for (QWidget *window :
+         std::initializer_list<QWidget *>{m_randomFill, m_diagnostic, m_about, m_errors}) {
+        if (window) {
+            tools << window;
+        }
+    }
+    return tools;
 }
 
 PaneRoutines &Windows::paneRoutines()

@@ -29,8 +29,8 @@ class Windows : public QObject
 {
     Q_OBJECT
 public:
-    // `mainBar` is shown when the Output window is created, which `placer` places. The encoder
-    // draws from `cipherRandom`, the key tools from `keyRandom`.
+    // The windows are made transient for `mainBar`; `placer` places the Output window where it
+    // is created. The encoder draws from `cipherRandom`, the key tools from `keyRandom`.
     Windows(QWidget &mainBar, Geometry::Placer &placer, Random &cipherRandom, Random &keyRandom,
             Messages &messages);
     ~Windows() override;
@@ -42,6 +42,9 @@ public:
     AboutWindow &about();
     RandomFillWindow &randomFill();
     DiagWindow &diagnostic();
+    // The tool windows that exist now, none created for the asking: Random Key Fill, Key
+    // Diagnostic, About and the error window.
+    QList<QWidget *> toolWindows() const;
 
     // Shows a window above the program's others, restored if the window manager had minimised
     // it, and with the focus where `focus` says.
