@@ -82,9 +82,11 @@ KeySnapshot drawTicks(quint64 seed, bool complete)
     for (;;) {
         KeySnapshot key = defaultKey();
         for (int cell = 0; cell < KeyGrid::kCells; ++cell) {
-            fillCell(cell, key, choices, random, messages);
+            fillCell(
+                cell, key, [&] { return choices; }, random, messages);
         }
-        redrawRepeats(key, choices, random, messages);
+        redrawRepeats(
+            key, [&] { return choices; }, random, messages);
         bool all = true;
         for (int code = 0; code < EnglishModel::kLetters && all; ++code) {
             all = std::find(key.cells.begin(), key.cells.end(),

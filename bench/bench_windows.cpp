@@ -11,7 +11,7 @@
 #include "cipher/InputWindow.h"
 #include "cipher/OutputWindow.h"
 #include "cipher/Pane.h"
-#include "cipher/Panes.h"
+#include "cipher/PaneRoutines.h"
 #include "key/KeyWindow.h"
 #include "shell/MainBar.h"
 
@@ -33,9 +33,9 @@ Windows &windows()
 {
     return g_program->main->windows();
 }
-Panes &panes()
+PaneRoutines &paneRoutines()
 {
-    return windows().panes();
+    return windows().paneRoutines();
 }
 Pane *plainPane()
 {
@@ -54,13 +54,13 @@ void settle()
 // The encoder's steps with the literal encipher (output to file stays unticked here).
 void literalTimerFiring()
 {
-    if (panes().side() != Side::Plaintext) {
+    if (paneRoutines().side() != Side::Plaintext) {
         return;
     }
     Pane *plain = plainPane();
     const int caret = plain->caret();
     const QString text = plain->text();
-    const QString forced = forceCase(text, panes().upperCase(), panes().lowerCase());
+    const QString forced = forceCase(text, paneRoutines().upperCase(), paneRoutines().lowerCase());
     if (forced != text) {
         plain->setText(forced);
     }
@@ -71,11 +71,11 @@ void literalTimerFiring()
 // The decoder's steps with the literal decipher.
 void literalChange()
 {
-    if (panes().side() != Side::Ciphertext) {
+    if (paneRoutines().side() != Side::Ciphertext) {
         return;
     }
     const QString result = forceCase(literalDecipher(cipherPane()->text(), windows().key()),
-                                     panes().upperCase(), panes().lowerCase());
+                                     paneRoutines().upperCase(), paneRoutines().lowerCase());
     plainPane()->setText(result);
 }
 
@@ -95,7 +95,7 @@ public:
     {
         QObject::disconnect(m_connection);
         QObject::connect(&windows().output(), &OutputWindow::ciphertextChanged, &windows(),
-                         [] { windows().panes().decipherCiphertext(); });
+                         [] { windows().paneRoutines().decipherCiphertext(); });
     }
 
 private:
@@ -132,7 +132,7 @@ QString ciphertextOf(qsizetype length, Spacing spacing)
 
 void preparePlaintext(qsizetype length, Spacing spacing = Spacing::Spaces)
 {
-    panes().setSide(Side::Plaintext);
+    paneRoutines().setSide(Side::Plaintext);
     plainPane()->setText(plaintextOf(length, spacing));
     settle();
 }
@@ -140,7 +140,7 @@ void preparePlaintext(qsizetype length, Spacing spacing = Spacing::Spaces)
 // Fills the ciphertext pane without deciphering and puts the caret at its end.
 void prepareCiphertext(qsizetype length, Spacing spacing = Spacing::Spaces)
 {
-    panes().setSide(Side::Plaintext);
+    paneRoutines().setSide(Side::Plaintext);
     cipherPane()->setText(ciphertextOf(length, spacing));
     cipherPane()->moveCursor(QTextCursor::End);
     settle();
@@ -170,7 +170,7 @@ void typeOneKey()
 // Takes the typed character back without deciphering.
 void untype()
 {
-    panes().setSide(Side::Plaintext);
+    paneRoutines().setSide(Side::Plaintext);
     cipherPane()->textCursor().deletePreviousChar();
     settle();
 }
@@ -183,7 +183,7 @@ void timerFiring(benchmark::State &state, bool literal, Spacing spacing)
         if (literal) {
             literalTimerFiring();
         } else {
-            windows().panes().encipherPlaintext();
+            windows().paneRoutines().encipherPlaintext();
         }
         settle();
     }
@@ -195,7 +195,7 @@ void timerFiringFloor(benchmark::State &state)
 {
     const qsizetype length = state.range(0);
     preparePlaintext(length);
-    windows().panes().encipherPlaintext();
+    windows().paneRoutines().encipherPlaintext();
     const QString ciphertext = cipherPane()->text();
     cipherPane()->setText(QString());
     const auto edit = bareEdit();
@@ -255,7 +255,7 @@ void requireWindowSameness()
 
     preparePlaintext(32767);
     WyRandom copy = g_program->random;
-    windows().panes().encipherPlaintext();
+    windows().paneRoutines().encipherPlaintext();
     const QString fast = cipherPane()->text();
     g_program->random = copy;
     literalTimerFiring();

@@ -2,7 +2,7 @@
 # src/ that it includes, directly or through another, includes no header of a Qt module other than
 # Qt Core (QtWidgets, QtGui, …) and no header of a window's unit (the sources of quillmoor_ui).
 # The compiler alone would not tell: Qt Core's include path also reaches <QtWidgets/…>, and a
-# window's header such as cipher/Panes.h may compile without the widget library.
+# window's header such as cipher/PaneRoutines.h may compile without the widget library.
 #
 # Run as a script (cmake -P) at every build, and by a test on a file that breaks the rule:
 #   -DSOURCE_DIR=src -DCORE_SOURCES=a.cpp;b.cpp -DUI_SOURCES=c.cpp;d.cpp -DQT_INCLUDE_ROOT=…

@@ -5,7 +5,7 @@
 #include "cipher/InputWindow.h"
 #include "cipher/OutputWindow.h"
 #include "cipher/Pane.h"
-#include "cipher/Panes.h"
+#include "cipher/PaneRoutines.h"
 #include "key/KeyWindow.h"
 #include "shell/MainBar.h"
 
@@ -56,7 +56,7 @@ struct Program {
     Pane *cipher() { return windows().output().pane(); }
     // The menu item or submenu with this object name.
     QAction *item(const QString &name) { return main->findChild<QAction *>(name); }
-    Side side() { return windows().panes().side(); }
+    Side side() { return windows().paneRoutines().side(); }
 
     WyRandom ownRandom{20261222};
     RecordingMessages messages;

@@ -5,7 +5,7 @@
 #include "key/ErrorWindow.h"
 #include "shell/AboutWindow.h"
 #include "tools/DiagWindow.h"
-#include "tools/RandomKeyWindow.h"
+#include "tools/RandomFillWindow.h"
 
 #include "key/KeyFile.h"
 
@@ -828,7 +828,7 @@ void TestAccess::readingCiphertextKeepsPlaintext()
             other.setCell(n, QStringLiteral("Q"));
         }
         copyKey(other, p.key());
-        p.windows().panes().refreshActivePane();
+        p.windows().paneRoutines().refreshActivePane();
         QCOMPARE(p.plain()->text(), plain);
     }
 }

@@ -6,7 +6,7 @@
 #include "base/Ansi.h"
 #include "base/Random.h"
 #include "cipher/Cipher.h"
-#include "cipher/Panes.h"
+#include "cipher/PaneRoutines.h"
 #include "key/KeyFile.h"
 
 #include <QDir>
@@ -821,8 +821,9 @@ void TestCli::solveRecoversTheTextAndItsKey()
             cipher.out);
     QCOMPARE(solved.code, 0);
     // Not a terminal: no progress, only how sure the search is.
-    QVERIFY2(solved.err.startsWith("quillmoor-cli: ") && solved.err.contains(" restarts agreed; ") &&
-                 solved.err.count('\n') == 1 && !solved.err.contains('\r'),
+    QVERIFY2(solved.err.startsWith("quillmoor-cli: ") &&
+                 solved.err.contains(" restarts agreed; ") && solved.err.count('\n') == 1 &&
+                 !solved.err.contains('\r'),
              solved.err.constData());
     QVERIFY(solved.out.endsWith('\n'));
     const QByteArray text = solved.out.chopped(1);
@@ -2101,9 +2102,8 @@ void TestCli::filesystemWithoutNamelessFiles()
         won += run->exitCode() == 0;
     }
     QCOMPARE(won, 1);
-    QTRY_COMPARE_WITH_TIMEOUT(onDisk(),
-                              (QStringList{QStringLiteral("k.crk"), QStringLiteral("out.txt")}),
-                              5000);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        onDisk(), (QStringList{QStringLiteral("k.crk"), QStringLiteral("out.txt")}), 5000);
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -1,8 +1,8 @@
 #include "ProgramFixture.h"
 
-#include "cipher/Panes.h"
+#include "cipher/PaneRoutines.h"
 #include "tools/DiagWindow.h"
-#include "tools/RandomKeyWindow.h"
+#include "tools/RandomFillWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -15,7 +15,7 @@
 namespace {
 
 // Ticks exactly the named class and option boxes of the fill window.
-void tickOnly(RandomKeyWindow &r, const QStringList &names)
+void tickOnly(RandomFillWindow &r, const QStringList &names)
 {
     for (QCheckBox *box : r.findChildren<QCheckBox *>()) {
         box->setChecked(names.contains(box->objectName()));
@@ -35,7 +35,7 @@ QString allCells(const KeyGrid &k)
 class SlowMessages : public Messages
 {
 public:
-    explicit SlowMessages(RandomKeyWindow *&window) : m_window(window) {}
+    explicit SlowMessages(RandomFillWindow *&window) : m_window(window) {}
     void show(const QString &) override
     {
         cellsAtEachBox << m_window->nextCell();
@@ -44,7 +44,7 @@ public:
     QList<int> cellsAtEachBox;
 
 private:
-    RandomKeyWindow *&m_window;
+    RandomFillWindow *&m_window;
 };
 
 } // namespace
@@ -71,7 +71,7 @@ private slots:
 void TestKeyTools::fillWindowControls()
 {
     Program p;
-    RandomKeyWindow &r = p.windows().randomFill();
+    RandomFillWindow &r = p.windows().randomFill();
     struct Box {
         const char *name;
         const char *caption;
@@ -140,7 +140,7 @@ void TestKeyTools::fillWindowControls()
 void TestKeyTools::goWithoutClassesChangesNothing()
 {
     Program p;
-    RandomKeyWindow &r = p.windows().randomFill();
+    RandomFillWindow &r = p.windows().randomFill();
     tickOnly(r, {"verify", "legend", "proc"});
     r.startFill();
     QCOMPARE(p.messages.shown,
@@ -166,7 +166,7 @@ void TestKeyTools::immediateFill()
     QFETCH(QString, allowed);
     Program p;
     QTest::keyClicks(p.plain(), QStringLiteral("plain"));
-    RandomKeyWindow &r = p.windows().randomFill();
+    RandomFillWindow &r = p.windows().randomFill();
     tickOnly(r, ticked);
     r.startFill();
     for (int n = 0; n < KeyGrid::kCells; ++n) {
@@ -183,7 +183,7 @@ void TestKeyTools::showProcessDrawsOneCellPerTick()
 {
     Program p;
     QTest::keyClicks(p.plain(), QStringLiteral("plain"));
-    RandomKeyWindow &r = p.windows().randomFill();
+    RandomFillWindow &r = p.windows().randomFill();
     tickOnly(r, {"numbers", "proc"});
     r.startFill();
     QVERIFY(r.fillTimer()->isActive());
@@ -214,7 +214,7 @@ void TestKeyTools::showProcessDrawsOneCellPerTick()
 void TestKeyTools::cancelStopsTheFill()
 {
     Program p;
-    RandomKeyWindow &r = p.windows().randomFill();
+    RandomFillWindow &r = p.windows().randomFill();
     tickOnly(r, {"lowerc", "proc", "verify"});
     r.startFill();
     r.fillTimer()->stop();
@@ -236,7 +236,7 @@ void TestKeyTools::cancelStopsTheFill()
 void TestKeyTools::everyClassTickedWarnsPerCell()
 {
     Program p;
-    RandomKeyWindow &r = p.windows().randomFill();
+    RandomFillWindow &r = p.windows().randomFill();
     tickOnly(r, {"lowerc", "upperc", "numbers", "space", "punct", "spec"});
     r.startFill();
     QCOMPARE(p.messages.shown.size(), 121);
@@ -246,7 +246,7 @@ void TestKeyTools::everyClassTickedWarnsPerCell()
 
 void TestKeyTools::warningBoxDoesNotReenterTheFill()
 {
-    RandomKeyWindow *window = nullptr;
+    RandomFillWindow *window = nullptr;
     SlowMessages slow(window);
     WyRandom random(3);
     RecordingMessages unused;
@@ -269,7 +269,7 @@ void TestKeyTools::warningBoxDoesNotReenterTheFill()
 void TestKeyTools::randomLegend()
 {
     Program p;
-    RandomKeyWindow &r = p.windows().randomFill();
+    RandomFillWindow &r = p.windows().randomFill();
     r.startFill(); // the ticks a new window starts with: verify and random legend on
     QSet<QString> legend;
     for (int i = 0; i < KeyGrid::kSide; ++i) {
@@ -310,7 +310,7 @@ void TestKeyTools::keysAndCipherDrawFromTheirOwnGenerators()
 
     keyState = keyRandom.state();
     QTest::keyClicks(w.input().pane(), QStringLiteral("abc"));
-    w.panes().encipherPlaintext();
+    w.paneRoutines().encipherPlaintext();
     QVERIFY(!w.output().pane()->text().isEmpty());
     QVERIFY(cipherRandom.state() != cipherState);
     QCOMPARE(keyRandom.state(), keyState);
@@ -320,7 +320,7 @@ void TestKeyTools::closingEndsTheFillAndForgetsTheTicks()
 {
     Program p;
     p.item("rndkeygen")->trigger();
-    RandomKeyWindow *r = &p.windows().randomFill();
+    RandomFillWindow *r = &p.windows().randomFill();
     r->findChild<QCheckBox *>("spec")->setChecked(true);
     r->findChild<QCheckBox *>("proc")->setChecked(true);
     // Hiding through the menu keeps the ticks.

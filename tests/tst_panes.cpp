@@ -1,7 +1,7 @@
 #include "ProgramFixture.h"
 
 #include "cipher/Cipher.h"
-#include "cipher/Panes.h"
+#include "cipher/PaneRoutines.h"
 
 #include <QDir>
 #include <QFile>
@@ -244,7 +244,7 @@ void TestPanes::refreshRoutinesPutCaretAtStart()
     QTest::keyClicks(p.plain(), QStringLiteral("some text"));
     QTRY_VERIFY(!p.cipher()->text().isEmpty());
     QCOMPARE(p.plain()->caret(), 9);
-    p.windows().panes().refreshActivePane();
+    p.windows().paneRoutines().refreshActivePane();
     QCOMPARE(p.plain()->text(), QStringLiteral("some text"));
     QCOMPARE(p.plain()->caret(), 0);
 
@@ -252,7 +252,7 @@ void TestPanes::refreshRoutinesPutCaretAtStart()
     QTest::keyClick(p.cipher(), Qt::Key_End);
     const QString cipher = p.cipher()->text();
     p.plain()->setCaret(3);
-    p.windows().panes().refreshPlaintextPane();
+    p.windows().paneRoutines().refreshPlaintextPane();
     QCOMPARE(p.plain()->caret(), 0);
     QCOMPARE(p.cipher()->text(), cipher);
 }
@@ -290,7 +290,7 @@ void TestPanes::unwritableOutputFileIsReportedOnce()
     QVERIFY(QDir(dir.dir.path()).mkdir(QStringLiteral("decode.txt")));
     Program p;
     p.item("outtt")->trigger();
-    p.windows().panes().setSide(Side::Ciphertext);
+    p.windows().paneRoutines().setSide(Side::Ciphertext);
     p.cipher()->setText(QStringLiteral("C0"));
     QCOMPARE(p.messages.shown.size(), 1);
     QVERIFY(p.messages.shown.first().contains(QStringLiteral("\"decode.txt\"")));
@@ -312,7 +312,7 @@ void TestPanes::millionCharacterPanes()
     p.plain()->setText(plain);
     QTest::keyClick(p.plain(), Qt::Key_Home);
     QCOMPARE(p.windows().input().typingDelay(), InputWindow::kMaxDelay);
-    p.windows().panes().encipherPlaintext();
+    p.windows().paneRoutines().encipherPlaintext();
     QVERIFY(p.cipher()->text().size() > 2000000);
     QCOMPARE(deciphered(p), plain);
 

@@ -172,7 +172,8 @@ void TestRandomFill::fillCellDrawsEachClass()
     ScriptedRandom random;
     random.then(charClass, 6).then(k, n);
     RecordingMessages messages;
-    fillCell(17, key, only, random, messages);
+    fillCell(
+        17, key, [&] { return only; }, random, messages);
 
     QCOMPARE(key.cell(17), expected);
     QCOMPARE(key.cell(16), QString());
@@ -209,7 +210,8 @@ void TestRandomFill::fillCellRedrawsUntickedClassesAndRareSpaces()
     }
     KeySnapshot key;
     RecordingMessages messages;
-    fillCell(0, key, FillChoices(), random, messages);
+    fillCell(
+        0, key, [] { return FillChoices(); }, random, messages);
 
     QCOMPARE(key.cell(0), expected);
     QCOMPARE(random.remaining(), size_t(0));
@@ -225,9 +227,11 @@ void TestRandomFill::fillCellWarnsOncePerCallWhenAllSixTicked()
     random.then(1, 6).then(2, 26).then(4, 6).then(7, 45).then(6, 6).then(3, 64);
     RecordingMessages messages;
 
-    fillCell(0, key, allTicked(), random, messages);
+    fillCell(
+        0, key, [] { return allTicked(); }, random, messages);
     QCOMPARE(messages.shown, QStringList{kWarning});
-    fillCell(120, key, allTicked(), random, messages);
+    fillCell(
+        120, key, [] { return allTicked(); }, random, messages);
     QCOMPARE(messages.shown, (QStringList{kWarning, kWarning}));
 
     QCOMPARE(key.cell(0), QStringLiteral("b"));
@@ -246,7 +250,8 @@ void TestRandomFill::fillCellWithNoClassLeavesCell()
     random.filler(4);
     RecordingMessages messages;
 
-    fillCell(40, key, none, random, messages);
+    fillCell(
+        40, key, [&] { return none; }, random, messages);
 
     QCOMPARE(key.cell(40), QStringLiteral("k"));
     QVERIFY(messages.shown.isEmpty());
@@ -373,7 +378,8 @@ void TestRandomFill::redrawRepeatsDuplicatePass()
     }
     RecordingMessages messages;
 
-    redrawRepeats(key, settings, random, messages);
+    redrawRepeats(
+        key, [&] { return settings; }, random, messages);
 
     for (int n = 0; n < KeyGrid::kCells; ++n) {
         QCOMPARE(key.cell(n), expected.cell(n));
@@ -403,7 +409,8 @@ void TestRandomFill::redrawRepeatsLegendEmptiesBothLegendsFirst()
     scriptLegends(random, QStringLiteral("A0abcdefghijk"));
     RecordingMessages messages;
 
-    redrawRepeats(key, settings, random, messages);
+    redrawRepeats(
+        key, [&] { return settings; }, random, messages);
 
     QString columns;
     QString rows;
@@ -427,7 +434,8 @@ void TestRandomFill::redrawRepeatsLegendIsPairwiseDifferent()
     RecordingMessages messages;
     for (int run = 0; run < 20; ++run) {
         KeySnapshot key = distinctKey();
-        redrawRepeats(key, FillChoices(), random, messages);
+        redrawRepeats(
+            key, [] { return FillChoices(); }, random, messages);
 
         QSet<QString> seen;
         for (int m = 0; m < KeyGrid::kSide; ++m) {
@@ -453,7 +461,8 @@ void TestRandomFill::redrawRepeatsEndsWithNoClassTicked()
     scriptLegends(random, QStringLiteral("abcdefghijkABCDEFGHIJK"));
     RecordingMessages messages;
 
-    redrawRepeats(key, settings, random, messages);
+    redrawRepeats(
+        key, [&] { return settings; }, random, messages);
 
     for (int n = 0; n < KeyGrid::kCells; ++n) {
         QCOMPARE(key.cell(n), before.cell(n));
@@ -479,7 +488,8 @@ void TestRandomFill::redrawRepeatsEndsWhenClassesAreClearedDuringThePass()
     random.then(2, 6); // the class draw fillCell makes before it sees the cleared boxes
     scriptLegends(random, QStringLiteral("0123456789abcdefghijkl"));
 
-    redrawRepeats(key, settings, random, messages);
+    redrawRepeats(
+        key, [&] { return settings; }, random, messages);
 
     QCOMPARE(messages.shown, QStringList{kWarning});
     for (int n = 0; n < KeyGrid::kCells; ++n) {
@@ -502,9 +512,11 @@ void TestRandomFill::keysDrawnAtOneInstantDiffer()
     for (KeySnapshot &key : keys) {
         SystemRandom random;
         for (int n = 0; n < KeyGrid::kCells; ++n) {
-            fillCell(n, key, FillChoices(), random, messages);
+            fillCell(
+                n, key, [] { return FillChoices(); }, random, messages);
         }
-        redrawRepeats(key, FillChoices(), random, messages);
+        redrawRepeats(
+            key, [] { return FillChoices(); }, random, messages);
     }
     if (qEnvironmentVariableIsSet("QUILLMOOR_FROZEN_CLOCK")) {
         QCOMPARE(QDateTime::currentMSecsSinceEpoch(), start); // the clock really stood still

@@ -9,19 +9,19 @@
 #include "shell/Platform.h"
 #include "shell/WindowSystem.h"
 #include "tools/DiagWindow.h"
-#include "tools/RandomKeyWindow.h"
+#include "tools/RandomFillWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QFontInfo>
 #include <QDesktopServices>
 #include <QElapsedTimer>
+#include <QFontInfo>
 #include <QHash>
-#include <QSet>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcessEnvironment>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -167,9 +167,8 @@ public:
     }
     QMargins frameExtents(const QWidget *window) override
     {
-        return window->isVisible() && (running() || m_framedBefore.contains(window))
-                   ? kFrame
-                   : QMargins();
+        return window->isVisible() && (running() || m_framedBefore.contains(window)) ? kFrame
+                                                                                     : QMargins();
     }
 
 private:
@@ -546,15 +545,16 @@ void TestShell::resetMeetsTheBarAtAnyDevicePixel()
         const char *edge;
         int at, meets;
     } edges[] = {
-        {"Key.Left", k.left(), b.left()},           {"Key.Top", k.top(), b.bottom() + 1},
-        {"Input.Left", i.left(), k.right() + 1},    {"Input.Top", i.top(), k.top()},
-        {"Input.Right", i.right(), b.right()},      {"Output.Left", o.left(), i.left()},
-        {"Output.Top", o.top(), i.bottom() + 1},    {"Output.Right", o.right(), i.right()},
+        {"Key.Left", k.left(), b.left()},          {"Key.Top", k.top(), b.bottom() + 1},
+        {"Input.Left", i.left(), k.right() + 1},   {"Input.Top", i.top(), k.top()},
+        {"Input.Right", i.right(), b.right()},     {"Output.Left", o.left(), i.left()},
+        {"Output.Top", o.top(), i.bottom() + 1},   {"Output.Right", o.right(), i.right()},
         {"Output.Bottom", o.bottom(), k.bottom()},
     };
     for (const auto &e : edges) {
-        QVERIFY2(qAbs(e.at - e.meets) <= 1,
-                 qPrintable(QStringLiteral("%1 at %2, meets %3").arg(e.edge).arg(e.at).arg(e.meets)));
+        QVERIFY2(
+            qAbs(e.at - e.meets) <= 1,
+            qPrintable(QStringLiteral("%1 at %2, meets %3").arg(e.edge).arg(e.at).arg(e.meets)));
     }
 }
 

@@ -18,9 +18,8 @@
 
 namespace {
 
-QString classCharacters(const FillSettings &settings)
+QString classCharacters(const FillChoices &ticked)
 {
-    const FillChoices ticked = settings.choices();
     QString chars;
     auto range = [&](int from, int to) {
         for (int c = from; c <= to; ++c) {
@@ -57,10 +56,10 @@ void sortByWeight(std::vector<CharacterWeight> &weights)
 
 } // namespace
 
-std::vector<CharacterWeight> englishWeights(const FillSettings &settings, const EnglishModel &model)
+std::vector<CharacterWeight> englishWeights(const FillChoices &choices, const EnglishModel &model)
 {
     std::vector<CharacterWeight> weights;
-    for (const QChar c : classCharacters(settings)) {
+    for (const QChar c : classCharacters(choices)) {
         weights.push_back({c, model.characterFrequency(c)});
     }
     sortByWeight(weights);

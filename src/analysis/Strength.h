@@ -10,7 +10,7 @@
 #include <vector>
 
 class QRandomGenerator;
-class FillSettings;
+struct FillChoices;
 
 struct CharacterWeight {
     QChar character;
@@ -19,8 +19,7 @@ struct CharacterWeight {
 
 // The characters of the ticked classes with their shares in English text, the most frequent
 // first.
-std::vector<CharacterWeight> englishWeights(const FillSettings &settings,
-                                            const EnglishModel &model);
+std::vector<CharacterWeight> englishWeights(const FillChoices &choices, const EnglishModel &model);
 // The 30 letters the model knows (a–z, space, . , ') with their shares.
 std::vector<CharacterWeight> foldedEnglishWeights(const EnglishModel &model);
 

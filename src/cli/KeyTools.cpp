@@ -155,11 +155,15 @@ class KeygenCommand : public CommandBase
         }
         WarningMessages messages;
         KeySnapshot key = defaultKey();
+        // The command line's choices do not change while the key is drawn.
+        const CurrentFillChoices fixed = [&choices] {
+            return choices;
+        };
         for (int cell = 0; cell < KeyGrid::kCells; ++cell) {
-            fillCell(cell, key, choices, *random, messages);
+            fillCell(cell, key, fixed, *random, messages);
         }
         if (!isSet(m_noVerify)) {
-            redrawRepeats(key, choices, *random, messages);
+            redrawRepeats(key, fixed, *random, messages);
         }
         return key;
     }

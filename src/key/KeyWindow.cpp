@@ -270,7 +270,10 @@ KeyWindow::KeyWindow() : QWidget(nullptr, WindowStyle::toolWindowFlags())
     setPalette(windowPalette);
     setAutoFillBackground(true);
 
-    auto makeBox = [&](const QString &name, const QColor &textColour, double left, double top) {
+    KeyBox *previous = nullptr;
+    // Every box is made the same way; `row` and `column` are its place in the 12 x 12 layout
+    // (see boxAt()), from which the arrow keys move.
+    auto makeBox = [&](const QString &name, const QColor &textColour, int row, int column) {
         auto *box = new KeyBox(this);
         box->setObjectName(name);
         QPalette p = box->palette();
@@ -283,80 +286,58 @@ KeyWindow::KeyWindow() : QWidget(nullptr, WindowStyle::toolWindowFlags())
         p.setColor(QPalette::Highlight, textColour);
         p.setColor(QPalette::HighlightedText, kBoxBackground);
         box->setPalette(p);
-        box->move(Twips::toPixels(left), Twips::toPixels(top));
+        box->move(Twips::toPixels(240 + 240 * column), Twips::toPixels(240 + 240 * row));
+        // Boxes overlap by design; the later (lower, righter) box is drawn over the earlier one.
+        if (previous) {
+            previous->setDrawnUnder(box);
+        }
+        previous = box;
+        // A whole key set at once (New, Load, a fill) is described once it is in, so that a
+        // screen reader hears of each box that changed once rather than of every step (which
+        // kept Orca busy for seconds).
+        connect(box, &QLineEdit::textChanged, this, &KeyWindow::describeSoon);
+        connect(box, &KeyBox::navigationKeyPressed, this,
+                [this, row, column](int key, Qt::KeyboardModifiers modifiers) {
+                    moveFocus(row, column, key, modifiers);
+                });
         return box;
     };
-    // Created in tab order: x, then y, then a.
+    // Created in tab order: x, then y, then a. Both legends can be typed in one run: x(10)
+    // passes to y(0), y(10) to the first cell.
     for (int c = 0; c < kSide; ++c) {
-        m_x[static_cast<size_t>(c)] =
-            makeBox(QStringLiteral("x(%1)").arg(c), kGreen, 240 + 240 * c, 0);
+        KeyBox *box = makeBox(QStringLiteral("x(%1)").arg(c), kGreen, -1, c);
+        m_columnBoxes[static_cast<size_t>(c)] = box;
+        box->setAccessibleName(QStringLiteral("Column legend %1").arg(c + 1));
+        box->setToolTip(QStringLiteral("x%1").arg(c + 1));
+        connect(box, &KeyBox::keyReleased, this, [this, c] {
+            legendEdited(checkColumnLegend(*this, c), c < kSide - 1 ? columnBox(c + 1) : rowBox(0));
+        });
     }
     for (int r = 0; r < kSide; ++r) {
-        m_y[static_cast<size_t>(r)] =
-            makeBox(QStringLiteral("y(%1)").arg(r), kGreen, 0, 240 + 240 * r);
-    }
-    for (int n = 0; n < kCells; ++n) {
-        m_a[static_cast<size_t>(n)] = makeBox(QStringLiteral("a(%1)").arg(n), kRed,
-                                              240 + 240 * (n % kSide), 240 + 240 * (n / kSide));
-    }
-    // Boxes overlap by design; the later (lower, righter) box is drawn over the earlier one.
-    const QList<KeyBox *> created = findChildren<KeyBox *>(QString(), Qt::FindDirectChildrenOnly);
-    for (qsizetype i = 0; i + 1 < created.size(); ++i) {
-        created.at(i)->setDrawnUnder(created.at(i + 1));
-    }
-
-    for (int c = 0; c < kSide; ++c) {
-        m_x[static_cast<size_t>(c)]->setAccessibleName(
-            QStringLiteral("Column legend %1").arg(c + 1));
-        m_y[static_cast<size_t>(c)]->setAccessibleName(QStringLiteral("Row legend %1").arg(c + 1));
+        KeyBox *box = makeBox(QStringLiteral("y(%1)").arg(r), kGreen, r, -1);
+        m_rowBoxes[static_cast<size_t>(r)] = box;
+        box->setAccessibleName(QStringLiteral("Row legend %1").arg(r + 1));
+        box->setToolTip(QStringLiteral("y%1").arg(r + 1));
+        connect(box, &KeyBox::keyReleased, this, [this, r] {
+            legendEdited(checkRowLegend(*this, r), r < kSide - 1 ? rowBox(r + 1) : cellBox(0));
+        });
     }
     for (int n = 0; n < kCells; ++n) {
         const CellPosition at = positionOf(n);
-        m_a[static_cast<size_t>(n)]->setAccessibleName(
+        KeyBox *box = makeBox(QStringLiteral("a(%1)").arg(n), kRed, at.row, at.column);
+        m_cellBoxes[static_cast<size_t>(n)] = box;
+        box->setAccessibleName(
             QStringLiteral("Cell, row %1, column %2").arg(at.row + 1).arg(at.column + 1));
+        box->setToolTip(
+            QStringLiteral("(%1) x%2 y%3").arg(n + 1).arg(at.column + 1).arg(at.row + 1));
+        connect(box, &KeyBox::characterTyped, this, [this, n] { cellTyped(n); });
     }
+
+    // The default key is described at once, in one go, rather than box by box as it goes in.
+    m_describePending = true;
     copyKey(defaultKey(), *this);
+    m_describePending = false;
     describe();
-    // Every change of a box, typed or set, keeps what it says current; a whole key set at once
-    // (New, Load, a fill) is described once it is in, so that a screen reader hears of each
-    // box that changed once rather than of every step (which kept Orca busy for seconds).
-    for (KeyBox *box : findChildren<KeyBox *>(QString(), Qt::FindDirectChildrenOnly)) {
-        connect(box, &QLineEdit::textChanged, this, &KeyWindow::describeSoon);
-    }
-    for (int c = -1; c < kSide; ++c) {
-        for (int r = -1; r < kSide; ++r) {
-            if (KeyBox *box = boxAt(r, c)) {
-                connect(box, &KeyBox::navigationKeyPressed, this,
-                        [this, r, c](int key, Qt::KeyboardModifiers modifiers) {
-                            moveFocus(r, c, key, modifiers);
-                        });
-            }
-        }
-    }
-
-    // Each box is named in its tip; the registry arms the default-key timer once the window exists.
-    for (int c = 0; c < kSide; ++c) {
-        m_y[static_cast<size_t>(c)]->setToolTip(QStringLiteral("y%1").arg(c + 1));
-        m_x[static_cast<size_t>(c)]->setToolTip(QStringLiteral("x%1").arg(c + 1));
-    }
-    for (int n = 0; n < kCells; ++n) {
-        m_a[static_cast<size_t>(n)]->setToolTip(
-            QStringLiteral("(%1) x%2 y%3").arg(n + 1).arg(n % kSide + 1).arg(n / kSide + 1));
-    }
-
-    for (int n = 0; n < kCells; ++n) {
-        connect(m_a[static_cast<size_t>(n)], &KeyBox::characterTyped, this,
-                [this, n] { cellTyped(n); });
-    }
-    for (int k = 0; k < kSide; ++k) {
-        // Both legends can be typed in one run: x(10) passes to y(0), y(10) to the first cell.
-        KeyBox *nextColumn = k < kSide - 1 ? m_x[static_cast<size_t>(k + 1)] : m_y[0];
-        KeyBox *nextRow = k < kSide - 1 ? m_y[static_cast<size_t>(k + 1)] : m_a[0];
-        connect(m_x[static_cast<size_t>(k)], &KeyBox::keyReleased, this,
-                [this, k, nextColumn] { legendEdited(checkColumnLegend(*this, k), nextColumn); });
-        connect(m_y[static_cast<size_t>(k)], &KeyBox::keyReleased, this,
-                [this, k, nextRow] { legendEdited(checkRowLegend(*this, k), nextRow); });
-    }
 }
 
 void KeyWindow::focusAndSelect(KeyBox *box)
@@ -371,12 +352,12 @@ KeyBox *KeyWindow::boxAt(int row, int column) const
         return nullptr;
     }
     if (row < 0) {
-        return m_x[static_cast<size_t>(column)];
+        return columnBox(column);
     }
     if (column < 0) {
-        return m_y[static_cast<size_t>(row)];
+        return rowBox(row);
     }
-    return m_a[static_cast<size_t>(row * kSide + column)];
+    return cellBox(row * kSide + column);
 }
 
 void KeyWindow::moveFocus(int row, int column, int key, Qt::KeyboardModifiers modifiers)
@@ -437,20 +418,19 @@ void KeyWindow::describe()
     // "holds" keeps a description from ever being a part of the box's name, which a screen
     // reader would drop as said already.
     for (int c = 0; c < kSide; ++c) {
-        say(m_x[static_cast<size_t>(c)], QStringLiteral("holds ") + spoken(column(c)));
-        say(m_y[static_cast<size_t>(c)], QStringLiteral("holds ") + spoken(row(c)));
+        say(columnBox(c), QStringLiteral("holds ") + spoken(column(c)));
+        say(rowBox(c), QStringLiteral("holds ") + spoken(row(c)));
     }
     for (int n = 0; n < kCells; ++n) {
         const CellPosition at = positionOf(n);
-        say(m_a[static_cast<size_t>(n)],
-            QStringLiteral("holds %1, code %2 %3")
-                .arg(spoken(cell(n)), spoken(column(at.column)), spoken(row(at.row))));
+        say(cellBox(n), QStringLiteral("holds %1, code %2 %3")
+                            .arg(spoken(cell(n)), spoken(column(at.column)), spoken(row(at.row))));
     }
 }
 
 void KeyWindow::cellTyped(int n)
 {
-    focusAndSelect(n < kCells - 1 ? m_a[static_cast<size_t>(n + 1)] : m_x[0]);
+    focusAndSelect(n < kCells - 1 ? cellBox(n + 1) : columnBox(0));
     emit keyChanged();
 }
 

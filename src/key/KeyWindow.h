@@ -66,25 +66,16 @@ class KeyWindow : public QWidget, public KeyGrid
 public:
     KeyWindow();
 
-    QString cell(int n) const override { return m_a[static_cast<size_t>(n)]->text(); }
-    QString column(int c) const override { return m_x[static_cast<size_t>(c)]->text(); }
-    QString row(int r) const override { return m_y[static_cast<size_t>(r)]->text(); }
-    void setCell(int n, const QString &text) override
-    {
-        m_a[static_cast<size_t>(n)]->setKeyText(text);
-    }
-    void setColumn(int c, const QString &text) override
-    {
-        m_x[static_cast<size_t>(c)]->setKeyText(text);
-    }
-    void setRow(int r, const QString &text) override
-    {
-        m_y[static_cast<size_t>(r)]->setKeyText(text);
-    }
+    QString cell(int n) const override { return cellBox(n)->text(); }
+    QString column(int c) const override { return columnBox(c)->text(); }
+    QString row(int r) const override { return rowBox(r)->text(); }
+    void setCell(int n, const QString &text) override { cellBox(n)->setKeyText(text); }
+    void setColumn(int c, const QString &text) override { columnBox(c)->setKeyText(text); }
+    void setRow(int r, const QString &text) override { rowBox(r)->setKeyText(text); }
 
-    KeyBox *cellBox(int n) const { return m_a[static_cast<size_t>(n)]; }
-    KeyBox *columnBox(int c) const { return m_x[static_cast<size_t>(c)]; }
-    KeyBox *rowBox(int r) const { return m_y[static_cast<size_t>(r)]; }
+    KeyBox *cellBox(int n) const { return m_cellBoxes[static_cast<size_t>(n)]; }
+    KeyBox *columnBox(int c) const { return m_columnBoxes[static_cast<size_t>(c)]; }
+    KeyBox *rowBox(int r) const { return m_rowBoxes[static_cast<size_t>(r)]; }
 
 signals:
     // The user typed into a cell or edited a legend; the focus has moved on where it does.
@@ -112,8 +103,9 @@ private:
     // Reports what the check of a legend box found; without a repetition the focus moves on.
     void legendEdited(const LegendReport &report, KeyBox *next);
 
-    std::array<KeyBox *, KeyGrid::kCells> m_a{};
-    std::array<KeyBox *, KeyGrid::kSide> m_x{};
-    std::array<KeyBox *, KeyGrid::kSide> m_y{};
+    // The cells a(0)..a(120), the column legend x(0)..x(10) and the row legend y(0)..y(10).
+    std::array<KeyBox *, KeyGrid::kCells> m_cellBoxes{};
+    std::array<KeyBox *, KeyGrid::kSide> m_columnBoxes{};
+    std::array<KeyBox *, KeyGrid::kSide> m_rowBoxes{};
     bool m_describePending = false;
 };

@@ -6,7 +6,7 @@
 #include "cipher/InputWindow.h"
 #include "cipher/OutputWindow.h"
 #include "cipher/Pane.h"
-#include "cipher/Panes.h"
+#include "cipher/PaneRoutines.h"
 #include "key/KeyFile.h"
 #include "key/KeyWindow.h"
 #include "shell/QtSeams.h"
@@ -116,7 +116,7 @@ void KeyCommands::loadKey()
         // The focus cannot go into a hidden window; on the default path that ends the load.
         return;
     }
-    m_windows.panes().refreshActivePane();
+    m_windows.paneRoutines().refreshActivePane();
 }
 
 void KeyCommands::saveKey()

@@ -119,17 +119,6 @@ void giveAccessKeys(QMenuBar *bar)
     giveAccessKeys(bar->actions());
 }
 
-QWidget *topLevel(const QString &name)
-{
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    for (QWidget *w : windows) {
-        if (w->objectName() == name) {
-            return w;
-        }
-    }
-    return nullptr;
-}
-
 QWidget *nextWindow(const QList<QWidget *> &windows, const QWidget *current, bool forward)
 {
     QList<QWidget *> shown;

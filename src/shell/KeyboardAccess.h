@@ -21,9 +21,6 @@ void giveAccessKeys(QMenuBar *bar);
 // missing ones.
 void installWindowKeys(QMainWindow *mainBar, std::function<QList<QWidget *>()> cycle);
 
-// The top-level window of this object name, shown or hidden, or null when there is none.
-QWidget *topLevel(const QString &name);
-
 // The window F6 (forward) or Shift+F6 moves to from `current` among `windows`; a window outside
 // the list goes to the first or the last shown one. Null when none is shown.
 QWidget *nextWindow(const QList<QWidget *> &windows, const QWidget *current, bool forward);

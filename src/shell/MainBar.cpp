@@ -5,7 +5,7 @@
 #include "cipher/InputWindow.h"
 #include "cipher/OutputWindow.h"
 #include "cipher/Pane.h"
-#include "cipher/Panes.h"
+#include "cipher/PaneRoutines.h"
 #include "key/KeyWindow.h"
 #include "shell/AboutWindow.h"
 #include "shell/Geometry.h"
@@ -13,7 +13,7 @@
 #include "shell/KeyboardAccess.h"
 #include "shell/QtSeams.h"
 #include "tools/DiagWindow.h"
-#include "tools/RandomKeyWindow.h"
+#include "tools/RandomFillWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -47,11 +47,8 @@ MainBar::MainBar(Random &cipherRandom, Random &keyRandom, Messages &messages, Fi
     // F6 goes round the windows as they stand about the main bar. A tool window takes its turn
     // while it is shown, just after the main bar whose menu opened it.
     KeyboardAccess::installWindowKeys(this, [this] {
-        QList<QWidget *> cycle{&m_windows.key(), &m_windows.input(), &m_windows.output(), this};
-        for (const char *tool : {"randomkeywin", "diag", "aboutd", "errorm"}) {
-            cycle << KeyboardAccess::topLevel(QString::fromLatin1(tool));
-        }
-        return cycle;
+        return QList<QWidget *>{&m_windows.key(), &m_windows.input(), &m_windows.output(), this} +
+               m_windows.toolWindows();
     });
     setFixedSize(Twips::toPixels(kDesignWidth), Twips::toPixels(kDesignHeight));
     winId(); // as for the other windows: let the window system report the frame early
@@ -88,15 +85,17 @@ QAction *checkable(QAction *item, bool checked)
 
 } // namespace
 
-const std::array<MainBar::ViewToggle, 3> &MainBar::viewToggles()
+const std::array<MainBar::ViewToggle, 4> &MainBar::viewToggles()
 {
-    static const std::array<ViewToggle, 3> toggles{{
+    static const std::array<ViewToggle, 4> toggles{{
         {&MainBar::m_keyItem, [](Windows &w) -> QWidget & { return w.key(); }, &MainBar::placeKey,
-         &Windows::keyWindowClosed},
+         &Windows::keyWindowClosed, true},
         {&MainBar::m_inputItem, [](Windows &w) -> QWidget & { return w.input(); },
-         &MainBar::placeInput, &Windows::inputWindowClosed},
+         &MainBar::placeInput, &Windows::inputWindowClosed, true},
         {&MainBar::m_outputItem, [](Windows &w) -> QWidget & { return w.output(); },
-         &MainBar::placeOutput, &Windows::outputWindowClosed},
+         &MainBar::placeOutput, &Windows::outputWindowClosed, true},
+        {&MainBar::m_randomFillItem, [](Windows &w) -> QWidget & { return w.randomFill(); },
+         &MainBar::placeRandomFill, &Windows::randomFillClosed, false},
     }};
     return toggles;
 }
@@ -113,7 +112,7 @@ void MainBar::buildMenu()
     m_editMenu = addMenu(bar, QStringLiteral("Edit"), QStringLiteral("Edit"));
     m_outputToFile = checkable(
         addItem(m_editMenu, QStringLiteral("outtt"), QStringLiteral("Output To File")), false);
-    m_randomKeyFill =
+    m_showRandomFill =
         addItem(m_editMenu, QStringLiteral("randomkey"), QStringLiteral("Random Key Fill"));
     m_runDiagnostic =
         addItem(m_editMenu, QStringLiteral("rundiag"), QStringLiteral("Run Diagnostic On Key"));
@@ -134,7 +133,7 @@ void MainBar::buildMenu()
         checkable(addItem(m_windowsMenu, QStringLiteral("Inputm"), QStringLiteral("Input")), true);
     m_outputItem = checkable(
         addItem(m_windowsMenu, QStringLiteral("Outputm"), QStringLiteral("Output")), true);
-    m_randomKeyGen = checkable(
+    m_randomFillItem = checkable(
         addItem(m_windowsMenu, QStringLiteral("rndkeygen"), QStringLiteral("Random Key Gen")),
         false);
     m_resetItem = addItem(m_viewMenu, QStringLiteral("Reseter"), QStringLiteral("Reset Windows"));
@@ -178,23 +177,12 @@ void MainBar::connectMenu()
     // The View items follow the windows the user closes.
     for (const ViewToggle &toggle : viewToggles()) {
         QAction *item = this->*toggle.item;
-        connect(item, &QAction::triggered, this, [this, item, toggle] {
-            toggleWindow(item, &toggle.window(m_windows), toggle.place);
-        });
+        connect(item, &QAction::triggered, this, [this, &toggle] { toggleWindow(toggle); });
         connect(&m_windows, toggle.closed, item, [item] { item->setChecked(false); });
     }
-    connect(&m_windows, &Windows::randomFillClosed, m_randomKeyGen,
-            [this] { m_randomKeyGen->setChecked(false); });
-    connect(m_randomKeyGen, &QAction::triggered, this, [this] {
-        if (m_randomKeyGen->isChecked()) {
-            showRandomFill();
-        } else {
-            m_windows.randomFill().hide();
-        }
-    });
-    connect(m_randomKeyFill, &QAction::triggered, this, [this] {
+    connect(m_showRandomFill, &QAction::triggered, this, [this] {
         showRandomFill();
-        m_randomKeyGen->setChecked(true);
+        m_randomFillItem->setChecked(true);
     });
     connect(m_runDiagnostic, &QAction::triggered, this, [this] {
         QWidget *d = &m_windows.diagnostic();
@@ -207,22 +195,22 @@ void MainBar::connectMenu()
 
     // The pane routines hold the marks as values; a failed output file turns its item off.
     connect(m_outputToFile, &QAction::toggled, this,
-            [this](bool on) { m_windows.panes().setOutputToFile(on); });
+            [this](bool on) { m_windows.paneRoutines().setOutputToFile(on); });
     connect(&m_windows, &Windows::outputToFileStopped, m_outputToFile,
             [this] { m_outputToFile->setChecked(false); });
     connect(m_upperCase, &QAction::toggled, this,
-            [this](bool on) { m_windows.panes().setUpperCase(on); });
+            [this](bool on) { m_windows.paneRoutines().setUpperCase(on); });
     connect(m_lowerCase, &QAction::toggled, this,
-            [this](bool on) { m_windows.panes().setLowerCase(on); });
+            [this](bool on) { m_windows.paneRoutines().setLowerCase(on); });
     // A checkable item has toggled its own mark by the time it reports the click; the other
     // item is unticked first.
     connect(m_upperCase, &QAction::triggered, this, [this] {
         m_lowerCase->setChecked(false);
-        m_windows.panes().applyCaseForcing();
+        m_windows.paneRoutines().applyCaseForcing();
     });
     connect(m_lowerCase, &QAction::triggered, this, [this] {
         m_upperCase->setChecked(false);
-        m_windows.panes().applyCaseForcing();
+        m_windows.paneRoutines().applyCaseForcing();
     });
 
     connect(m_aboutItem, &QAction::triggered, this, &MainBar::showAbout);
@@ -231,6 +219,7 @@ void MainBar::connectMenu()
 void MainBar::startUp()
 {
     arrange();
+    show();
     m_windows.output().show();
     m_windows.input().show();
     m_windows.key().show();
@@ -262,7 +251,7 @@ void MainBar::arrange()
     m_placer.setHeight(this, barHeight());
     const double designWidth = kDesignWidth + m_placer.frameWidth(this);
     m_placer.setLeft(this, m_placer.screenWidth() / 2 -
-                                (m_placer.width(&m_windows.randomFill()) / 2 + designWidth));
+                               (m_placer.width(&m_windows.randomFill()) / 2 + designWidth));
     KeyWindow *k = &m_windows.key();
     // The bar's height as the window manager granted it.
     m_placer.setTop(this,
@@ -334,17 +323,21 @@ void MainBar::showRandomFill()
     m_placer.settle({&m_windows.randomFill()}, [this] { placeRandomFill(); });
 }
 
-void MainBar::toggleWindow(QAction *item, QWidget *window, void (MainBar::*place)())
+void MainBar::toggleWindow(const ViewToggle &toggle)
 {
     // The item has toggled its own mark already: it now says whether the window is to be shown.
+    QAction *item = this->*toggle.item;
     const bool v = item->isChecked();
+    QWidget *window = &toggle.window(m_windows);
     if (v) {
-        Windows::present(*window, Windows::Focus::Keep);
+        Windows::present(*window, toggle.home ? Windows::Focus::Keep : Windows::Focus::Take);
     } else {
         window->hide();
     }
     item->setChecked(v);
-    m_placer.settle({window}, [this, place] { (this->*place)(); });
+    if (v || toggle.home) {
+        m_placer.settle({window}, [this, place = toggle.place] { (this->*place)(); });
+    }
 }
 
 void MainBar::resetWindows()
@@ -363,7 +356,9 @@ void MainBar::resetWindows()
         Windows::present(*w, Windows::Focus::Keep);
     }
     for (const ViewToggle &toggle : viewToggles()) {
-        (this->*toggle.item)->setChecked(true);
+        if (toggle.home) {
+            (this->*toggle.item)->setChecked(true);
+        }
     }
     placeRandomFill();
     placeDiag();

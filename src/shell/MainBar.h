@@ -51,8 +51,14 @@ private:
         void (MainBar::*place)();
         // The registry's signal that the user closed the window.
         void (Windows::*closed)();
+        // The Key, Input and Output windows make up the home arrangement: Reset Windows shows
+        // them and ticks their items, and their item puts them home whether it shows or hides
+        // them, leaving the focus where it is. Random Key Fill is not among them: its item
+        // gives it the focus when it shows it, leaves it in place when it hides it, and Reset
+        // Windows moves it but leaves its item alone.
+        bool home;
     };
-    static const std::array<ViewToggle, 3> &viewToggles();
+    static const std::array<ViewToggle, 4> &viewToggles();
 
     void buildMenu();
     void connectMenu();
@@ -71,7 +77,7 @@ private:
     void placeDiag();
     // Random Key Fill shown and placed beside the Input window.
     void showRandomFill();
-    void toggleWindow(QAction *item, QWidget *window, void (MainBar::*place)());
+    void toggleWindow(const ViewToggle &toggle);
 
     // The menus and their items; the object names are what the tests and the accessibility
     // tree find.
@@ -86,14 +92,14 @@ private:
     QAction *m_load = nullptr;
     QAction *m_exitItem = nullptr;
     QAction *m_outputToFile = nullptr;
-    QAction *m_randomKeyFill = nullptr;
+    QAction *m_showRandomFill = nullptr;
     QAction *m_runDiagnostic = nullptr;
     QAction *m_upperCase = nullptr;
     QAction *m_lowerCase = nullptr;
     QAction *m_keyItem = nullptr;
     QAction *m_inputItem = nullptr;
     QAction *m_outputItem = nullptr;
-    QAction *m_randomKeyGen = nullptr;
+    QAction *m_randomFillItem = nullptr;
     QAction *m_resetItem = nullptr;
     QAction *m_aboutItem = nullptr;
     std::function<void()> m_exit;

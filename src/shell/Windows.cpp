@@ -3,14 +3,14 @@
 #include "base/WindowStyle.h"
 #include "cipher/InputWindow.h"
 #include "cipher/OutputWindow.h"
-#include "cipher/Panes.h"
+#include "cipher/PaneRoutines.h"
 #include "key/ErrorWindow.h"
 #include "key/KeyWindow.h"
 #include "shell/AboutWindow.h"
 #include "shell/Geometry.h"
 #include "shell/WindowSystem.h"
 #include "tools/DiagWindow.h"
-#include "tools/RandomKeyWindow.h"
+#include "tools/RandomFillWindow.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -36,7 +36,7 @@ Windows::~Windows()
             window->disconnect(this);
         }
     }
-    m_panes.reset();
+    m_paneRoutines.reset();
     delete m_randomFill;
     delete m_diagnostic;
     delete m_errors;
@@ -63,7 +63,7 @@ KeyWindow &Windows::key()
 {
     if (!m_key) {
         KeyWindow &k = created(m_key);
-        connect(&k, &KeyWindow::keyChanged, this, [this] { panes().refreshActivePane(); });
+        connect(&k, &KeyWindow::keyChanged, this, [this] { paneRoutines().refreshActivePane(); });
         connect(&k, &KeyWindow::legendChecked, this, [this](const LegendReport &report) {
             ErrorWindow &e = errors();
             e.showReport(report);
@@ -82,8 +82,10 @@ InputWindow &Windows::input()
 {
     if (!m_input) {
         InputWindow &i = created(m_input);
-        connect(&i, &InputWindow::keyPressed, this, [this] { panes().setSide(Side::Plaintext); });
-        connect(&i, &InputWindow::typingPaused, this, [this] { panes().encipherPlaintext(); });
+        connect(&i, &InputWindow::keyPressed, this,
+                [this] { paneRoutines().setSide(Side::Plaintext); });
+        connect(&i, &InputWindow::typingPaused, this,
+                [this] { paneRoutines().encipherPlaintext(); });
         connect(&i, &InputWindow::closedByUser, this, &Windows::inputWindowClosed);
     }
     return *m_input;
@@ -93,13 +95,13 @@ OutputWindow &Windows::output()
 {
     if (!m_output) {
         OutputWindow &o = created(m_output);
-        connect(&o, &OutputWindow::keyPressed, this, [this] { panes().setSide(Side::Ciphertext); });
+        connect(&o, &OutputWindow::keyPressed, this,
+                [this] { paneRoutines().setSide(Side::Ciphertext); });
         connect(&o, &OutputWindow::ciphertextChanged, this,
-                [this] { panes().decipherCiphertext(); });
+                [this] { paneRoutines().decipherCiphertext(); });
         connect(&o, &OutputWindow::closedByUser, this, &Windows::outputWindowClosed);
-        // Created under the Input window, and the main bar shown with it.
+        // Created under the Input window.
         placeOutputUnderInput();
-        m_mainBar.show();
     }
     return *m_output;
 }
@@ -117,15 +119,16 @@ AboutWindow &Windows::about()
     return created(m_about);
 }
 
-RandomKeyWindow &Windows::randomFill()
+RandomFillWindow &Windows::randomFill()
 {
     if (!m_randomFill) {
         // The key is looked up when a fill runs: the window may come into being before the Key
         // window does.
-        RandomKeyWindow &r = created(
+        RandomFillWindow &r = created(
             m_randomFill, [this]() -> KeyGrid & { return key(); }, m_keyRandom, m_messages);
-        connect(&r, &RandomKeyWindow::keyFilled, this, [this] { panes().refreshPlaintextPane(); });
-        connect(&r, &RandomKeyWindow::closed, this, &Windows::randomFillClosed);
+        connect(&r, &RandomFillWindow::keyFilled, this,
+                [this] { paneRoutines().refreshPlaintextPane(); });
+        connect(&r, &RandomFillWindow::closed, this, &Windows::randomFillClosed);
     }
     return *m_randomFill;
 }
@@ -135,14 +138,27 @@ DiagWindow &Windows::diagnostic()
     return created(m_diagnostic, [this]() -> const KeyGrid & { return key(); });
 }
 
-Panes &Windows::panes()
+QList<QWidget *> Windows::toolWindows() const
 {
-    if (!m_panes) {
-        m_panes =
-            std::make_unique<Panes>(*input().pane(), *output().pane(), key(), m_random, m_messages);
-        connect(m_panes.get(), &Panes::outputToFileStopped, this, &Windows::outputToFileStopped);
+    QList<QWidget *> tools;
+    for (QWidget *window :
+         std::initializer_list<QWidget *>{m_randomFill, m_diagnostic, m_about, m_errors}) {
+        if (window) {
+            tools << window;
+        }
     }
-    return *m_panes;
+    return tools;
+}
+
+PaneRoutines &Windows::paneRoutines()
+{
+    if (!m_paneRoutines) {
+        m_paneRoutines = std::make_unique<PaneRoutines>(*input().pane(), *output().pane(), key(),
+                                                        m_random, m_messages);
+        connect(m_paneRoutines.get(), &PaneRoutines::outputToFileStopped, this,
+                &Windows::outputToFileStopped);
+    }
+    return *m_paneRoutines;
 }
 
 namespace {

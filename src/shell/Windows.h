@@ -12,10 +12,10 @@ class InputWindow;
 class KeyWindow;
 class Messages;
 class OutputWindow;
-class Panes;
+class PaneRoutines;
 class QWidget;
 class Random;
-class RandomKeyWindow;
+class RandomFillWindow;
 
 namespace Geometry {
 class Placer;
@@ -29,8 +29,8 @@ class Windows : public QObject
 {
     Q_OBJECT
 public:
-    // `mainBar` is shown when the Output window is created, which `placer` places. The encoder
-    // draws from `cipherRandom`, the key tools from `keyRandom`.
+    // The windows are made transient for `mainBar`; `placer` places the Output window where it
+    // is created. The encoder draws from `cipherRandom`, the key tools from `keyRandom`.
     Windows(QWidget &mainBar, Geometry::Placer &placer, Random &cipherRandom, Random &keyRandom,
             Messages &messages);
     ~Windows() override;
@@ -40,8 +40,11 @@ public:
     OutputWindow &output();
     ErrorWindow &errors();
     AboutWindow &about();
-    RandomKeyWindow &randomFill();
+    RandomFillWindow &randomFill();
     DiagWindow &diagnostic();
+    // The tool windows that exist now, none created for the asking: Random Key Fill, Key
+    // Diagnostic, About and the error window.
+    QList<QWidget *> toolWindows() const;
 
     // Shows a window above the program's others, restored if the window manager had minimised
     // it, and with the focus where `focus` says.
@@ -53,7 +56,7 @@ public:
     static void letBordersGiveWay();
 
     // The pane routines over the Input and Output panes and the Key window.
-    Panes &panes();
+    PaneRoutines &paneRoutines();
 
     // The encoder's generator.
     Random &random() { return m_random; }
@@ -85,7 +88,7 @@ private:
     QPointer<OutputWindow> m_output;
     QPointer<ErrorWindow> m_errors;
     QPointer<AboutWindow> m_about;
-    QPointer<RandomKeyWindow> m_randomFill;
+    QPointer<RandomFillWindow> m_randomFill;
     QPointer<DiagWindow> m_diagnostic;
-    std::unique_ptr<Panes> m_panes;
+    std::unique_ptr<PaneRoutines> m_paneRoutines;
 };

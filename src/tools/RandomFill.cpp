@@ -9,9 +9,8 @@ const QString kSpace = QStringLiteral(" ");
 // Class numbers as the class draw yields them.
 enum CharClass { Lower = 1, Upper, Digit, Space, Punctuation, Special };
 
-bool classTicked(const FillSettings &settings, int charClass)
+bool classTicked(const FillChoices &ticks, int charClass)
 {
-    const FillChoices ticks = settings.choices();
     switch (charClass) {
     case Lower:
         return ticks.lowerCase;
@@ -39,25 +38,13 @@ QString fromCode(int code)
 
 } // namespace
 
-bool anyClassTicked(const FillSettings &settings)
-{
-    const FillChoices t = settings.choices();
-    return t.lowerCase || t.upperCase || t.digits || t.spaces || t.punctuation || t.special;
-}
-
-bool allClassesTicked(const FillSettings &settings)
-{
-    const FillChoices t = settings.choices();
-    return t.lowerCase && t.upperCase && t.digits && t.spaces && t.punctuation && t.special;
-}
-
-void fillCell(int cell, KeyGrid &key, const FillSettings &settings, Random &random,
+void fillCell(int cell, KeyGrid &key, const CurrentFillChoices &choices, Random &random,
               Messages &messages)
 {
-    if (!anyClassTicked(settings)) {
+    if (!choices().anyClassTicked()) {
         return;
     }
-    if (allClassesTicked(settings)) {
+    if (choices().allClassesTicked()) {
         messages.show(kAllClassesWarning.toString());
     }
     // Fresh entropy for every cell, so no cell follows from the ones drawn before it.
@@ -66,10 +53,10 @@ void fillCell(int cell, KeyGrid &key, const FillSettings &settings, Random &rand
     int code = 0;
     for (;;) {
         const int charClass = random.draw(6, 1);
-        if (!classTicked(settings, charClass)) {
+        if (!classTicked(choices(), charClass)) {
             // The boxes may have been cleared while the warning was open; then no class can
             // ever be drawn and the cell keeps its text.
-            if (!anyClassTicked(settings)) {
+            if (!choices().anyClassTicked()) {
                 return;
             }
             continue;
@@ -126,7 +113,8 @@ void drawLegendCharacter(Legend legend, int i, KeyGrid &key, Random &random)
     }
 }
 
-void redrawRepeats(KeyGrid &key, const FillSettings &settings, Random &random, Messages &messages)
+void redrawRepeats(KeyGrid &key, const CurrentFillChoices &choices, Random &random,
+                   Messages &messages)
 {
     constexpr int last = KeyGrid::kCells - 1;
     bool stopped = false;
@@ -143,24 +131,24 @@ void redrawRepeats(KeyGrid &key, const FillSettings &settings, Random &random, M
             }
             // With no class ticked fillCell cannot change cell j, and the test above would never
             // let it go; end the pass and let the legends follow as usual.
-            if (!anyClassTicked(settings)) {
+            if (!choices().anyClassTicked()) {
                 stopped = true;
                 break;
             }
-            fillCell(j, key, settings, random, messages);
+            fillCell(j, key, choices, random, messages);
             for (int k = 0; k <= last; ++k) {
                 if (k == j) {
                     continue;
                 }
                 const QString t = key.cell(j);
                 if (key.cell(k) == t && t != kSpace) {
-                    fillCell(j, key, settings, random, messages);
+                    fillCell(j, key, choices, random, messages);
                 }
             }
         }
     }
 
-    if (settings.choices().randomLegend) {
+    if (choices().randomLegend) {
         for (int m = 0; m < KeyGrid::kSide; ++m) {
             key.setColumn(m, QString());
             key.setRow(m, QString());

@@ -6,22 +6,11 @@
 
 #include <QStringView>
 
-struct FillChoices;
+#include <functional>
 
-// The boxes of the Random Key Fill window. The window implements this over its check boxes, and
-// every routine below asks at the moment it needs an answer, so a box changed during a
-// show-process fill applies from the next read on.
-class FillSettings
-{
-public:
-    virtual ~FillSettings() = default;
-    virtual FillChoices choices() const = 0;
-};
-
-// The ticks as plain values, the window's initial ones by default.
-struct FillChoices : public FillSettings {
-    FillChoices choices() const override { return *this; }
-
+// The ticks of the Random Key Fill window's boxes, as plain values; the window's initial ones by
+// default.
+struct FillChoices {
     // The six class boxes.
     bool lowerCase = true;
     bool upperCase = true;
@@ -31,10 +20,21 @@ struct FillChoices : public FillSettings {
     bool special = false;
     // "Random Legend".
     bool randomLegend = true;
+
+    bool anyClassTicked() const
+    {
+        return lowerCase || upperCase || digits || spaces || punctuation || special;
+    }
+    bool allClassesTicked() const
+    {
+        return lowerCase && upperCase && digits && spaces && punctuation && special;
+    }
 };
 
-bool anyClassTicked(const FillSettings &settings);
-bool allClassesTicked(const FillSettings &settings);
+// The ticks as they stand now. The window hands out a reading of its check boxes, and the
+// routines below call it each time they need an answer, so a box changed during a fill (a
+// show-process fill, or a warning's own event loop) applies from the next read on.
+using CurrentFillChoices = std::function<FillChoices()>;
 
 // Shown by fillCell on every call while all six class boxes are ticked.
 inline constexpr QStringView kAllClassesWarning =
@@ -47,7 +47,7 @@ inline constexpr QStringView kNoClassMessage =
 
 // Fills `cell` with one random character of the ticked classes; with no class ticked the cell
 // keeps its text.
-void fillCell(int cell, KeyGrid &key, const FillSettings &settings, Random &random,
+void fillCell(int cell, KeyGrid &key, const CurrentFillChoices &choices, Random &random,
               Messages &messages);
 
 enum class Legend { Column, Row };
@@ -57,4 +57,5 @@ void drawLegendCharacter(Legend legend, int i, KeyGrid &key, Random &random);
 
 // Draws again the later cell of every pair of equal non-space cells, then, with "Random Legend"
 // ticked, draws both legends anew. The caller re-sets the Input pane afterwards.
-void redrawRepeats(KeyGrid &key, const FillSettings &settings, Random &random, Messages &messages);
+void redrawRepeats(KeyGrid &key, const CurrentFillChoices &choices, Random &random,
+                   Messages &messages);

@@ -13,13 +13,14 @@ class QPushButton;
 // The Random Key Fill window `randomkeywin`. Its check boxes are read whenever a routine needs
 // them. Destroyed when closed; hiding keeps its state and a running fill.
 // It reaches the key through `key`, which hands out the Key window when a fill runs.
-class RandomKeyWindow : public QWidget, public FillSettings
+class RandomFillWindow : public QWidget
 {
     Q_OBJECT
 public:
-    RandomKeyWindow(std::function<KeyGrid &()> key, Random &random, Messages &messages);
+    RandomFillWindow(std::function<KeyGrid &()> key, Random &random, Messages &messages);
 
-    FillChoices choices() const override;
+    // The ticks of the check boxes as they stand now.
+    FillChoices choices() const;
 
     // The next cell the show-process fill draws.
     int nextCell() const { return m_nextCell; }
@@ -44,6 +45,8 @@ protected:
 private:
     QCheckBox *addBox(const char *name, const QString &caption, double top, double width,
                       bool ticked, const QString &tooltip);
+    // What the fill routines read the ticks through: the boxes at the moment of each read.
+    CurrentFillChoices currentChoices() const;
     void fillCell(int cell);
     void verifyDoubles();
 
@@ -56,7 +59,7 @@ private:
     QCheckBox *m_spaces;
     QCheckBox *m_punctuation;
     QCheckBox *m_special;
-    QCheckBox *m_proc;
+    QCheckBox *m_showProcess;
     QCheckBox *m_verify;
     QCheckBox *m_randomLegend;
     QPushButton *m_goButton;

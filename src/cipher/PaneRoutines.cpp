@@ -1,4 +1,4 @@
-#include "cipher/Panes.h"
+#include "cipher/PaneRoutines.h"
 
 #include "base/Messages.h"
 #include "base/TextFile.h"
@@ -19,13 +19,13 @@ void reset(Pane &pane)
 
 } // namespace
 
-Panes::Panes(Pane &plaintextPane, Pane &ciphertextPane, const KeyGrid &key, Random &random,
-             Messages &messages)
+PaneRoutines::PaneRoutines(Pane &plaintextPane, Pane &ciphertextPane, const KeyGrid &key,
+                           Random &random, Messages &messages)
     : m_plaintextPane(plaintextPane), m_ciphertextPane(ciphertextPane), m_key(key),
       m_random(random), m_messages(messages)
 {}
 
-void Panes::encipherPlaintext()
+void PaneRoutines::encipherPlaintext()
 {
     if (m_side != Side::Plaintext) {
         return;
@@ -45,7 +45,7 @@ void Panes::encipherPlaintext()
     }
 }
 
-void Panes::decipherCiphertext()
+void PaneRoutines::decipherCiphertext()
 {
     if (m_side != Side::Ciphertext) {
         return;
@@ -58,7 +58,7 @@ void Panes::decipherCiphertext()
     }
 }
 
-void Panes::refreshActivePane()
+void PaneRoutines::refreshActivePane()
 {
     if (m_side == Side::Plaintext) {
         reset(m_plaintextPane);
@@ -68,12 +68,12 @@ void Panes::refreshActivePane()
     }
 }
 
-void Panes::refreshPlaintextPane()
+void PaneRoutines::refreshPlaintextPane()
 {
     reset(m_plaintextPane);
 }
 
-void Panes::writeOutputFile(const QString &fileName, const QString &text)
+void PaneRoutines::writeOutputFile(const QString &fileName, const QString &text)
 {
     const QString why = writeTextLine(QDir::current().filePath(fileName), text);
     if (why.isEmpty()) {
@@ -86,7 +86,7 @@ void Panes::writeOutputFile(const QString &fileName, const QString &text)
             .arg(fileName, why));
 }
 
-void Panes::applyCaseForcing()
+void PaneRoutines::applyCaseForcing()
 {
     m_ciphertextPane.setText(m_ciphertextPane.text() + QLatin1Char(' '));
     const int caret = m_plaintextPane.caret();

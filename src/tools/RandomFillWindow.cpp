@@ -1,4 +1,4 @@
-#include "tools/RandomKeyWindow.h"
+#include "tools/RandomFillWindow.h"
 
 #include "base/Messages.h"
 #include "base/Twips.h"
@@ -8,7 +8,8 @@
 #include <QCloseEvent>
 #include <QPushButton>
 
-RandomKeyWindow::RandomKeyWindow(std::function<KeyGrid &()> key, Random &random, Messages &messages)
+RandomFillWindow::RandomFillWindow(std::function<KeyGrid &()> key, Random &random,
+                                   Messages &messages)
     : QWidget(nullptr, WindowStyle::toolWindowFlags()), m_key(std::move(key)), m_random(random),
       m_messages(messages)
 {
@@ -32,8 +33,8 @@ RandomKeyWindow::RandomKeyWindow(std::function<KeyGrid &()> key, Random &random,
     m_special =
         addBox("spec", QStringLiteral("Special Characters"), 1200, 1695, false,
                QStringLiteral("Special characters. (*, +, &, @).  This is not recommended"));
-    m_proc = addBox("proc", QStringLiteral("Show Process"), 1440, 1695, false,
-                    QStringLiteral("Allows you to see the random filling of the key"));
+    m_showProcess = addBox("proc", QStringLiteral("Show Process"), 1440, 1695, false,
+                           QStringLiteral("Allows you to see the random filling of the key"));
     m_verify = addBox("verify", QStringLiteral("Verify Doubler"), 1680, 1815, true,
                       QStringLiteral("Rechecks and tries to ensure all characters are used"));
     m_randomLegend = addBox("legend", QStringLiteral("Random Legend"), 1920, 1695, true, QString());
@@ -42,18 +43,18 @@ RandomKeyWindow::RandomKeyWindow(std::function<KeyGrid &()> key, Random &random,
     m_goButton->setObjectName(QStringLiteral("Command1"));
     m_goButton->setGeometry(Twips::toRect(360, 2280, 1095, 375));
     m_goButton->setToolTip(QStringLiteral("Begins random key fill process"));
-    connect(m_goButton, &QPushButton::clicked, this, &RandomKeyWindow::startFill);
+    connect(m_goButton, &QPushButton::clicked, this, &RandomFillWindow::startFill);
 
     m_cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
     m_cancelButton->setObjectName(QStringLiteral("Command2"));
     m_cancelButton->setGeometry(Twips::toRect(360, 2640, 1095, 195));
     m_cancelButton->setToolTip(QStringLiteral("Cancels the operation"));
     m_cancelButton->hide();
-    connect(m_cancelButton, &QPushButton::clicked, this, &RandomKeyWindow::cancelFill);
+    connect(m_cancelButton, &QPushButton::clicked, this, &RandomFillWindow::cancelFill);
 
     m_fillTimer.setObjectName(QStringLiteral("Timer1"));
     m_fillTimer.setInterval(20);
-    connect(&m_fillTimer, &QTimer::timeout, this, &RandomKeyWindow::fillNextCell);
+    connect(&m_fillTimer, &QTimer::timeout, this, &RandomFillWindow::fillNextCell);
 
     for (QWidget *control : findChildren<QCheckBox *>()) {
         WindowStyle::fitText(control);
@@ -64,8 +65,8 @@ RandomKeyWindow::RandomKeyWindow(std::function<KeyGrid &()> key, Random &random,
     WindowStyle::showFocusFrame(this);
 }
 
-QCheckBox *RandomKeyWindow::addBox(const char *name, const QString &caption, double top,
-                                   double width, bool ticked, const QString &tooltip)
+QCheckBox *RandomFillWindow::addBox(const char *name, const QString &caption, double top,
+                                    double width, bool ticked, const QString &tooltip)
 {
     auto *box = new QCheckBox(caption, this);
     box->setObjectName(QString::fromLatin1(name));
@@ -75,7 +76,7 @@ QCheckBox *RandomKeyWindow::addBox(const char *name, const QString &caption, dou
     return box;
 }
 
-FillChoices RandomKeyWindow::choices() const
+FillChoices RandomFillWindow::choices() const
 {
     FillChoices ticks;
     ticks.lowerCase = m_lowerCase->isChecked();
@@ -88,23 +89,30 @@ FillChoices RandomKeyWindow::choices() const
     return ticks;
 }
 
-void RandomKeyWindow::fillCell(int cell)
+CurrentFillChoices RandomFillWindow::currentChoices() const
 {
-    ::fillCell(cell, m_key(), *this, m_random, m_messages);
+    return [this] {
+        return choices();
+    };
 }
 
-void RandomKeyWindow::verifyDoubles()
+void RandomFillWindow::fillCell(int cell)
 {
-    redrawRepeats(m_key(), *this, m_random, m_messages);
+    ::fillCell(cell, m_key(), currentChoices(), m_random, m_messages);
 }
 
-void RandomKeyWindow::startFill()
+void RandomFillWindow::verifyDoubles()
 {
-    if (!anyClassTicked(*this)) {
+    redrawRepeats(m_key(), currentChoices(), m_random, m_messages);
+}
+
+void RandomFillWindow::startFill()
+{
+    if (!choices().anyClassTicked()) {
         m_messages.show(kNoClassMessage.toString());
         return;
     }
-    if (!m_proc->isChecked()) {
+    if (!m_showProcess->isChecked()) {
         for (int cell = 0; cell < KeyGrid::kCells; ++cell) {
             fillCell(cell);
         }
@@ -113,19 +121,19 @@ void RandomKeyWindow::startFill()
         }
         emit keyFilled();
     }
-    if (m_proc->isChecked()) {
+    if (m_showProcess->isChecked()) {
         m_nextCell = 0;
         m_fillTimer.start();
     }
 }
 
-void RandomKeyWindow::cancelFill()
+void RandomFillWindow::cancelFill()
 {
     m_fillTimer.stop();
     m_cancelButton->hide();
 }
 
-void RandomKeyWindow::fillNextCell()
+void RandomFillWindow::fillNextCell()
 {
     if (m_inTick) {
         return;
@@ -145,7 +153,7 @@ void RandomKeyWindow::fillNextCell()
     m_inTick = false;
 }
 
-void RandomKeyWindow::closeEvent(QCloseEvent *event)
+void RandomFillWindow::closeEvent(QCloseEvent *event)
 {
     m_fillTimer.stop();
     emit closed();

@@ -18,12 +18,12 @@ enum class Side { None, Plaintext, Ciphertext };
 // ends with, case forcing and the output files. They work on the panes and the key grid given,
 // which live as long as the program, and hold the state they read: the active side, the case
 // forcing and Output To File, which the shell sets as the user changes them.
-class Panes : public QObject
+class PaneRoutines : public QObject
 {
     Q_OBJECT
 public:
-    Panes(Pane &plaintextPane, Pane &ciphertextPane, const KeyGrid &key, Random &random,
-          Messages &messages);
+    PaneRoutines(Pane &plaintextPane, Pane &ciphertextPane, const KeyGrid &key, Random &random,
+                 Messages &messages);
 
     Side side() const { return m_side; }
     void setSide(Side side) { m_side = side; }
