@@ -1,6 +1,7 @@
 #include "key/KeyWindow.h"
 
 #include "base/Ansi.h"
+#include "base/QuietText.h"
 #include "base/Twips.h"
 #include "base/WindowStyle.h"
 
@@ -284,6 +285,8 @@ KeyWindow::KeyWindow() : QWidget(nullptr, WindowStyle::toolWindowFlags())
         p.setColor(QPalette::HighlightedText, kBoxBackground);
         box->setPalette(p);
         box->move(Twips::toPixels(left), Twips::toPixels(top));
+        // New, Load and a fill set every box at once; only the focused box's text is heard.
+        QuietText::whileUnfocused(box);
         return box;
     };
     // Created in tab order: x, then y, then a.
