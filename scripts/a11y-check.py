@@ -9,6 +9,7 @@ import sys
 import time
 
 import pyatspi
+from gi.repository import GLib
 
 from xwd import screenshot
 
@@ -247,9 +248,35 @@ time.sleep(0.3)
 check("reading the ciphertext, then changing the key, keeps the plaintext",
       text_of(plain_pane) == "hello worldx", repr(text_of(plain_pane)))
 
-# A new key, and its legends typed as xdotool types: Shift let go before the key.
+# A new key, and its legends typed as xdotool types: Shift let go before the key. A screen
+# reader listening to the boxes' text hears only the focused box's: every box speaking of its
+# change at once kept Orca busy for seconds (some 440 events for New).
+text_events = []
+
+
+def heard(event):
+    text_events.append(event.type)
+
+
+def pump_events(seconds):
+    context = GLib.MainContext.default()
+    end = time.time() + seconds
+    while time.time() < end:
+        while context.pending():
+            context.iteration(False)
+        time.sleep(0.01)
+
+
+text_kinds = ("object:text-changed", "object:text-caret-moved", "object:text-selection-changed")
+pyatspi.Registry.registerEventListener(heard, *text_kinds)
+pump_events(0.5)
+text_events.clear()
 press("Quillmoor 1.3", "ctrl+n")
 wait(lambda: all(text_of(b) == "" for b in boxes), 3)
+pump_events(1.5)
+pyatspi.Registry.deregisterEventListener(heard, *text_kinds)
+check("New sends a screen reader the text of the focused box alone", len(text_events) <= 10,
+      f"{len(text_events)} text events")
 key = wait(lambda: window(app, "Key"))
 boxes = list(key)
 by_name = {b.name: b for b in boxes}

@@ -855,6 +855,9 @@ void TestAccess::focusComesBack_data()
     QTest::newRow("About closed by Esc") << "go" << "Text1" << "About Esc" << "go Text1";
     QTest::newRow("Random Key Fill closed by Esc") << "key" << "x(4)" << "randomkey Esc" << "x(4)";
     QTest::newRow("Key Diagnostic closed by Esc") << "key" << "a(9)" << "rundiag Esc" << "a(9)";
+    QTest::newRow("error window closed by Esc, back to the legend") << "key" << "x(2)" << "error Esc" << "x(2)";
+    QTest::newRow("error window closed by Esc, back to the Input pane") << "go" << "Text1" << "error Esc" << "go Text1";
+    QTest::newRow("error window closed by Close, back to a cell") << "key" << "a(30)" << "error Close" << "a(30)";
     // clang-format on
 }
 
@@ -916,6 +919,35 @@ void TestAccess::focusComesBack()
     } else if (command == QLatin1String("Ctrl+N")) {
         QTest::keyClick(from, Qt::Key_N, Qt::ControlModifier);
         QCOMPARE(p.key().cell(0), QString());
+    } else if (command.startsWith(QLatin1String("error "))) {
+        // A repetition typed into a legend shows the report while the focus stays there; the
+        // user goes on where they were, then reaches the report as F6 or a click does.
+        KeyWindow &k = p.key();
+        k.setColumn(6, k.column(2));
+        QVERIFY(activate(&k));
+        KeyBox *legend = k.columnBox(2);
+        legend->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), legend);
+        legend->selectAll();
+        QTest::keyClick(legend, k.column(2).at(0).toLatin1());
+        QWidget *errors = topLevel(QStringLiteral("errorm"));
+        QVERIFY(errors && errors->isVisible());
+        // Once the moment in which it hands back a focus the window manager gave it is over.
+        QTRY_VERIFY(!errors->findChild<QObject *>("whenMapped"));
+        QCOMPARE(QApplication::focusWidget(), legend);
+        QVERIFY(activate(w));
+        from->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), from);
+        QVERIFY(activate(errors));
+        QWidget *report = errors->findChild<QWidget *>("Text1");
+        report->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), report);
+        if (command.endsWith(QLatin1String("Esc"))) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        } else {
+            errors->findChild<QPushButton *>("Command1")->click();
+        }
+        QTRY_VERIFY(!topLevel(QStringLiteral("errorm")) || !errors->isVisible());
     } else {
         const QString item = command.section(QLatin1Char(' '), 0, 0);
         viaMenu(item == QLatin1String("About") ? "About" : qPrintable(item));

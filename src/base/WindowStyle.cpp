@@ -168,6 +168,15 @@ public:
         window->installEventFilter(this);
     }
     void setFrom(QWidget *from) { m_from = from; }
+    // From now on `from` is wherever the user last worked outside the window.
+    void followOutside()
+    {
+        QObject::connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+            if (now && now->window() != m_window && isWorkPlace(now)) {
+                m_from = now;
+            }
+        });
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -191,6 +200,12 @@ private:
 };
 
 } // namespace
+
+void returnFocusToLastWorkPlace(QWidget *window)
+{
+    auto *back = new FocusReturn(window, currentFocus());
+    back->followOutside();
+}
 
 void returnFocusOnHide(QWidget *window, QWidget *from)
 {

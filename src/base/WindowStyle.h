@@ -58,4 +58,9 @@ void returnFocus(QWidget *widget);
 // focus goes back to `from` (if that is still shown).
 void returnFocusOnHide(QWidget *window, QWidget *from);
 
+// For a window the user reaches by F6 or a click rather than one that opens with the focus:
+// when it is hidden or closed while it holds the focus, the focus goes back to wherever the
+// user last worked outside it.
+void returnFocusToLastWorkPlace(QWidget *window);
+
 } // namespace WindowStyle

@@ -54,6 +54,9 @@ ErrorWindow::ErrorWindow()
     connect(m_closeButton, &QPushButton::clicked, this, &QWidget::hide);
     WindowStyle::closeOnEscape(this);
     WindowStyle::showFocusFrame(this);
+    // It opens without the focus; Esc or Close gives it back to the legend box, or wherever
+    // the user was before coming here.
+    WindowStyle::returnFocusToLastWorkPlace(this);
 }
 
 void ErrorWindow::showReport(const LegendReport &report)

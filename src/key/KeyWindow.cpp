@@ -1,6 +1,7 @@
 #include "key/KeyWindow.h"
 
 #include "base/Ansi.h"
+#include "base/QuietText.h"
 #include "base/Twips.h"
 #include "base/WindowStyle.h"
 
@@ -300,6 +301,8 @@ KeyWindow::KeyWindow() : QWidget(nullptr, WindowStyle::toolWindowFlags())
                 [this, row, column](int key, Qt::KeyboardModifiers modifiers) {
                     moveFocus(row, column, key, modifiers);
                 });
+        // New, Load and a fill set every box at once; only the focused box's text is heard.
+        QuietText::whileUnfocused(box);
         return box;
     };
     // Created in tab order: x, then y, then a. Both legends can be typed in one run: x(10)
