@@ -230,6 +230,29 @@ bool Output::linkTarget(int dir, const QByteArray &part, const struct stat &link
     return true;
 }
 
+namespace {
+
+// Opens the folder `part` of `dir` in its place; false, with errno set, when it cannot be.
+bool stepInto(int &dir, const char *part, int flags = 0)
+{
+    const int next = ::openat(dir, part, O_PATH | O_DIRECTORY | O_CLOEXEC | flags);
+    if (next < 0) {
+        return false;
+    }
+    ::close(dir);
+    dir = next;
+    return true;
+}
+
+// Whether nothing but empty parts and "." follow.
+bool nothingFollows(const QList<QByteArray> &parts)
+{
+    return std::all_of(parts.begin(), parts.end(),
+                       [](const QByteArray &p) { return p.isEmpty() || p == "."; });
+}
+
+} // namespace
+
 bool Output::walk(const QByteArray &path)
 {
     // Part by part, as the kernel follows a path, so that every link on the way is looked at;
@@ -244,14 +267,6 @@ bool Output::walk(const QByteArray &path)
         errno = error;
         return failErrno();
     };
-    const auto enter = [&](const char *root) {
-        const int next = ::open(root, O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (next >= 0) {
-            ::close(dir);
-            dir = next;
-        }
-        return next >= 0;
-    };
     int links = 0;
     bool lastFromLink = false; // the last part came from a link
     while (!parts.isEmpty()) {
@@ -259,8 +274,7 @@ bool Output::walk(const QByteArray &path)
         if (part.isEmpty() || part == ".") {
             continue;
         }
-        const bool last = std::all_of(parts.begin(), parts.end(),
-                                      [](const QByteArray &p) { return p.isEmpty() || p == "."; });
+        const bool last = nothingFollows(parts);
         // "name/" must be a folder.
         const bool folderOnly = last && !parts.isEmpty();
         struct stat st;
@@ -274,12 +288,9 @@ bool Output::walk(const QByteArray &path)
                     m_kernelLink = true;
                     return arrive(dir, part, true);
                 }
-                const int next = ::openat(dir, part.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-                if (next < 0) {
+                if (!stepInto(dir, part.constData())) {
                     return failWith(errno);
                 }
-                ::close(dir);
-                dir = next;
                 continue;
             }
             QByteArray target;
@@ -287,7 +298,7 @@ bool Output::walk(const QByteArray &path)
                 ::close(dir);
                 return false;
             }
-            if (target.startsWith('/') && !enter("/")) {
+            if (target.startsWith('/') && !stepInto(dir, "/")) {
                 return failWith(errno);
             }
             parts = target.split('/') + parts;
@@ -303,13 +314,9 @@ bool Output::walk(const QByteArray &path)
         if (!S_ISDIR(st.st_mode)) {
             return failWith(ENOTDIR);
         }
-        const int next =
-            ::openat(dir, part.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (next < 0) {
+        if (!stepInto(dir, part.constData(), O_NOFOLLOW)) {
             return failWith(errno);
         }
-        ::close(dir);
-        dir = next;
     }
     // The path names a folder: "/", ".", "dir/.".
     return failWith(EISDIR);
