@@ -216,8 +216,7 @@ public:
           // Each probe costs at most `trials` attacks, most of them fewer; about nine probes
           // find both lengths.
           m_most(m_trials * 6)
-    {
-    }
+    {}
 
     // The first step of the ladder at which `goal` of the attacks succeed, by bisection from
     // `low`; one past the ladder when none does.
