@@ -1,13 +1,13 @@
 #include "analysis/Solver.h"
 
+#include "analysis/Workers.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <limits>
 #include <mutex>
-#include <thread>
 
 namespace {
 
@@ -202,25 +202,23 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 struct Shared {
+    explicit Shared(const std::atomic<bool> *cancel) : workers(cancel) {}
+
+    Workers workers;
     std::mutex mutex;
-    std::condition_variable done;
-    std::atomic<bool> stop{false};
     std::atomic<int> restarts{0};
-    int running = 0; // guarded by the mutex
     qint64 bestCost = std::numeric_limits<qint64>::max();
     std::vector<uint8_t> bestKey;
     int agreeing = 0;
     std::vector<std::vector<uint8_t>> found; // every restart's key
     Clock::time_point deadline;
-    const std::atomic<bool> *cancel = nullptr;
     // The symbols a move may change, and each symbol's held letter or -1.
     std::vector<int> free;
     std::vector<int> fixed;
 
     bool over() const
     {
-        return stop.load(std::memory_order_relaxed) || Clock::now() >= deadline ||
-               (cancel && cancel->load(std::memory_order_relaxed));
+        return workers.stopped() || Clock::now() >= deadline || workers.cancelled();
     }
 };
 
@@ -358,10 +356,9 @@ SolverResult solveHomophonic(const std::vector<int> &symbols, int symbolCount,
                              const EnglishModel &model, const SolverOptions &options)
 {
     const auto start = Clock::now();
-    Shared shared;
+    Shared shared(options.cancel);
     shared.deadline = start + std::chrono::duration_cast<Clock::duration>(
                                   std::chrono::duration<double>(options.timeLimit));
-    shared.cancel = options.cancel;
     shared.fixed = options.fixed;
     shared.fixed.resize(options.fixed.empty() ? 0 : size_t(symbolCount), -1);
     for (int s = 0; s < symbolCount; ++s) {
@@ -369,7 +366,6 @@ SolverResult solveHomophonic(const std::vector<int> &symbols, int symbolCount,
             shared.free.push_back(s);
         }
     }
-    const int threads = std::max(1, options.threads);
     auto work = [&](int index) {
         FastRandom random(options.seed * 0x2545f4914f6cdd1dULL +
                           quint64(index) * 0x9e3779b97f4a7c15ULL + 1);
@@ -377,7 +373,7 @@ SolverResult solveHomophonic(const std::vector<int> &symbols, int symbolCount,
         SolverState coarse(symbols, symbolCount, model, true);
         std::vector<uint8_t> key;
         qint64 cost = 0;
-        while (!shared.stop.load()) {
+        while (!shared.workers.stopped()) {
             anneal(coarse, state, model, random, shared, key, cost);
             std::lock_guard<std::mutex> lock(shared.mutex);
             // Restarts agree when their texts differ in at most 1 % of the places: a rare
@@ -404,48 +400,29 @@ SolverResult solveHomophonic(const std::vector<int> &symbols, int symbolCount,
             }
             shared.restarts.fetch_add(1);
             if (shared.agreeing >= options.agreement || shared.over()) {
-                shared.stop = true;
+                shared.workers.stop();
             }
         }
-        std::lock_guard<std::mutex> lock(shared.mutex);
-        if (--shared.running == 0) {
-            shared.done.notify_all();
-        }
     };
-    shared.running = threads;
-    std::vector<std::thread> pool;
     auto seconds = [&] {
         return std::chrono::duration<double>(Clock::now() - start).count();
     };
     const int windows = std::max(1, int(symbols.size()) - model.order() + 1);
+    std::function<void()> report;
     if (options.progress) {
-        // Every search on a thread of its own; the calling thread reports.
-        for (int t = 0; t < threads; ++t) {
-            pool.emplace_back(work, t);
-        }
-        std::unique_lock<std::mutex> lock(shared.mutex);
-        while (shared.running > 0) {
-            shared.done.wait_for(lock, std::chrono::milliseconds(200));
-            if (shared.running == 0) {
-                break;
-            }
+        report = [&] {
             SolverProgress progress;
-            progress.restarts = shared.restarts;
-            progress.bestCost = shared.bestKey.empty() ? 0 : double(shared.bestCost) / 8 / windows;
+            {
+                std::lock_guard<std::mutex> lock(shared.mutex);
+                progress.restarts = shared.restarts;
+                progress.bestCost =
+                    shared.bestKey.empty() ? 0 : double(shared.bestCost) / 8 / windows;
+            }
             progress.seconds = seconds();
-            lock.unlock();
             options.progress(progress);
-            lock.lock();
-        }
-    } else {
-        for (int t = 1; t < threads; ++t) {
-            pool.emplace_back(work, t);
-        }
-        work(0);
+        };
     }
-    for (auto &thread : pool) {
-        thread.join();
-    }
+    shared.workers.run(std::max(1, options.threads), work, report);
     SolverResult result;
     result.key = shared.bestKey;
     SolverState state(symbols, symbolCount, model);
@@ -454,7 +431,7 @@ SolverResult solveHomophonic(const std::vector<int> &symbols, int symbolCount,
     result.bitsPerCharacter = double(shared.bestCost) / 8 / windows;
     result.restarts = shared.restarts;
     result.agreeing = shared.agreeing;
-    result.cancelled = options.cancel && options.cancel->load();
+    result.cancelled = shared.workers.cancelled();
     result.seconds = seconds();
     return result;
 }

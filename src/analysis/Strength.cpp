@@ -2,6 +2,7 @@
 
 #include "analysis/Ciphertext.h"
 #include "analysis/Solver.h"
+#include "analysis/Workers.h"
 #include "base/Random.h"
 #include "cipher/Cipher.h"
 #include "tools/RandomFill.h"
@@ -11,10 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <condition_variable>
 #include <map>
 #include <mutex>
-#include <thread>
 
 namespace {
 
@@ -166,10 +165,12 @@ double recoveredShare(const QString &solved, const QString &plain)
     return double(right) / double(plain.size());
 }
 
-StrengthResult rateKey(const KeyGrid &key, const EnglishModel &model, const QString &sample,
-                       const StrengthOptions &options)
+namespace {
+
+// The key's figures that need no attack: cells per character and the expected multiplicity.
+// Returns how many cells hold one of the model's letters.
+int rateCells(const KeyGrid &key, const EnglishModel &model, StrengthResult &result)
 {
-    StrengthResult result;
     int cells = 0;
     QString letters;
     for (int n = 0; n < KeyGrid::kCells; ++n) {
@@ -186,106 +187,42 @@ StrengthResult rateKey(const KeyGrid &key, const EnglishModel &model, const QStr
         result.multiplicity[i] =
             expectedSymbols(key, model, kMultiplicityLengths[i]) / kMultiplicityLengths[i];
     }
-    const QStringList pieces = sample.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return cells;
+}
+
+// Lengths from 20 characters up, a quarter longer each step, as far as the sample's longest
+// piece (and 4,000) allows.
+std::vector<int> lengthLadder(const QStringList &pieces)
+{
     int longestPiece = 0;
     for (const QString &piece : pieces) {
         longestPiece = std::max(longestPiece, int(piece.size()));
     }
-    // Lengths from 20 characters up, a quarter longer each step.
     std::vector<int> ladder;
     for (double l = 20; l <= std::min(4000, longestPiece); l *= 1.25) {
         ladder.push_back(int(std::lround(l)));
     }
-    if (ladder.empty() || cells == 0) {
-        return result;
-    }
-    result.longestTried = 0;
-    const int trials = std::max(1, options.trials);
-    const int threads = std::max(1, options.threads);
-    // Each probe costs at most `trials` attacks, most of them fewer; about nine probes find
-    // both lengths.
-    const int most = trials * 6;
-    int done = 0;
-    std::map<int, LengthRate> seen;
-    // Whether at least `goal` of `trials` attacks at `length` succeed. Attacks stop as soon as
-    // the answer is sure either way, and a length probed before keeps its attacks.
-    auto reaches = [&](int length, double goal) -> bool {
-        LengthRate &entry = seen[length];
-        entry.length = length;
-        const int need = int(std::ceil(goal * trials - 1e-9));
-        std::mutex mutex;
-        std::condition_variable changed;
-        int launched = entry.trials;
-        int running = 0;
-        auto decided = [&] {
-            return entry.successes >= need || entry.trials - entry.successes > trials - need;
-        };
-        auto attack = [&]() {
-            std::unique_lock<std::mutex> lock(mutex);
-            while (!decided() && launched < trials) {
-                const int t = launched++;
-                ++running;
-                lock.unlock();
-                const quint64 seed =
-                    options.seed * 1000003ULL + quint64(length) * 7919ULL + quint64(t);
-                QRandomGenerator pick(quint32(seed ^ (seed >> 32)));
-                QString piece;
-                do {
-                    piece = pieces[pick.bounded(int(pieces.size()))];
-                } while (piece.size() < length);
-                const QString plain =
-                    piece.mid(pick.bounded(int(piece.size()) - length + 1), length);
-                WyRandom draws(seed);
-                const QString cipher = encipher(plain, key, draws);
-                const PairText pairs = readPairs(cipher);
-                // Against what the key's holder reads: where the key lacks a character, the
-                // one before it is written again, and no attack can do better than that.
-                const QString read = decipher(cipher, key).toLower();
-                bool success = false;
-                if (pairs.pairCount() >= kMinimumPairs) {
-                    SolverOptions solver;
-                    solver.threads = 1;
-                    solver.timeLimit = options.timeLimit;
-                    solver.seed = seed;
-                    const SolverResult solved =
-                        solveHomophonic(pairs.symbols, pairs.symbolCount(), model, solver);
-                    success = recoveredShare(solved.plaintext, read) >= kSuccessShare;
-                }
-                lock.lock();
-                --running;
-                ++entry.trials;
-                entry.successes += success;
-                ++done;
-                changed.notify_all();
-            }
-        };
-        std::vector<std::thread> pool;
-        if (options.progress) {
-            // Every attack on a thread of its own; this thread reports.
-            for (int k = 0; k < std::min(threads, trials); ++k) {
-                pool.emplace_back(attack);
-            }
-            std::unique_lock<std::mutex> lock(mutex);
-            while (!(decided() || launched >= trials) || running > 0) {
-                options.progress(done, most);
-                changed.wait_for(lock, std::chrono::milliseconds(200));
-            }
-        } else {
-            for (int k = 1; k < std::min(threads, trials); ++k) {
-                pool.emplace_back(attack);
-            }
-            attack();
-        }
-        for (auto &thread : pool) {
-            thread.join();
-        }
-        result.longestTried = std::max(result.longestTried, length);
-        return entry.successes >= need;
-    };
+    return ladder;
+}
+
+// The attacks on one key, by length; a length probed before keeps its attacks.
+class Attacks
+{
+public:
+    Attacks(const KeyGrid &key, const EnglishModel &model, const QStringList &pieces,
+            const StrengthOptions &options)
+        : m_key(key), m_model(model), m_pieces(pieces), m_options(options),
+          m_trials(std::max(1, options.trials)), m_threads(std::max(1, options.threads)),
+          // Each probe costs at most `trials` attacks, most of them fewer; about nine probes
+          // find both lengths.
+          m_most(m_trials * 6)
+    {}
+
     // The first step of the ladder at which `goal` of the attacks succeed, by bisection from
-    // `low`.
-    auto firstReaching = [&](double goal, size_t low) -> size_t {
-        size_t high = ladder.size(); // one past: not reached
+    // `low`; one past the ladder when none does.
+    size_t firstReaching(const std::vector<int> &ladder, double goal, size_t low)
+    {
+        size_t high = ladder.size();
         while (low < high) {
             const size_t mid = (low + high) / 2;
             if (reaches(ladder[mid], goal)) {
@@ -295,20 +232,123 @@ StrengthResult rateKey(const KeyGrid &key, const EnglishModel &model, const QStr
             }
         }
         return low;
-    };
-    const size_t at50 = firstReaching(0.5, 0);
+    }
+
+    void finish(StrengthResult &result) const
+    {
+        if (m_options.progress) {
+            m_options.progress(m_most, m_most);
+        }
+        result.longestTried = m_longestTried;
+        for (const auto &entry : m_seen) {
+            result.rates.push_back(entry.second);
+        }
+    }
+
+private:
+    // Whether at least `goal` of `trials` attacks at `length` succeed. Attacks stop as soon as
+    // the answer is sure either way.
+    bool reaches(int length, double goal)
+    {
+        LengthRate &entry = m_seen[length];
+        entry.length = length;
+        const int need = int(std::ceil(goal * m_trials - 1e-9));
+        int launched = entry.trials;
+        auto decided = [&] {
+            return entry.successes >= need || entry.trials - entry.successes > m_trials - need;
+        };
+        Workers workers;
+        auto attacker = [&](int) {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            while (!decided() && launched < m_trials) {
+                const int t = launched++;
+                lock.unlock();
+                const bool success = attack(length, t);
+                lock.lock();
+                ++entry.trials;
+                entry.successes += success;
+                ++m_done;
+                workers.wake();
+            }
+        };
+        std::function<void()> report;
+        if (m_options.progress) {
+            report = [this] {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                const int done = m_done;
+                lock.unlock();
+                m_options.progress(done, m_most);
+            };
+            report();
+        }
+        workers.run(std::min(m_threads, m_trials), attacker, report);
+        m_longestTried = std::max(m_longestTried, length);
+        return entry.successes >= need;
+    }
+
+    // Attack `t` at `length`: a stretch of the sample, enciphered with the key and solved
+    // without it. The seed makes every attack the same on every run.
+    bool attack(int length, int t) const
+    {
+        const quint64 seed = m_options.seed * 1000003ULL + quint64(length) * 7919ULL + quint64(t);
+        QRandomGenerator pick(quint32(seed ^ (seed >> 32)));
+        QString piece;
+        do {
+            piece = m_pieces[pick.bounded(int(m_pieces.size()))];
+        } while (piece.size() < length);
+        const QString plain = piece.mid(pick.bounded(int(piece.size()) - length + 1), length);
+        WyRandom draws(seed);
+        const QString cipher = encipher(plain, m_key, draws);
+        const PairText pairs = readPairs(cipher);
+        if (pairs.pairCount() < kMinimumPairs) {
+            return false;
+        }
+        // Against what the key's holder reads: where the key lacks a character, the one before
+        // it is written again, and no attack can do better than that.
+        const QString read = decipher(cipher, m_key).toLower();
+        SolverOptions solver;
+        solver.threads = 1;
+        solver.timeLimit = m_options.timeLimit;
+        solver.seed = seed;
+        const SolverResult solved =
+            solveHomophonic(pairs.symbols, pairs.symbolCount(), m_model, solver);
+        return recoveredShare(solved.plaintext, read) >= kSuccessShare;
+    }
+
+    const KeyGrid &m_key;
+    const EnglishModel &m_model;
+    const QStringList &m_pieces;
+    const StrengthOptions &m_options;
+    const int m_trials;
+    const int m_threads;
+    const int m_most;
+    std::mutex m_mutex; // guards the entries of m_seen while a probe runs, and m_done
+    std::map<int, LengthRate> m_seen;
+    int m_done = 0;
+    int m_longestTried = 0;
+};
+
+} // namespace
+
+StrengthResult rateKey(const KeyGrid &key, const EnglishModel &model, const QString &sample,
+                       const StrengthOptions &options)
+{
+    StrengthResult result;
+    const int cells = rateCells(key, model, result);
+    const QStringList pieces = sample.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const std::vector<int> ladder = lengthLadder(pieces);
+    if (ladder.empty() || cells == 0) {
+        return result;
+    }
+    Attacks attacks(key, model, pieces, options);
+    const size_t at50 = attacks.firstReaching(ladder, 0.5, 0);
     if (at50 < ladder.size()) {
         result.n50 = ladder[at50];
-        const size_t at90 = firstReaching(0.9, at50);
+        const size_t at90 = attacks.firstReaching(ladder, 0.9, at50);
         if (at90 < ladder.size()) {
             result.n90 = ladder[at90];
         }
     }
-    if (options.progress) {
-        options.progress(most, most);
-    }
-    for (const auto &entry : seen) {
-        result.rates.push_back(entry.second);
-    }
+    attacks.finish(result);
     return result;
 }

@@ -230,6 +230,29 @@ bool Output::linkTarget(int dir, const QByteArray &part, const struct stat &link
     return true;
 }
 
+namespace {
+
+// Opens the folder `part` of `dir` in its place; false, with errno set, when it cannot be.
+bool stepInto(int &dir, const char *part, int flags = 0)
+{
+    const int next = ::openat(dir, part, O_PATH | O_DIRECTORY | O_CLOEXEC | flags);
+    if (next < 0) {
+        return false;
+    }
+    ::close(dir);
+    dir = next;
+    return true;
+}
+
+// Whether nothing but empty parts and "." follow.
+bool nothingFollows(const QList<QByteArray> &parts)
+{
+    return std::all_of(parts.begin(), parts.end(),
+                       [](const QByteArray &p) { return p.isEmpty() || p == "."; });
+}
+
+} // namespace
+
 bool Output::walk(const QByteArray &path)
 {
     // Part by part, as the kernel follows a path, so that every link on the way is looked at;
@@ -244,14 +267,6 @@ bool Output::walk(const QByteArray &path)
         errno = error;
         return failErrno();
     };
-    const auto enter = [&](const char *root) {
-        const int next = ::open(root, O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (next >= 0) {
-            ::close(dir);
-            dir = next;
-        }
-        return next >= 0;
-    };
     int links = 0;
     bool lastFromLink = false; // the last part came from a link
     while (!parts.isEmpty()) {
@@ -259,8 +274,7 @@ bool Output::walk(const QByteArray &path)
         if (part.isEmpty() || part == ".") {
             continue;
         }
-        const bool last = std::all_of(parts.begin(), parts.end(),
-                                      [](const QByteArray &p) { return p.isEmpty() || p == "."; });
+        const bool last = nothingFollows(parts);
         // "name/" must be a folder.
         const bool folderOnly = last && !parts.isEmpty();
         struct stat st;
@@ -274,12 +288,9 @@ bool Output::walk(const QByteArray &path)
                     m_kernelLink = true;
                     return arrive(dir, part, true);
                 }
-                const int next = ::openat(dir, part.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-                if (next < 0) {
+                if (!stepInto(dir, part.constData())) {
                     return failWith(errno);
                 }
-                ::close(dir);
-                dir = next;
                 continue;
             }
             QByteArray target;
@@ -287,29 +298,22 @@ bool Output::walk(const QByteArray &path)
                 ::close(dir);
                 return false;
             }
-            if (target.startsWith('/') && !enter("/")) {
+            if (target.startsWith('/') && !stepInto(dir, "/")) {
                 return failWith(errno);
             }
             parts = target.split('/') + parts;
             lastFromLink = lastFromLink || last;
             continue;
         }
-        if (last) {
-            if (folderOnly && !S_ISDIR(st.st_mode)) {
-                return failWith(ENOTDIR);
-            }
-            return arrive(dir, part, true);
-        }
-        if (!S_ISDIR(st.st_mode)) {
+        if (!S_ISDIR(st.st_mode) && (!last || folderOnly)) {
             return failWith(ENOTDIR);
         }
-        const int next =
-            ::openat(dir, part.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (next < 0) {
+        if (last) {
+            return arrive(dir, part, true);
+        }
+        if (!stepInto(dir, part.constData(), O_NOFOLLOW)) {
             return failWith(errno);
         }
-        ::close(dir);
-        dir = next;
     }
     // The path names a folder: "/", ".", "dir/.".
     return failWith(EISDIR);
@@ -491,6 +495,54 @@ bool Output::sameTarget(const Output &other) const
            (m_exists || m_leaf == other.m_leaf);
 }
 
+namespace {
+
+// The mode, owner and group of a temporary file that replaces a file (`exists`) or makes one.
+void giveMode(int fd, bool exists, uid_t uid, gid_t gid, mode_t fileMode, bool privateFile)
+{
+    if (exists) {
+        // As sed -i does: the owner and group stay where the caller may set them (root both, a
+        // member of the group the group). Set-id and sticky bits are never carried over, and a
+        // group that cannot be kept gets no more than others had, so no one new gains access.
+        if (::fchown(fd, uid, gid) != 0) {
+            (void)::fchown(fd, uid_t(-1), gid);
+        }
+        struct stat made;
+        mode_t mode = fileMode & 0777;
+        if (::fstat(fd, &made) == 0 && made.st_gid != gid) {
+            mode &= ~S_IRWXG | ((mode & S_IRWXO) << 3);
+        }
+        ::fchmod(fd, mode);
+    } else if (privateFile) {
+        // A key file is the user's alone.
+        ::fchmod(fd, 0600);
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd, 0666 & ~mask);
+    }
+}
+
+// Gives the temporary file `temp` its name `leaf`, which must not exist yet when `create`;
+// 0, or -1 with errno set.
+int placeTemporary(int dir, const char *temp, const char *leaf, bool create)
+{
+    if (!create) {
+        return ::renameat(dir, temp, dir, leaf);
+    }
+    int status = ::renameat2(dir, temp, dir, leaf, RENAME_NOREPLACE);
+    if (status != 0 && (errno == EINVAL || errno == ENOSYS)) {
+        // No rename without replace here: a hard link refuses an existing name too.
+        status = ::linkat(dir, temp, dir, leaf, 0);
+        if (status == 0) {
+            ::unlinkat(dir, temp, 0);
+        }
+    }
+    return status;
+}
+
+} // namespace
+
 bool Output::open()
 {
     if (!resolve()) {
@@ -530,27 +582,7 @@ bool Output::open()
         m_tempName = name;
         setTempName(m_dirFd, name);
     }
-    if (m_exists) {
-        // As sed -i does: the owner and group stay where the caller may set them (root both, a
-        // member of the group the group). Set-id and sticky bits are never carried over, and a
-        // group that cannot be kept gets no more than others had, so no one new gains access.
-        if (::fchown(m_fd, m_uid, m_gid) != 0) {
-            (void)::fchown(m_fd, uid_t(-1), m_gid);
-        }
-        struct stat made;
-        mode_t mode = m_fileMode & 0777;
-        if (::fstat(m_fd, &made) == 0 && made.st_gid != m_gid) {
-            mode &= ~S_IRWXG | ((mode & S_IRWXO) << 3);
-        }
-        ::fchmod(m_fd, mode);
-    } else if (m_private) {
-        // A key file is the user's alone.
-        ::fchmod(m_fd, 0600);
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(m_fd, 0666 & ~mask);
-    }
+    giveMode(m_fd, m_exists, m_uid, m_gid, m_fileMode, m_private);
     return true;
 }
 
@@ -607,21 +639,7 @@ bool Output::commit()
         }
     }
     if (!m_tempName.isEmpty()) {
-        const char *temp = m_tempName.constData();
-        int status = 0;
-        if (m_mode == Mode::Create) {
-            status = ::renameat2(m_dirFd, temp, m_dirFd, leaf, RENAME_NOREPLACE);
-            if (status != 0 && (errno == EINVAL || errno == ENOSYS)) {
-                // No rename without replace here: a hard link refuses an existing name too.
-                status = ::linkat(m_dirFd, temp, m_dirFd, leaf, 0);
-                if (status == 0) {
-                    ::unlinkat(m_dirFd, temp, 0);
-                }
-            }
-        } else {
-            status = ::renameat(m_dirFd, temp, m_dirFd, leaf);
-        }
-        if (status != 0) {
+        if (placeTemporary(m_dirFd, m_tempName.constData(), leaf, m_mode == Mode::Create) != 0) {
             const int error = errno;
             discard();
             errno = error;
