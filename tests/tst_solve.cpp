@@ -336,6 +336,11 @@ void TestSolve::noAgreementExitsOne()
 
 void TestSolve::keyIsWrittenWithStandardOutputClosed()
 {
+    if (qEnvironmentVariableIsSet("LD_PRELOAD")) {
+        // A preloaded library (a build under faketime) opens its own files before the program
+        // starts, and takes the closed descriptor.
+        QSKIP("a preloaded library takes the closed descriptor first");
+    }
     const QString cipherPath = path(QStringLiteral("closed.qm"));
     writeAll(cipherPath, m_cipher);
     const QString keyPath = path(QStringLiteral("closed.crk"));
