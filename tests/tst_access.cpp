@@ -26,6 +26,7 @@
 #include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 #include <cmath>
 
@@ -850,6 +851,7 @@ void TestAccess::focusComesBack_data()
     QTest::newRow("Load by Ctrl+O from a cell") << "key" << "a(7)" << "Ctrl+O" << "a(7)";
     QTest::newRow("Load of a broken file from the Input pane") << "go" << "Text1" << "Load broken" << "go Text1";
     QTest::newRow("Load cancelled from the Ciphertext pane") << "output" << "Text1" << "Load cancelled" << "output Text1";
+    QTest::newRow("Load chosen in the name's completion list") << "output" << "Text1" << "Load from a list" << "output Text1";
     QTest::newRow("New from the Input pane") << "go" << "Text1" << "Ctrl+N" << "a(0)";
     QTest::newRow("About closed by CLOSE") << "key" << "a(7)" << "About CLOSE" << "a(7)";
     QTest::newRow("About closed by Esc") << "go" << "Text1" << "About Esc" << "go Text1";
@@ -914,6 +916,25 @@ void TestAccess::focusComesBack()
         p.dialogs.answers << broken;
         QTest::keyClick(from, Qt::Key_O, Qt::ControlModifier);
         QCOMPARE(p.messages.shown.size(), 1);
+    } else if (command == QLatin1String("Load from a list")) {
+        // The dialog closes from its file name's completion list: the window system hands the
+        // focus back while that list is still open, as kwin does. The window must count as
+        // active all the same, or a screen reader never hears where the focus went.
+        p.dialogs.whileOpen = [&p] {
+            QWidget dialog;
+            QVERIFY(activate(&dialog));
+            QMenu list;
+            list.addAction(QStringLiteral("saved.crk"));
+            list.popup(QPoint(0, 0));
+            QTRY_VERIFY(QApplication::activePopupWidget());
+            p.windows().output().windowHandle()->requestActivate();
+            QTRY_COMPARE(QGuiApplication::focusWindow(), p.windows().output().windowHandle());
+            list.close();
+            dialog.hide();
+        };
+        p.dialogs.answers << saved;
+        QTest::keyClick(from, Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(p.dialogs.requests.size(), size_t(1));
     } else if (command == QLatin1String("Load cancelled")) {
         QTest::keyClick(from, Qt::Key_O, Qt::ControlModifier);
     } else if (command == QLatin1String("Ctrl+N")) {

@@ -15,6 +15,7 @@
 #include <QShortcut>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 namespace WindowStyle {
 
@@ -119,6 +120,43 @@ void showFocusFrame(QWidget *window)
     new FocusFrame(window);
 }
 
+namespace {
+
+// The window system gave a window the focus, but the application does not count it as active:
+// a focus change that arrives while a popup (a file name's completion list) is still open is
+// dropped, so after a dialog closes from its completion list the window the user returns to
+// types but is never activated. Nothing then tells a screen reader where the focus went, and
+// nothing would until the user changed windows. Activating it as the window system already has
+// does.
+void mendLostActivation(int triesLeft)
+{
+    QWindow *focused = QGuiApplication::focusWindow();
+    if (!focused) {
+        return;
+    }
+    if (QApplication::activePopupWidget() || QApplication::activeModalWidget()) {
+        // Once the popup, or the dialog it belongs to, has gone.
+        if (triesLeft > 0) {
+            QTimer::singleShot(50, qApp, [triesLeft] { mendLostActivation(triesLeft - 1); });
+        }
+        return;
+    }
+    QWidget *window = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->windowHandle() == focused) {
+            window = w;
+        }
+    }
+    if (window && window->isVisible() && QApplication::activeWindow() != window) {
+        QT_WARNING_PUSH
+        QT_WARNING_DISABLE_DEPRECATED
+        QApplication::setActiveWindow(window);
+        QT_WARNING_POP
+    }
+}
+
+} // namespace
+
 void followFocus()
 {
     static bool following = false;
@@ -126,6 +164,11 @@ void followFocus()
         return;
     }
     following = true;
+    QObject::connect(qApp, &QGuiApplication::focusWindowChanged, qApp, [](QWindow *now) {
+        if (now) {
+            QTimer::singleShot(0, qApp, [] { mendLostActivation(40); });
+        }
+    });
     QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget *, QWidget *now) {
         if (now && isWorkPlace(now)) {
             g_workedIn = now;
