@@ -118,6 +118,13 @@ void Arrangement::placeDiagnostic()
     m_placer.setLeft(d, m_placer.left(k));
 }
 
+void Arrangement::placeDiagnosticAtKeyHeight()
+{
+    // Only Run Diagnostic On Key sizes it; Reset Windows leaves its height alone.
+    placeDiagnostic();
+    m_placer.setHeight(&m_windows.diagnostic(), m_placer.height(&m_windows.key()));
+}
+
 void Arrangement::placeAbout()
 {
     QWidget *a = &m_windows.about();
@@ -128,32 +135,35 @@ void Arrangement::placeAbout()
 
 void Arrangement::putHome(Window window)
 {
+    QWidget *placed = nullptr;
+    void (Arrangement::*place)() = nullptr;
     switch (window) {
     case Window::Key:
-        m_placer.settle({&m_windows.key()}, [this] { placeKey(); });
+        placed = &m_windows.key();
+        place = &Arrangement::placeKey;
         break;
     case Window::Input:
-        m_placer.settle({&m_windows.input()}, [this] { placeInput(); });
+        placed = &m_windows.input();
+        place = &Arrangement::placeInput;
         break;
     case Window::Output:
-        m_placer.settle({&m_windows.output()}, [this] { placeOutput(); });
+        placed = &m_windows.output();
+        place = &Arrangement::placeOutput;
         break;
     case Window::RandomFill:
-        m_placer.settle({&m_windows.randomFill()}, [this] { placeRandomFill(); });
+        placed = &m_windows.randomFill();
+        place = &Arrangement::placeRandomFill;
         break;
-    case Window::Diagnostic: {
-        // Only here is it given the Key window's height; Reset Windows leaves its height alone.
-        QWidget *d = &m_windows.diagnostic();
-        m_placer.settle({d}, [this, d] {
-            placeDiagnostic();
-            m_placer.setHeight(d, m_placer.height(&m_windows.key()));
-        });
+    case Window::Diagnostic:
+        placed = &m_windows.diagnostic();
+        place = &Arrangement::placeDiagnosticAtKeyHeight;
         break;
-    }
     case Window::About:
-        m_placer.settle({&m_windows.about()}, [this] { placeAbout(); });
+        placed = &m_windows.about();
+        place = &Arrangement::placeAbout;
         break;
     }
+    m_placer.settle({placed}, [this, place] { (this->*place)(); });
 }
 
 void Arrangement::resetWindows()

@@ -47,6 +47,7 @@ private:
     void placeOutput();
     void placeRandomFill();
     void placeDiagnostic();
+    void placeDiagnosticAtKeyHeight();
     void placeAbout();
 
     QMainWindow &m_mainBar;

@@ -35,7 +35,8 @@ public:
     // How the program ends; tests replace it.
     void setExitHandler(std::function<void()> handler) { m_exit = std::move(handler); }
 
-    // View > Reset Windows: the Key, Input and Output windows shown at their home positions.
+    // View > Reset Windows: the Key, Input and Output windows shown at their home positions,
+    // and their items ticked.
     void resetWindows();
     // About > About.
     void showAbout();
@@ -63,6 +64,7 @@ private:
 
     void buildMenu();
     void connectMenu();
+    // The windows arranged, then shown there: the main bar, Output, Input and Key.
     void startUp();
     void endProgram();
 
