@@ -14,6 +14,8 @@
 #include "cipher/Cipher.h"
 #include "tools/RandomFill.h"
 
+#include "Zodiac408.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QRandomGenerator>
@@ -154,33 +156,17 @@ struct Zodiac {
 };
 Zodiac readZodiac()
 {
-    QFile file(QStringLiteral(QUILLMOOR_ZODIAC));
-    file.open(QIODevice::ReadOnly);
-    QString cipher, solution;
-    bool second = false;
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        if (line.startsWith('#')) {
-            continue;
-        }
-        if (line.trimmed().isEmpty()) {
-            second = !cipher.isEmpty();
-            continue;
-        }
-        (second ? solution : cipher) += QString::fromLatin1(line.trimmed());
-    }
+    std::vector<int> numbers;
+    int count = 0;
+    QString solution;
+    readZodiac408(QStringLiteral(QUILLMOOR_ZODIAC), numbers, count, solution);
     const QString legend = QStringLiteral("abcdefghijk");
-    QString symbols;
     QString text;
-    for (const QChar c : cipher) {
-        qsizetype n = symbols.indexOf(c);
-        if (n < 0) {
-            n = symbols.size();
-            symbols += c;
-        }
+    for (const int n : numbers) {
         text += legend[n % 11];
         text += QString::number(n / 11);
     }
-    return {readPairs(text), solution.toLower()};
+    return {readPairs(text), solution};
 }
 
 double median(std::vector<double> values)

@@ -8,6 +8,8 @@
 #include "cipher/Cipher.h"
 #include "tools/RandomFill.h"
 
+#include "Zodiac408.h"
+
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSet>
@@ -339,38 +341,6 @@ void TestAnalysis::holdsFixedLettersAndStopsWhenCancelled()
 
 namespace {
 
-// The Zodiac 408 fixture: its symbols in order, and the published solution.
-bool readZodiac(std::vector<int> &symbols, int &symbolCount, QString &solution)
-{
-    QFile file(QStringLiteral(QUILLMOOR_TEST_DATA "/zodiac408.txt"));
-    if (!file.open(QIODevice::ReadOnly)) {
-        return false;
-    }
-    QString cipher;
-    bool second = false;
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        if (line.startsWith('#')) {
-            continue;
-        }
-        if (line.trimmed().isEmpty()) {
-            second = !cipher.isEmpty();
-        } else {
-            (second ? solution : cipher) += QString::fromLatin1(line.trimmed());
-        }
-    }
-    QString seen;
-    symbols.clear();
-    for (const QChar c : cipher) {
-        if (!seen.contains(c)) {
-            seen += c;
-        }
-        symbols.push_back(int(seen.indexOf(c)));
-    }
-    symbolCount = int(seen.size());
-    solution = solution.toLower();
-    return true;
-}
-
 double bitsPerLetter(const EnglishModel &model, const QString &text)
 {
     std::vector<int> symbols;
@@ -417,7 +387,8 @@ void TestAnalysis::letterModelScoresEnglishAsEnglish()
     std::vector<int> symbols;
     int symbolCount = 0;
     QString solution;
-    QVERIFY(readZodiac(symbols, symbolCount, solution));
+    QVERIFY(readZodiac408(QStringLiteral(QUILLMOOR_TEST_DATA "/zodiac408.txt"), symbols,
+                          symbolCount, solution));
     QCOMPARE(solution.size(), 408);
     const double zodiac = bitsPerLetter(letters, solution);
     std::shuffle(solution.begin(), solution.end(), random);
@@ -430,7 +401,8 @@ void TestAnalysis::solvesTheZodiac408WithoutSpaces()
     std::vector<int> symbols;
     int symbolCount = 0;
     QString solution;
-    QVERIFY(readZodiac(symbols, symbolCount, solution));
+    QVERIFY(readZodiac408(QStringLiteral(QUILLMOOR_TEST_DATA "/zodiac408.txt"), symbols,
+                          symbolCount, solution));
     QCOMPARE(int(symbols.size()), 408);
     QCOMPARE(symbolCount, 54);
     SolverOptions options;

@@ -172,18 +172,17 @@ private:
     bool fail(const QString &reason);
     bool failErrno();
     bool failExists();
+    // Follows the path to the folder its target is in, which the output then holds.
     bool walk(const QByteArray &path);
-    // The walk ends at `leaf` in the folder `dir`, which the output now holds.
-    bool arrive(int dir, const QByteArray &leaf, bool exists);
-    // `part` of the path could not be looked at in `dir` (errno `error`): the place of a new
-    // file, or the reason there is none. Takes `dir`.
-    bool arriveAtNothing(int dir, const QByteArray &part, int error, bool last, bool folderOnly,
-                         bool fromLink);
-    // Where the link `part` in `dir` leads, unless it may not be followed (a link another user
-    // planted in a shared folder, one link too many), the reason then being kept. `lastPart`:
-    // it is the last part the caller named.
-    bool linkTarget(int dir, const QByteArray &part, const struct stat &link, bool lastPart,
-                    int links, QByteArray &target);
+    struct Walk;
+    // The walk ends at its part in the folder reached, which the output now holds.
+    bool arrive(Walk &walk, bool exists);
+    // The walk's part could not be looked at (errno `error`): the place of a new file, or the
+    // reason there is none.
+    bool arriveAtNothing(Walk &walk, int error);
+    // Goes on along the link at the walk's part, unless it may not be followed (a link another
+    // user planted in a shared folder, one link too many), the reason then being kept.
+    bool followLink(Walk &walk, const struct stat &link);
     // What an existing target is written as: standard output, a descriptor, a device, a
     // regular file; and for a regular file, how it is replaced.
     bool resolveExisting(const struct stat &target);

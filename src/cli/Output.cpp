@@ -175,74 +175,7 @@ bool Output::failErrno()
     return fail(errnoText(errno));
 }
 
-bool Output::arrive(int dir, const QByteArray &leaf, bool exists)
-{
-    m_dirFd = dir;
-    m_leaf = leaf;
-    m_exists = exists;
-    return true;
-}
-
-bool Output::arriveAtNothing(int dir, const QByteArray &part, int error, bool last, bool folderOnly,
-                             bool fromLink)
-{
-    if (error == ENOENT && fromLink) {
-        ::close(dir);
-        return fail(QStringLiteral("a symbolic link to nothing; it is not followed"));
-    }
-    // /dev/fd/7 when 7 is not open: nothing can be made there.
-    const bool proc = onProc(dir);
-    if (error == ENOENT && !proc && last && !folderOnly) {
-        return arrive(dir, part, false);
-    }
-    ::close(dir);
-    errno = error == ENOENT && folderOnly && !proc ? EISDIR : error;
-    return failErrno();
-}
-
-bool Output::linkTarget(int dir, const QByteArray &part, const struct stat &link, bool lastPart,
-                        int links, QByteArray &target)
-{
-    // The kernel's guard for shared folders, kept here for every link on the path: a link in a
-    // sticky world-writable folder is followed only when it is the caller's or the folder
-    // owner's.
-    struct stat folder;
-    if (::fstat(dir, &folder) == 0 && (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH) &&
-        link.st_uid != ::geteuid() && link.st_uid != folder.st_uid) {
-        if (lastPart) {
-            return fail(QStringLiteral("a symbolic link owned by another user in a shared "
-                                       "folder; it is not followed"));
-        }
-        return fail(QStringLiteral("its path passes through %1, a symbolic link owned by "
-                                   "another user in a shared folder; it is not followed")
-                        .arg(argumentText(part.constData())));
-    }
-    if (links > kMaxLinks) {
-        errno = ELOOP;
-        return failErrno();
-    }
-    target = QByteArray(PATH_MAX, '\0');
-    const ssize_t size = ::readlinkat(dir, part.constData(), target.data(), target.size());
-    if (size < 0) {
-        return failErrno();
-    }
-    target.truncate(size);
-    return true;
-}
-
 namespace {
-
-// Opens the folder `part` of `dir` in its place; false, with errno set, when it cannot be.
-bool stepInto(int &dir, const char *part, int flags = 0)
-{
-    const int next = ::openat(dir, part, O_PATH | O_DIRECTORY | O_CLOEXEC | flags);
-    if (next < 0) {
-        return false;
-    }
-    ::close(dir);
-    dir = next;
-    return true;
-}
 
 // Whether nothing but empty parts and "." follow.
 bool nothingFollows(const QList<QByteArray> &parts)
@@ -253,70 +186,154 @@ bool nothingFollows(const QList<QByteArray> &parts)
 
 } // namespace
 
+// One walk along a path, part by part: the parts still to go, the folder reached, held open
+// (and closed with the walk unless the output takes it), and the links followed on the way.
+struct Output::Walk {
+    QList<QByteArray> parts;
+    int dir = -1;
+    int links = 0;
+    bool lastFromLink = false; // the last part came from a link
+    // The part at hand, whether it is the last one, and whether it must be a folder ("name/").
+    QByteArray part;
+    bool last = false;
+    bool folderOnly = false;
+
+    explicit Walk(const QByteArray &path)
+        : parts(path.split('/')),
+          dir(::open(path.startsWith('/') ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC))
+    {}
+    ~Walk()
+    {
+        if (dir >= 0) {
+            ::close(dir);
+        }
+    }
+    Walk(const Walk &) = delete;
+    Walk &operator=(const Walk &) = delete;
+
+    // Takes the next part that names something; false when none is left.
+    bool next()
+    {
+        while (!parts.isEmpty()) {
+            part = parts.takeFirst();
+            if (part.isEmpty() || part == ".") {
+                continue;
+            }
+            last = nothingFollows(parts);
+            folderOnly = last && !parts.isEmpty();
+            return true;
+        }
+        return false;
+    }
+
+    // Opens the folder `name` of the folder reached in its place; false, with errno set, when
+    // it cannot be.
+    bool stepInto(const char *name, int flags = 0)
+    {
+        const int next = ::openat(dir, name, O_PATH | O_DIRECTORY | O_CLOEXEC | flags);
+        if (next < 0) {
+            return false;
+        }
+        ::close(dir);
+        dir = next;
+        return true;
+    }
+};
+
+bool Output::arrive(Walk &walk, bool exists)
+{
+    m_dirFd = walk.dir;
+    walk.dir = -1;
+    m_leaf = walk.part;
+    m_exists = exists;
+    return true;
+}
+
+bool Output::arriveAtNothing(Walk &walk, int error)
+{
+    if (error == ENOENT && walk.lastFromLink) {
+        return fail(QStringLiteral("a symbolic link to nothing; it is not followed"));
+    }
+    // /dev/fd/7 when 7 is not open: nothing can be made there.
+    const bool proc = onProc(walk.dir);
+    if (error == ENOENT && !proc && walk.last && !walk.folderOnly) {
+        return arrive(walk, false);
+    }
+    errno = error == ENOENT && walk.folderOnly && !proc ? EISDIR : error;
+    return failErrno();
+}
+
+bool Output::followLink(Walk &walk, const struct stat &link)
+{
+    // The kernel's guard for shared folders, kept here for every link on the path: a link in a
+    // sticky world-writable folder is followed only when it is the caller's or the folder
+    // owner's.
+    struct stat folder;
+    if (::fstat(walk.dir, &folder) == 0 && (folder.st_mode & S_ISVTX) &&
+        (folder.st_mode & S_IWOTH) && link.st_uid != ::geteuid() && link.st_uid != folder.st_uid) {
+        if (walk.last && !walk.lastFromLink) {
+            return fail(QStringLiteral("a symbolic link owned by another user in a shared "
+                                       "folder; it is not followed"));
+        }
+        return fail(QStringLiteral("its path passes through %1, a symbolic link owned by "
+                                   "another user in a shared folder; it is not followed")
+                        .arg(argumentText(walk.part.constData())));
+    }
+    if (++walk.links > kMaxLinks) {
+        errno = ELOOP;
+        return failErrno();
+    }
+    QByteArray target(PATH_MAX, '\0');
+    const ssize_t size =
+        ::readlinkat(walk.dir, walk.part.constData(), target.data(), target.size());
+    if (size < 0) {
+        return failErrno();
+    }
+    target.truncate(size);
+    if (target.startsWith('/') && !walk.stepInto("/")) {
+        return failErrno();
+    }
+    walk.parts = target.split('/') + walk.parts;
+    walk.lastFromLink = walk.lastFromLink || walk.last;
+    return true;
+}
+
 bool Output::walk(const QByteArray &path)
 {
     // Part by part, as the kernel follows a path, so that every link on the way is looked at;
     // the folder reached is held open, so what is checked is what is written.
-    QList<QByteArray> parts = path.split('/');
-    int dir = ::open(path.startsWith('/') ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) {
+    Walk walk(path);
+    if (walk.dir < 0) {
         return failErrno();
     }
-    const auto failWith = [&](int error) {
-        ::close(dir);
-        errno = error;
-        return failErrno();
-    };
-    int links = 0;
-    bool lastFromLink = false; // the last part came from a link
-    while (!parts.isEmpty()) {
-        const QByteArray part = parts.takeFirst();
-        if (part.isEmpty() || part == ".") {
-            continue;
-        }
-        const bool last = nothingFollows(parts);
-        // "name/" must be a folder.
-        const bool folderOnly = last && !parts.isEmpty();
+    while (walk.next()) {
         struct stat st;
-        if (::fstatat(dir, part.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            return arriveAtNothing(dir, part, errno, last, folderOnly, lastFromLink);
+        if (::fstatat(walk.dir, walk.part.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            return arriveAtNothing(walk, errno);
         }
-        if (S_ISLNK(st.st_mode)) {
-            if (onProc(dir)) {
-                // /proc's links (self, fd/N) stand for what the kernel holds, not for a path.
-                if (last) {
-                    m_kernelLink = true;
-                    return arrive(dir, part, true);
-                }
-                if (!stepInto(dir, part.constData())) {
-                    return failWith(errno);
-                }
-                continue;
-            }
-            QByteArray target;
-            if (!linkTarget(dir, part, st, last && !lastFromLink, ++links, target)) {
-                ::close(dir);
+        // /proc's links (self, fd/N) stand for what the kernel holds, not for a path.
+        const bool kernelLink = S_ISLNK(st.st_mode) && onProc(walk.dir);
+        if (S_ISLNK(st.st_mode) && !kernelLink) {
+            if (!followLink(walk, st)) {
                 return false;
             }
-            if (target.startsWith('/') && !stepInto(dir, "/")) {
-                return failWith(errno);
-            }
-            parts = target.split('/') + parts;
-            lastFromLink = lastFromLink || last;
             continue;
         }
-        if (!S_ISDIR(st.st_mode) && (!last || folderOnly)) {
-            return failWith(ENOTDIR);
+        if (!kernelLink && !S_ISDIR(st.st_mode) && (!walk.last || walk.folderOnly)) {
+            errno = ENOTDIR;
+            return failErrno();
         }
-        if (last) {
-            return arrive(dir, part, true);
+        if (walk.last) {
+            m_kernelLink = kernelLink;
+            return arrive(walk, true);
         }
-        if (!stepInto(dir, part.constData(), O_NOFOLLOW)) {
-            return failWith(errno);
+        if (!walk.stepInto(walk.part.constData(), kernelLink ? 0 : O_NOFOLLOW)) {
+            return failErrno();
         }
     }
     // The path names a folder: "/", ".", "dir/.".
-    return failWith(EISDIR);
+    errno = EISDIR;
+    return failErrno();
 }
 
 bool Output::resolve()

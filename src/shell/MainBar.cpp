@@ -8,7 +8,6 @@
 #include "cipher/PaneRoutines.h"
 #include "key/KeyWindow.h"
 #include "shell/AboutWindow.h"
-#include "shell/Geometry.h"
 #include "shell/Icon.h"
 #include "shell/KeyboardAccess.h"
 #include "shell/QtSeams.h"
@@ -22,8 +21,9 @@
 #include <QMenuBar>
 
 MainBar::MainBar(Random &cipherRandom, Random &keyRandom, Messages &messages, FileDialogs &dialogs)
-    : m_exit([] { QCoreApplication::exit(0); }), m_keyCommands(m_windows, *this, dialogs, messages),
-      m_windows(*this, m_placer, cipherRandom, keyRandom, messages)
+    : m_exit([] { QCoreApplication::exit(0); }), m_arrangement(*this, kDesignWidth, m_windows),
+      m_keyCommands(m_windows, *this, dialogs, messages),
+      m_windows(*this, cipherRandom, keyRandom, messages)
 {
     setObjectName(QStringLiteral("main"));
     // Like the tool windows, a caption with a close box only; unlike them, in the taskbar.
@@ -39,6 +39,9 @@ MainBar::MainBar(Random &cipherRandom, Random &keyRandom, Messages &messages, Fi
     // Creating the Key window arms the default-key timer.
     connect(&m_windows, &Windows::keyWindowCreated, this,
             [this] { m_keyCommands.armDefaultKeyTimer(); });
+    // The Output window is created under the Input window.
+    connect(&m_windows, &Windows::outputWindowCreated, this,
+            [this] { m_arrangement.placeOutputUnderInput(); });
 
     WindowStyle::followFocus();
     buildMenu();
@@ -88,14 +91,14 @@ QAction *checkable(QAction *item, bool checked)
 const std::array<MainBar::ViewToggle, 4> &MainBar::viewToggles()
 {
     static const std::array<ViewToggle, 4> toggles{{
-        {&MainBar::m_keyItem, [](Windows &w) -> QWidget & { return w.key(); }, &MainBar::placeKey,
-         &Windows::keyWindowClosed, true},
+        {&MainBar::m_keyItem, [](Windows &w) -> QWidget & { return w.key(); },
+         Arrangement::Window::Key, &Windows::keyWindowClosed, true},
         {&MainBar::m_inputItem, [](Windows &w) -> QWidget & { return w.input(); },
-         &MainBar::placeInput, &Windows::inputWindowClosed, true},
+         Arrangement::Window::Input, &Windows::inputWindowClosed, true},
         {&MainBar::m_outputItem, [](Windows &w) -> QWidget & { return w.output(); },
-         &MainBar::placeOutput, &Windows::outputWindowClosed, true},
+         Arrangement::Window::Output, &Windows::outputWindowClosed, true},
         {&MainBar::m_randomFillItem, [](Windows &w) -> QWidget & { return w.randomFill(); },
-         &MainBar::placeRandomFill, &Windows::randomFillClosed, false},
+         Arrangement::Window::RandomFill, &Windows::randomFillClosed, false},
     }};
     return toggles;
 }
@@ -181,17 +184,11 @@ void MainBar::connectMenu()
         connect(&m_windows, toggle.closed, item, [item] { item->setChecked(false); });
     }
     connect(m_showRandomFill, &QAction::triggered, this, [this] {
-        showRandomFill();
+        showTool(m_windows.randomFill(), Arrangement::Window::RandomFill);
         m_randomFillItem->setChecked(true);
     });
-    connect(m_runDiagnostic, &QAction::triggered, this, [this] {
-        QWidget *d = &m_windows.diagnostic();
-        Windows::present(*d, Windows::Focus::Take);
-        m_placer.settle({d}, [this, d] {
-            placeDiag();
-            m_placer.setHeight(d, m_placer.height(&m_windows.key()));
-        });
-    });
+    connect(m_runDiagnostic, &QAction::triggered, this,
+            [this] { showTool(m_windows.diagnostic(), Arrangement::Window::Diagnostic); });
 
     // The pane routines hold the marks as values; a failed output file turns its item off.
     connect(m_outputToFile, &QAction::toggled, this,
@@ -218,109 +215,20 @@ void MainBar::connectMenu()
 
 void MainBar::startUp()
 {
-    arrange();
+    m_arrangement.arrange();
     show();
     m_windows.output().show();
     m_windows.input().show();
     m_windows.key().show();
     activateWindow();
     raise();
-    // On X11 the frames come from the window manager only once the windows are mapped, at its
-    // own pace; the arrangement is made again from what it really did until nothing moves.
-    m_placer.settle({this, &m_windows.key(), &m_windows.input(), &m_windows.output()},
-                    [this] { arrange(); });
+    m_arrangement.keepArranged();
 }
 
-double MainBar::barHeight() const
+void MainBar::showTool(QWidget &window, Arrangement::Window placed)
 {
-    // The bar shows its caption and menu and nothing below; where those need more than 600
-    // twips, it takes the least height that shows them whole. The 600 twips are a caption and a
-    // menu at an unscaled screen: on a scaled one the menu grows with the ratio and the window
-    // manager's caption need not, so they count in device pixels, or a black band would open
-    // under the menu.
-    const double frame = m_placer.frameHeight(this);
-    const double designHeight = 600.0 * m_placer.devicePixel(this) / Twips::kPerPixel;
-    return qMax(designHeight - frame, Twips::fromPixels(menuBar()->sizeHint().height())) + frame;
-}
-
-void MainBar::arrange()
-{
-    // Every round works from the sizes the windows are created with and the frames as they are now,
-    // so that it gives the same result however often it runs. The windows come into being as the
-    // steps first read them: Random Key Fill, Key, Key Diagnostic, Input and Output.
-    m_placer.setHeight(this, barHeight());
-    const double designWidth = kDesignWidth + m_placer.frameWidth(this);
-    m_placer.setLeft(this, m_placer.screenWidth() / 2 -
-                               (m_placer.width(&m_windows.randomFill()) / 2 + designWidth));
-    KeyWindow *k = &m_windows.key();
-    // The bar's height as the window manager granted it.
-    m_placer.setTop(this,
-                    m_placer.screenHeight() / 2 - (m_placer.height(k) + m_placer.height(this) +
-                                                   m_placer.height(&m_windows.diagnostic())) /
-                                                      2);
-    InputWindow *i = &m_windows.input();
-    const double inputWidth = InputWindow::kDesignWidth + m_placer.frameWidth(i);
-    const double inputHeight = InputWindow::kDesignHeight + m_placer.frameHeight(i);
-    m_placer.setWidth(i, inputWidth);
-    m_placer.setWidth(this, inputWidth + m_placer.width(k));
-    // The Output window takes the size the Input window is created with.
-    OutputWindow *o = &m_windows.output();
-    m_placer.setWidth(o, inputWidth);
-    m_placer.setHeight(o, inputHeight);
-    m_placer.setHeight(i, m_placer.height(k) - m_placer.height(o));
-    placeKey();
-    placeInput();
-    placeOutput();
-}
-
-void MainBar::placeKey()
-{
-    KeyWindow *k = &m_windows.key();
-    m_placer.setLeft(k, m_placer.left(this));
-    m_placer.setTop(k, m_placer.top(this) + m_placer.height(this));
-}
-
-void MainBar::placeInput()
-{
-    InputWindow *i = &m_windows.input();
-    m_placer.setLeft(i, m_placer.left(this) + m_placer.width(&m_windows.key()));
-    m_placer.setTop(i, m_placer.top(this) + m_placer.height(this));
-}
-
-void MainBar::placeOutput()
-{
-    OutputWindow *o = &m_windows.output();
-    QWidget *i = &m_windows.input();
-    m_placer.setLeft(o, m_placer.left(this) + m_placer.width(&m_windows.key()));
-    const double home = m_placer.top(this) + m_placer.height(this);
-    // The same place, told from the Input window's edge while it stands at home: its top may lie
-    // a device pixel off the bar's bottom where the ratio is not whole, and Output is to meet it.
-    const double inputTop = m_placer.top(i);
-    const double from = qAbs(inputTop - home) <= m_placer.devicePixel(i) ? inputTop : home;
-    m_placer.setTop(o, from + m_placer.height(i));
-}
-
-void MainBar::placeRandomFill()
-{
-    QWidget *i = &m_windows.input();
-    QWidget *r = &m_windows.randomFill();
-    m_placer.setLeft(r, m_placer.left(i) + m_placer.width(i));
-    m_placer.setTop(r, m_placer.top(i));
-    m_placer.setHeight(r, m_placer.height(&m_windows.output()) + m_placer.height(i));
-}
-
-void MainBar::placeDiag()
-{
-    QWidget *k = &m_windows.key();
-    QWidget *d = &m_windows.diagnostic();
-    m_placer.setTop(d, m_placer.top(k) + m_placer.height(k));
-    m_placer.setLeft(d, m_placer.left(k));
-}
-
-void MainBar::showRandomFill()
-{
-    Windows::present(m_windows.randomFill(), Windows::Focus::Take);
-    m_placer.settle({&m_windows.randomFill()}, [this] { placeRandomFill(); });
+    Windows::present(window, Windows::Focus::Take);
+    m_arrangement.putHome(placed);
 }
 
 void MainBar::toggleWindow(const ViewToggle &toggle)
@@ -336,50 +244,23 @@ void MainBar::toggleWindow(const ViewToggle &toggle)
     }
     item->setChecked(v);
     if (v || toggle.home) {
-        m_placer.settle({window}, [this, place = toggle.place] { (this->*place)(); });
+        m_arrangement.putHome(toggle.placed);
     }
 }
 
 void MainBar::resetWindows()
 {
-    KeyWindow *k = &m_windows.key();
-    InputWindow *i = &m_windows.input();
-    OutputWindow *o = &m_windows.output();
-    const auto place = [this] {
-        placeKey();
-        placeInput();
-        placeOutput();
-    };
-    place();
-    for (QWidget *w :
-         {static_cast<QWidget *>(k), static_cast<QWidget *>(i), static_cast<QWidget *>(o)}) {
-        Windows::present(*w, Windows::Focus::Keep);
-    }
+    m_arrangement.resetWindows();
     for (const ViewToggle &toggle : viewToggles()) {
         if (toggle.home) {
             (this->*toggle.item)->setChecked(true);
         }
     }
-    placeRandomFill();
-    placeDiag();
-    activateWindow();
-    raise();
-    // Windows shown anew are framed a moment later; the hidden two follow the shown ones.
-    m_placer.settle({k, i, o}, [this, place] {
-        place();
-        placeRandomFill();
-        placeDiag();
-    });
 }
 
 void MainBar::showAbout()
 {
-    AboutWindow *a = &m_windows.about();
-    Windows::present(*a, Windows::Focus::Take);
-    m_placer.settle({a}, [this, a] {
-        m_placer.setLeft(a, m_placer.left(this) + m_placer.width(this) / 2 - m_placer.width(a) / 2);
-        m_placer.setTop(a, m_placer.top(this) + 270);
-    });
+    showTool(m_windows.about(), Arrangement::Window::About);
 }
 
 void MainBar::closeEvent(QCloseEvent *event)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/Geometry.h"
+#include "shell/Arrangement.h"
 #include "shell/KeyCommands.h"
 #include "shell/Windows.h"
 
@@ -12,8 +12,9 @@
 class FileDialogs;
 class QAction;
 
-// The main bar `main`: the menu. It owns the window registry and the key commands, and it tells
-// the pane routines when a case item or Output To File changes its mark.
+// The main bar `main`: the menu. It owns the window registry, the arrangement of the windows and
+// the key commands; it tells the pane routines when a case item or Output To File changes its
+// mark, and asks the arrangement where a window it shows goes.
 class MainBar : public QMainWindow
 {
     Q_OBJECT
@@ -29,12 +30,13 @@ public:
     Windows &windows() { return m_windows; }
     KeyCommands &keyCommands() { return m_keyCommands; }
     // Places the program's windows; tests give it a window system of their own.
-    Geometry::Placer &placer() { return m_placer; }
+    Geometry::Placer &placer() { return m_arrangement.placer(); }
 
     // How the program ends; tests replace it.
     void setExitHandler(std::function<void()> handler) { m_exit = std::move(handler); }
 
-    // View > Reset Windows: the Key, Input and Output windows shown at their home positions.
+    // View > Reset Windows: the Key, Input and Output windows shown at their home positions,
+    // and their items ticked.
     void resetWindows();
     // About > About.
     void showAbout();
@@ -43,12 +45,12 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    // A window the View > Windows menu shows and hides: its item, the window and where the
-    // item puts it.
+    // A window the View > Windows menu shows and hides: its item, the window and the window
+    // the arrangement puts home.
     struct ViewToggle {
         QAction *MainBar::*item;
         QWidget &(*window)(Windows &);
-        void (MainBar::*place)();
+        Arrangement::Window placed;
         // The registry's signal that the user closed the window.
         void (Windows::*closed)();
         // The Key, Input and Output windows make up the home arrangement: Reset Windows shows
@@ -62,21 +64,12 @@ private:
 
     void buildMenu();
     void connectMenu();
+    // The windows arranged, then shown there: the main bar, Output, Input and Key.
     void startUp();
-    // The placing and sizing steps of start-up, from the sizes the windows are created with and the
-    // frames as they are now.
-    void arrange();
-    double barHeight() const;
     void endProgram();
 
-    // Home positions.
-    void placeKey();
-    void placeInput();
-    void placeOutput();
-    void placeRandomFill();
-    void placeDiag();
-    // Random Key Fill shown and placed beside the Input window.
-    void showRandomFill();
+    // Shows a tool window with the focus and puts it home.
+    void showTool(QWidget &window, Arrangement::Window placed);
     void toggleWindow(const ViewToggle &toggle);
 
     // The menus and their items; the object names are what the tests and the accessibility
@@ -103,7 +96,7 @@ private:
     QAction *m_resetItem = nullptr;
     QAction *m_aboutItem = nullptr;
     std::function<void()> m_exit;
-    Geometry::Placer m_placer;
+    Arrangement m_arrangement;
     KeyCommands m_keyCommands;
     // Last member: its windows go first when the main bar is destroyed.
     Windows m_windows;

@@ -7,7 +7,6 @@
 #include "key/ErrorWindow.h"
 #include "key/KeyWindow.h"
 #include "shell/AboutWindow.h"
-#include "shell/Geometry.h"
 #include "shell/WindowSystem.h"
 #include "tools/DiagWindow.h"
 #include "tools/RandomFillWindow.h"
@@ -18,10 +17,8 @@
 #include <QTimer>
 #include <QWindow>
 
-Windows::Windows(QWidget &mainBar, Geometry::Placer &placer, Random &cipherRandom,
-                 Random &keyRandom, Messages &messages)
-    : m_mainBar(mainBar), m_placer(placer), m_random(cipherRandom), m_keyRandom(keyRandom),
-      m_messages(messages)
+Windows::Windows(QWidget &mainBar, Random &cipherRandom, Random &keyRandom, Messages &messages)
+    : m_mainBar(mainBar), m_random(cipherRandom), m_keyRandom(keyRandom), m_messages(messages)
 {
     letBordersGiveWay();
 }
@@ -100,8 +97,7 @@ OutputWindow &Windows::output()
         connect(&o, &OutputWindow::ciphertextChanged, this,
                 [this] { paneRoutines().decipherCiphertext(); });
         connect(&o, &OutputWindow::closedByUser, this, &Windows::outputWindowClosed);
-        // Created under the Input window.
-        placeOutputUnderInput();
+        emit outputWindowCreated();
     }
     return *m_output;
 }
@@ -279,14 +275,4 @@ void Windows::present(QWidget &window, Focus focus)
     if (focus == Focus::Take) {
         window.activateWindow();
     }
-}
-
-void Windows::placeOutputUnderInput()
-{
-    QWidget *o = m_output;
-    QWidget *i = &input();
-    m_placer.setLeft(o, m_placer.left(i));
-    m_placer.setTop(o, m_placer.top(i) + m_placer.height(i));
-    m_placer.setWidth(o, m_placer.width(i));
-    m_placer.setHeight(o, m_placer.height(i));
 }

@@ -17,10 +17,6 @@ class QWidget;
 class Random;
 class RandomFillWindow;
 
-namespace Geometry {
-class Placer;
-}
-
 // Owns the program's windows and hands each out, creating it hidden, with the contents it starts
 // with, on first use. Windows destroyed on close are created anew by
 // the next use. No window creates another one itself, and no window reaches another: the
@@ -29,10 +25,9 @@ class Windows : public QObject
 {
     Q_OBJECT
 public:
-    // The windows are made transient for `mainBar`; `placer` places the Output window where it
-    // is created. The encoder draws from `cipherRandom`, the key tools from `keyRandom`.
-    Windows(QWidget &mainBar, Geometry::Placer &placer, Random &cipherRandom, Random &keyRandom,
-            Messages &messages);
+    // The windows are made transient for `mainBar`. The encoder draws from `cipherRandom`, the
+    // key tools from `keyRandom`.
+    Windows(QWidget &mainBar, Random &cipherRandom, Random &keyRandom, Messages &messages);
     ~Windows() override;
 
     KeyWindow &key();
@@ -65,6 +60,8 @@ public:
 signals:
     // The Key window came into being; the default-key timer is armed then.
     void keyWindowCreated();
+    // The Output window came into being; it is placed under the Input window then.
+    void outputWindowCreated();
     // The user closed one of the windows the View menu ticks.
     void keyWindowClosed();
     void inputWindowClosed();
@@ -75,11 +72,8 @@ signals:
 
 private:
     template <typename W, typename... Args> W &created(QPointer<W> &slot, Args &&...args);
-    // Where the Output window is created: under the Input window, at its size.
-    void placeOutputUnderInput();
 
     QWidget &m_mainBar;
-    Geometry::Placer &m_placer;
     Random &m_random;
     Random &m_keyRandom;
     Messages &m_messages;
