@@ -4,12 +4,12 @@
 // the rows for an ordinary user run as uid 65534; run as a user, they run as that user and the
 // rows that need root skip.
 #include "FuseMount.h"
+#include "TestEnvironment.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -42,39 +42,16 @@ struct Who {
     QList<gid_t> groups; // the user's supplementary groups
 };
 
-// A build under faketime preloads libfaketime, which keeps the clock it shares in a semaphore
-// only its owner may open. Run as another user, each program makes one of its own, named by its
-// process id; the shell that execs the program never removes it, and one left behind makes a
-// later program given that id exit with an error before it starts. Who owns the output is what
-// these runs are about, not the time, so a run as another user goes without it.
-void withoutPreloadedClock(QProcessEnvironment &env)
-{
-    QStringList kept;
-    const QStringList preloaded = env.value(QStringLiteral("LD_PRELOAD"))
-                                      .split(QRegularExpression(QStringLiteral("[: ]")),
-                                             Qt::SkipEmptyParts);
-    for (const QString &library : preloaded) {
-        if (!library.contains(QLatin1String("libfaketime"))) {
-            kept << library;
-        }
-    }
-    if (kept.isEmpty()) {
-        env.remove(QStringLiteral("LD_PRELOAD"));
-    } else {
-        env.insert(QStringLiteral("LD_PRELOAD"), kept.join(QLatin1Char(':')));
-    }
-    env.remove(QStringLiteral("FAKETIME_SHARED"));
-}
-
 Run runProgram(const QString &program, QStringList arguments, const QByteArray &input,
                const Who &who = {})
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    // Who owns the output is what a run as another user is about, not the time.
     const bool switchUser = who.as == As::User && ::geteuid() == 0;
     if (switchUser) {
-        withoutPreloadedClock(env);
+        env = withoutPreloadedClock(env);
     }
     process.setProcessEnvironment(env);
     process.setChildProcessModifier([] { ::umask(022); });
