@@ -42,10 +42,12 @@ struct Who {
     QList<gid_t> groups; // the user's supplementary groups
 };
 
+// `program` run on `input`, as `who`, in `folder` (by default the test's own).
 Run runProgram(const QString &program, QStringList arguments, const QByteArray &input,
-               const Who &who = {})
+               const Who &who = {}, const QString &folder = {})
 {
     QProcess process;
+    process.setWorkingDirectory(folder);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     // Who owns the output is what a run as another user is about, not the time.
@@ -597,13 +599,11 @@ void TestOutputs::filesThatCannotBeReplaced()
     }
     Who who;
     who.as = asUser ? As::User : As::Caller;
-    const Run run =
-        runProgram(QStringLiteral("/bin/sh"),
-                   QStringList{QStringLiteral("-c"),
-                               QStringLiteral("cd '%1' && exec \"$@\"").arg(m_dir->path()),
-                               QStringLiteral("sh"), QStringLiteral(QUILLMOOR_CLI)} +
-                       arguments,
-                   strict ? QByteArray("\xe4\xb8\xad") : QByteArray("CR"), who);
+    // Started straight from the test's folder: a shell already running as the user could not
+    // reach a program built in a folder only its owner may enter (a build in mktemp's folder).
+    const Run run = runProgram(QStringLiteral(QUILLMOOR_CLI), arguments,
+                               strict ? QByteArray("\xe4\xb8\xad") : QByteArray("CR"), who,
+                               m_dir->path());
     QCOMPARE(run.code, code);
     QCOMPARE(readAll(f), replaced ? m_text : QByteArray("old"));
     QCOMPARE(statOf(f).st_ino == inode, sameInode);
