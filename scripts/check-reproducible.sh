@@ -17,10 +17,8 @@ trap 'rm -rf "$work"' EXIT
 second=$work/another/place/for/the/build
 mkdir -p "$second"
 echo "== the second build, in $second"
-# The tests ran in the first build; this one is built without them (nocheck gives the same
-# packages), so what it compares is the packages alone, not tests under a shifted clock.
-(umask 0002 && DEB_BUILD_OPTIONS="nocheck ${DEB_BUILD_OPTIONS:-}" DEB_BUILD_PROFILES=nocheck \
-    TZ=Pacific/Kiritimati faketime -f +366d bash scripts/package.sh "$second")
+# The tests run in this build too, under the shifted clock, the other zone and the other umask.
+(umask 0002 && TZ=Pacific/Kiritimati faketime -f +366d bash scripts/package.sh "$second")
 
 fail=0
 for deb in "$first"/*_"${version}"_*.deb; do

@@ -3,7 +3,10 @@
 // What a test needs of the process it runs in, whoever runs it and wherever.
 
 #include <QFile>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryFile>
 #include <QtGlobal>
 
@@ -41,4 +44,31 @@ inline QString whyNoRealRoot()
             .arg(QString::fromLocal8Bit(std::strerror(errno)));
     }
     return {};
+}
+
+// `env` without libfaketime among its preloaded libraries. A build under faketime preloads it into
+// every program, and each one opens the semaphore and the shared memory through which the whole
+// run shares its clock, at the lowest free descriptors, and keeps the memory open: a program
+// started with standard output closed would write its output into that clock and derange it for
+// every program started after it; one started as another user, who may not open them, makes its
+// own, which outlive it when a shell execs the program, and one left behind makes a later program
+// with that process id fail to start. Runs like those go without the shifted clock.
+inline QProcessEnvironment withoutPreloadedClock(QProcessEnvironment env)
+{
+    QStringList kept;
+    const QStringList preloaded = env.value(QStringLiteral("LD_PRELOAD"))
+                                      .split(QRegularExpression(QStringLiteral("[: ]")),
+                                             Qt::SkipEmptyParts);
+    for (const QString &library : preloaded) {
+        if (!library.contains(QLatin1String("libfaketime"))) {
+            kept << library;
+        }
+    }
+    if (kept.isEmpty()) {
+        env.remove(QStringLiteral("LD_PRELOAD"));
+    } else {
+        env.insert(QStringLiteral("LD_PRELOAD"), kept.join(QLatin1Char(':')));
+    }
+    env.remove(QStringLiteral("FAKETIME_SHARED"));
+    return env;
 }

@@ -960,9 +960,11 @@ void TestCli::closedStandardStreamsAreNamed()
 {
     // A stream the caller closed is named as closed, not mistaken for whatever the program
     // opens next in its place.
-    if (qEnvironmentVariableIsSet("LD_PRELOAD")) {
-        // A preloaded library (a build under faketime) opens its own files before the program
-        // starts, into the very slot closed here.
+    // Under faketime the preloaded clock would open its files into the very slot closed here,
+    // and what the program writes would go into the clock the whole build shares.
+    const QProcessEnvironment env = withoutPreloadedClock(QProcessEnvironment::systemEnvironment());
+    if (env.contains(QStringLiteral("LD_PRELOAD"))) {
+        // Another preloaded library opens its own files before the program starts.
         QSKIP("a preloaded library takes the closed descriptor first");
     }
     const QString key = writeKey(QStringLiteral("key.crk"), defaultKey());
@@ -981,6 +983,7 @@ void TestCli::closedStandardStreamsAreNamed()
     for (const auto &c : cases) {
         QProcess process;
         const int fd = c.fd;
+        process.setProcessEnvironment(env);
         process.setChildProcessModifier([fd] { ::close(fd); });
         process.start(QStringLiteral(QUILLMOOR_CLI), c.arguments);
         QVERIFY(process.waitForFinished(60000));

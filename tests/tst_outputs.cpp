@@ -4,6 +4,7 @@
 // the rows for an ordinary user run as uid 65534; run as a user, they run as that user and the
 // rows that need root skip.
 #include "FuseMount.h"
+#include "TestEnvironment.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,16 +42,23 @@ struct Who {
     QList<gid_t> groups; // the user's supplementary groups
 };
 
+// `program` run on `input`, as `who`, in `folder` (by default the test's own).
 Run runProgram(const QString &program, QStringList arguments, const QByteArray &input,
-               const Who &who = {})
+               const Who &who = {}, const QString &folder = {})
 {
     QProcess process;
+    process.setWorkingDirectory(folder);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    // Who owns the output is what a run as another user is about, not the time.
+    const bool switchUser = who.as == As::User && ::geteuid() == 0;
+    if (switchUser) {
+        env = withoutPreloadedClock(env);
+    }
     process.setProcessEnvironment(env);
     process.setChildProcessModifier([] { ::umask(022); });
     QString executable = program;
-    if (who.as == As::User && ::geteuid() == 0) {
+    if (switchUser) {
         QStringList groups;
         for (gid_t g : who.groups) {
             groups << QString::number(g);
@@ -591,13 +599,11 @@ void TestOutputs::filesThatCannotBeReplaced()
     }
     Who who;
     who.as = asUser ? As::User : As::Caller;
-    const Run run =
-        runProgram(QStringLiteral("/bin/sh"),
-                   QStringList{QStringLiteral("-c"),
-                               QStringLiteral("cd '%1' && exec \"$@\"").arg(m_dir->path()),
-                               QStringLiteral("sh"), QStringLiteral(QUILLMOOR_CLI)} +
-                       arguments,
-                   strict ? QByteArray("\xe4\xb8\xad") : QByteArray("CR"), who);
+    // Started straight from the test's folder: a shell already running as the user could not
+    // reach a program built in a folder only its owner may enter (a build in mktemp's folder).
+    const Run run = runProgram(QStringLiteral(QUILLMOOR_CLI), arguments,
+                               strict ? QByteArray("\xe4\xb8\xad") : QByteArray("CR"), who,
+                               m_dir->path());
     QCOMPARE(run.code, code);
     QCOMPARE(readAll(f), replaced ? m_text : QByteArray("old"));
     QCOMPARE(statOf(f).st_ino == inode, sameInode);

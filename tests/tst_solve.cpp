@@ -1,5 +1,7 @@
 // solve and analyze as a user runs them: layout skipped, cribs and fixed pairs held, how sure the
 // search is, Ctrl-C, and the key written whatever standard output does.
+#include "TestEnvironment.h"
+
 #include "analysis/Ciphertext.h"
 
 #include <QFile>
@@ -24,9 +26,11 @@ struct Run {
     QByteArray err;
 };
 
-Run run(const QString &program, const QStringList &arguments, const QByteArray &input = {})
+Run run(const QString &program, const QStringList &arguments, const QByteArray &input = {},
+        const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
+    process.setProcessEnvironment(env);
     process.start(program, arguments);
     if (!process.waitForStarted()) {
         return {};
@@ -336,9 +340,11 @@ void TestSolve::noAgreementExitsOne()
 
 void TestSolve::keyIsWrittenWithStandardOutputClosed()
 {
-    if (qEnvironmentVariableIsSet("LD_PRELOAD")) {
-        // A preloaded library (a build under faketime) opens its own files before the program
-        // starts, and takes the closed descriptor.
+    // Under faketime the preloaded clock would take the closed descriptor, and the text would
+    // go into the clock the whole build shares.
+    const QProcessEnvironment env = withoutPreloadedClock(QProcessEnvironment::systemEnvironment());
+    if (env.contains(QStringLiteral("LD_PRELOAD"))) {
+        // Another preloaded library opens its own files before the program starts.
         QSKIP("a preloaded library takes the closed descriptor first");
     }
     const QString cipherPath = path(QStringLiteral("closed.qm"));
@@ -348,7 +354,8 @@ void TestSolve::keyIsWrittenWithStandardOutputClosed()
         run(QStringLiteral("/bin/sh"),
             {QStringLiteral("-c"), QStringLiteral("exec >&-; exec \"$0\" solve --threads 2 "
                                                   "--seed 1 --key-out \"$1\" \"$2\""),
-             QStringLiteral(QUILLMOOR_CLI), keyPath, cipherPath});
+             QStringLiteral(QUILLMOOR_CLI), keyPath, cipherPath},
+            {}, env);
     QCOMPARE(closed.code, 2);
     QVERIFY2(closed.err.contains("quillmoor-cli: standard output: Bad file descriptor\n"),
              closed.err.constData());
