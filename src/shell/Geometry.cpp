@@ -499,29 +499,30 @@ std::optional<QRect> Placer::shownClient(const QWidget *window) const
 
 void Placer::setLeft(QWidget *window, double twips)
 {
-    const Scale s = scaleOf(window);
-    const double device = s.deviceOfX(twips) + margins(window).left();
-    int x = s.logicalXAt(device);
-    if (const std::optional<QRect> shown = shownClient(window)) {
-        x = logicalEdge(window, qRound(device), window->geometry().x(), shown->x(), x);
-    }
-    if (x != window->geometry().x()) {
-        noteRequest(window);
-        window->setGeometry(QRect(QPoint(x, window->geometry().y()), window->size()));
-    }
+    setEdge(window, twips, Qt::Horizontal);
 }
 
 void Placer::setTop(QWidget *window, double twips)
 {
+    setEdge(window, twips, Qt::Vertical);
+}
+
+void Placer::setEdge(QWidget *window, double twips, Qt::Orientation axis)
+{
+    const bool left = axis == Qt::Horizontal;
     const Scale s = scaleOf(window);
-    const double device = s.deviceOfY(twips) + margins(window).top();
-    int y = s.logicalYAt(device);
+    const double device = left ? s.deviceOfX(twips) + margins(window).left()
+                               : s.deviceOfY(twips) + margins(window).top();
+    int edge = left ? s.logicalXAt(device) : s.logicalYAt(device);
+    const QPoint at = window->geometry().topLeft();
+    const int current = left ? at.x() : at.y();
     if (const std::optional<QRect> shown = shownClient(window)) {
-        y = logicalEdge(window, qRound(device), window->geometry().y(), shown->y(), y);
+        edge = logicalEdge(window, qRound(device), current, left ? shown->x() : shown->y(), edge);
     }
-    if (y != window->geometry().y()) {
+    if (edge != current) {
         noteRequest(window);
-        window->setGeometry(QRect(QPoint(window->geometry().x(), y), window->size()));
+        window->setGeometry(
+            QRect(left ? QPoint(edge, at.y()) : QPoint(at.x(), edge), window->size()));
     }
 }
 

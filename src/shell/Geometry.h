@@ -97,6 +97,8 @@ private:
     QRect deviceClient(const QWidget *window) const;
     std::optional<QRect> shownClient(const QWidget *window) const;
     int logicalEdge(const QWidget *window, int target, int current, int shown, int guess) const;
+    // The left edge (Qt::Horizontal) or the top edge of the client at `twips`.
+    void setEdge(QWidget *window, double twips, Qt::Orientation axis);
     bool agrees(const QWidget *window) const;
     void syncWithWindowSystem(QWidget *window);
     void requestExtent(QWidget *window, std::optional<int> Request::*asked, int wanted, int current,

@@ -12,7 +12,6 @@
 #include <QPushButton>
 
 #include <iterator>
-#include <tuple>
 
 namespace {
 
@@ -120,35 +119,40 @@ DiagWindow::DiagWindow(std::function<const KeyGrid &()> key)
 
 void DiagWindow::diagnose()
 {
-    m_lowerResult->setText(QString());
-    m_upperResult->setText(QString());
-    m_spaceCountResult->setText(QString());
-    m_punctuationResult->setText(QString());
-    m_digitsResult->setText(QString());
+    // The rows as they lie on the screen: result box, its tick, where the run reads the tick and
+    // leaves the result.
+    struct Row {
+        QLineEdit *box;
+        QCheckBox *ticked;
+        bool DiagnosticRows::*asked;
+        QString DiagnosticResult::*found;
+        bool isCount;
+    };
+    const Row table[] = {
+        {m_lowerResult, m_lowerCase, &DiagnosticRows::lower, &DiagnosticResult::lower, false},
+        {m_upperResult, m_upperCase, &DiagnosticRows::upper, &DiagnosticResult::upper, false},
+        {m_punctuationResult, m_punctuation, &DiagnosticRows::punctuation,
+         &DiagnosticResult::punctuation, false},
+        {m_digitsResult, m_digits, &DiagnosticRows::numbers, &DiagnosticResult::digits, false},
+        {m_spaceCountResult, m_spaceCount, &DiagnosticRows::spaceCount,
+         &DiagnosticResult::spaceCount, true},
+    };
     DiagnosticRows rows;
-    rows.lower = m_lowerCase->isChecked();
-    rows.upper = m_upperCase->isChecked();
-    rows.spaceCount = m_spaceCount->isChecked();
-    rows.punctuation = m_punctuation->isChecked();
-    rows.numbers = m_digits->isChecked();
+    for (const Row &row : table) {
+        row.box->setText(QString());
+        rows.*row.asked = row.ticked->isChecked();
+    }
     const DiagnosticResult result = runDiagnostic(m_key(), rows);
-    m_lowerResult->setText(result.lower);
-    m_upperResult->setText(result.upper);
-    m_spaceCountResult->setText(result.spaceCount);
-    m_punctuationResult->setText(result.punctuation);
-    m_digitsResult->setText(result.digits);
+    for (const Row &row : table) {
+        row.box->setText(result.*row.found);
+    }
     // Each box reads its characters one by one, and the whole result is said when Go is done,
     // while the focus stays on Go.
-    const std::tuple<QLineEdit *, QCheckBox *, bool> results[] = {
-        {m_lowerResult, m_lowerCase, false},         {m_upperResult, m_upperCase, false},
-        {m_punctuationResult, m_punctuation, false}, {m_digitsResult, m_digits, false},
-        {m_spaceCountResult, m_spaceCount, true},
-    };
     QStringList said;
-    for (const auto &[box, ticked, isCount] : results) {
-        box->setAccessibleDescription(QStringLiteral("result: ") +
-                                      spokenResult(box, ticked, isCount));
-        said << spokenRow(box, ticked, isCount);
+    for (const Row &row : table) {
+        row.box->setAccessibleDescription(QStringLiteral("result: ") +
+                                          spokenResult(row.box, row.ticked, row.isCount));
+        said << spokenRow(row.box, row.ticked, row.isCount);
     }
     m_announcer->announce(said.join(QLatin1Char(' ')));
 }

@@ -9,23 +9,14 @@ const QString kSpace = QStringLiteral(" ");
 // Class numbers as the class draw yields them.
 enum CharClass { Lower = 1, Upper, Digit, Space, Punctuation, Special };
 
+// The box of each class, in class order.
+constexpr bool FillChoices::*kClassBoxes[] = {
+    &FillChoices::lowerCase, &FillChoices::upperCase,   &FillChoices::digits,
+    &FillChoices::spaces,    &FillChoices::punctuation, &FillChoices::special};
+
 bool classTicked(const FillChoices &ticks, int charClass)
 {
-    switch (charClass) {
-    case Lower:
-        return ticks.lowerCase;
-    case Upper:
-        return ticks.upperCase;
-    case Digit:
-        return ticks.digits;
-    case Space:
-        return ticks.spaces;
-    case Punctuation:
-        return ticks.punctuation;
-    case Special:
-        return ticks.special;
-    }
-    return false;
+    return charClass >= Lower && charClass <= Special && ticks.*kClassBoxes[charClass - Lower];
 }
 
 // Codes of the punctuation marks, indexed by the draw 1..10.
