@@ -40,18 +40,28 @@ bool PairReader::add(QStringView piece)
             if (c != space) {
                 m_pending = c;
                 m_hasPending = true;
+            } else {
+                m_lastSpaced = true;
             }
             continue;
         }
         m_hasPending = false;
         if (c == space) {
-            continue; // the first character is dropped; a new pair starts after the space
+            // The first character is dropped; a new pair starts after the space. What stood
+            // between the last pair and this one was no code of it: it repeats nothing.
+            m_lastPair = 0;
+            continue;
         }
+        settleLastPair();
         const bool keep = !full();
         if (!keep && !m_countRest) {
+            m_lastPair = 0;
             m_text.more = true;
             return true;
         }
+        m_lastPair = (quint32(m_pending.unicode()) << 16) | c.unicode();
+        m_lastSpaced = false;
+        ++m_pairsRead;
         const QChar low = std::min(m_pending, c);
         const QChar high = std::max(m_pending, c);
         const quint32 code = (quint32(low.unicode()) << 16) | high.unicode();
@@ -78,8 +88,21 @@ bool PairReader::add(QStringView piece)
     return true;
 }
 
+// The last pair's space is known once the next pair begins (or the text ends): it is then
+// told whether it repeats the pair before it exactly.
+void PairReader::settleLastPair()
+{
+    if (m_pairsRead >= 2 && m_pairsRead <= m_keep && m_lastPair != 0 &&
+        m_lastPair == m_earlierPair && m_lastSpaced == m_earlierSpaced) {
+        m_text.repeats.push_back(int(m_pairsRead - 1));
+    }
+    m_earlierPair = m_lastPair;
+    m_earlierSpaced = m_lastSpaced;
+}
+
 PairText PairReader::finish()
 {
+    settleLastPair();
     // The line break that ends a file is not layout the user would be told of.
     if (!m_text.more && m_last == QLatin1Char('\n')) {
         --m_text.lineBreaks;

@@ -19,6 +19,10 @@ struct PairText {
     std::vector<int> symbols;
     // The two characters of each symbol, the lower code first.
     std::vector<std::pair<QChar, QChar>> symbolChars;
+    // The kept pairs written exactly as the pair before them: the same two characters in the
+    // same order, and a space after both or after neither. The encoder writes a character that
+    // no cell holds so, as the code of the character before it again.
+    std::vector<int> repeats;
     // Every pair read, kept or not, and each symbol's count over all of them.
     qint64 totalPairs = 0;
     std::vector<qint64> symbolCounts;
@@ -67,6 +71,14 @@ private:
     bool m_tooMany = false;
     QChar m_last;             // the last two characters read, for the ending line break
     QChar m_beforeLast;
+    // The last two pairs as written (their characters in order, and whether a space followed),
+    // for the repeats; the last one's space may still come.
+    quint32 m_lastPair = 0;
+    bool m_lastSpaced = false;
+    quint32 m_earlierPair = 0;
+    bool m_earlierSpaced = false;
+    qint64 m_pairsRead = 0;
+    void settleLastPair();
 };
 
 PairText readPairs(QStringView ciphertext);

@@ -352,9 +352,30 @@ void anneal(SolverState &search, SolverState &state, const EnglishModel &model, 
 
 } // namespace
 
-SolverResult solveHomophonic(const std::vector<int> &symbols, int symbolCount,
+bool repeatsLackCharacter(const std::vector<int> &symbols, const std::vector<int> &repeats)
+{
+    int adjacent = 0; // a symbol beside itself, however written
+    for (size_t i = 1; i < symbols.size(); ++i) {
+        adjacent += symbols[i] == symbols[i - 1];
+    }
+    const int exact = int(repeats.size());
+    return exact >= 4 && exact > adjacent - exact;
+}
+
+SolverResult solveHomophonic(const std::vector<int> &givenSymbols, int givenCount,
                              const EnglishModel &model, const SolverOptions &options)
 {
+    // The repeats of a lacking character are scored as a symbol of their own, the last.
+    const bool lacking = repeatsLackCharacter(givenSymbols, options.repeats);
+    std::vector<int> scoredSymbols;
+    if (lacking) {
+        scoredSymbols = givenSymbols;
+        for (const int p : options.repeats) {
+            scoredSymbols[size_t(p)] = givenCount;
+        }
+    }
+    const std::vector<int> &symbols = lacking ? scoredSymbols : givenSymbols;
+    const int symbolCount = givenCount + (lacking ? 1 : 0);
     const auto start = Clock::now();
     Shared shared(options.cancel);
     shared.deadline = start + std::chrono::duration_cast<Clock::duration>(
@@ -425,9 +446,14 @@ SolverResult solveHomophonic(const std::vector<int> &symbols, int symbolCount,
     shared.workers.run(std::max(1, options.threads), work, report);
     SolverResult result;
     result.key = shared.bestKey;
-    SolverState state(symbols, symbolCount, model);
-    state.setKey(result.key);
-    result.plaintext = state.plaintext();
+    if (lacking && !result.key.empty()) {
+        result.lacking = result.key.back();
+        result.key.pop_back();
+    }
+    result.plaintext.reserve(qsizetype(givenSymbols.size()));
+    for (const int s : givenSymbols) {
+        result.plaintext += EnglishModel::letter(result.key.empty() ? 0 : result.key[size_t(s)]);
+    }
     result.bitsPerCharacter = double(shared.bestCost) / 8 / windows;
     result.restarts = shared.restarts;
     result.agreeing = shared.agreeing;
