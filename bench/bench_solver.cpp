@@ -139,7 +139,7 @@ Attack attack(const KeyGrid &key, const QString &plain, quint64 seed, double lim
     options.threads = 1;
     options.timeLimit = limit;
     options.seed = seed;
-    options.repeats = pairs.repeats;
+    options.lacking = lackingRepeats(pairs);
     const ModelSolve solved =
         solveWithModel(pairs.symbols, pairs.symbolCount(), g_model.value_or(model), options);
     // Scored against what the key's holder reads, which for a key that lacks a character is
@@ -357,7 +357,7 @@ int main(int argc, char *argv[])
                 options.threads = 1;
                 options.timeLimit = 30;
                 options.seed = seed * 1000003ULL + quint64(t);
-                options.repeats = zodiac.pairs.repeats;
+                options.lacking = lackingRepeats(zodiac.pairs);
                 const ModelSolve solved = solveWithModel(
                     zodiac.pairs.symbols, zodiac.pairs.symbolCount(),
                     g_model.value_or(ModelChoice::Letters), options);

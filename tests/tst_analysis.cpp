@@ -401,12 +401,22 @@ void TestAnalysis::solvesAKeyWithoutASpaceAsItsHolderReads()
     QVERIFY(!read.contains(QLatin1Char(' ')));
     const PairText pairs = readPairs(cipher);
     QVERIFY(pairs.repeats.size() >= size_t(plain.count(QLatin1Char(' '))));
+    QCOMPARE(lackingRepeats(pairs), pairs.repeats);
+    // The same symbols written alike every time, as a cipher carried over symbol by symbol
+    // writes them: its doubled symbols tell nothing of a lacking character.
+    QString carried;
+    for (const int symbol : pairs.symbols) {
+        carried += pairs.symbolName(symbol);
+    }
+    const PairText alike = readPairs(carried);
+    QVERIFY(alike.repeats.size() >= pairs.repeats.size());
+    QVERIFY(lackingRepeats(alike).empty());
     SolverOptions options;
     options.threads = 1;
     options.agreement = 2;
     options.timeLimit = 60;
     options.seed = 1;
-    options.repeats = pairs.repeats;
+    options.lacking = lackingRepeats(pairs);
     const SolverResult solved = solveHomophonic(pairs.symbols, pairs.symbolCount(), model, options);
     QVERIFY2(recoveredShare(solved.plaintext, read) >= 0.95,
              qPrintable(solved.plaintext + QLatin1Char('\n') + read));

@@ -352,25 +352,15 @@ void anneal(SolverState &search, SolverState &state, const EnglishModel &model, 
 
 } // namespace
 
-bool repeatsLackCharacter(const std::vector<int> &symbols, const std::vector<int> &repeats)
-{
-    int adjacent = 0; // a symbol beside itself, however written
-    for (size_t i = 1; i < symbols.size(); ++i) {
-        adjacent += symbols[i] == symbols[i - 1];
-    }
-    const int exact = int(repeats.size());
-    return exact >= 4 && exact > adjacent - exact;
-}
-
 SolverResult solveHomophonic(const std::vector<int> &givenSymbols, int givenCount,
                              const EnglishModel &model, const SolverOptions &options)
 {
     // The repeats of a lacking character are scored as a symbol of their own, the last.
-    const bool lacking = repeatsLackCharacter(givenSymbols, options.repeats);
+    const bool lacking = !options.lacking.empty();
     std::vector<int> scoredSymbols;
     if (lacking) {
         scoredSymbols = givenSymbols;
-        for (const int p : options.repeats) {
+        for (const int p : options.lacking) {
             scoredSymbols[size_t(p)] = givenCount;
         }
     }

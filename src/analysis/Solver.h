@@ -80,8 +80,9 @@ struct SolverOptions {
     // The letter code each symbol is held to through the search, or -1 for a free symbol; empty
     // when every symbol is free.
     std::vector<int> fixed;
-    // The positions whose pair is written exactly as the one before it (PairText::repeats).
-    std::vector<int> repeats;
+    // The positions whose pair stands for a character the key lacks (lackingRepeats): they are
+    // scored as one symbol of their own, whose letter the search finds.
+    std::vector<int> lacking;
 };
 
 struct SolverResult {
@@ -105,16 +106,10 @@ inline constexpr int kMinimumPairs = EnglishModel::kOrder;
 // character the solver reports: English's own score, to hold a solution's against.
 double modelBitsPerCharacter(const EnglishModel &model, QStringView text);
 
-// Whether the exact repeats of `repeats` are more than doubled letters: a key that lacks a
-// character has the encoder write the code before it again, so its holder reads a doubled letter
-// ("ittwas" for "it was"). Doubled letters are written exactly alike only now and then (the same
-// cell, order and space), lacking characters every time.
-bool repeatsLackCharacter(const std::vector<int> &symbols, const std::vector<int> &repeats);
-
 // Simulated annealing from random keys, restarted on `threads` threads until the time limit or
-// until enough restarts agree on the best solution. When the repeats of `options` stand for a
-// character the key lacks, they are scored as one symbol of their own, whose letter the search
-// finds; the text still gives each pair its symbol's letter, as the key's holder reads it.
+// until enough restarts agree on the best solution. The pairs of `options.lacking` are scored
+// as one symbol of their own; the text still gives each pair its symbol's letter, as the key's
+// holder reads it.
 SolverResult solveHomophonic(const std::vector<int> &symbols, int symbolCount,
                              const EnglishModel &model, const SolverOptions &options);
 
