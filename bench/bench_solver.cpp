@@ -4,7 +4,8 @@
 //   scenarios: zodiac unspaced340 ticks200 drawn200 keygen600 keygen340 balanced600
 //   balanced340 strength (default: all); balanced* spread the 121 cells over the 30 letters by
 //   their shares, keygen* are keygen --balanced of the default classes
-//   --model spaced|letters|auto: the model of the zodiac scenario (default letters)
+//   --model spaced|letters|auto: the model of every scenario (default: letters for zodiac and
+//   unspaced340, spaced for the others); --failures prints each attack below its goal
 
 #include "analysis/Ciphertext.h"
 #include "analysis/EnglishModel.h"
@@ -39,7 +40,15 @@ struct NullMessages : Messages {
 struct Attack {
     double share = 0;
     double seconds = 0;
+    // For --failures: the model chosen, what the key lacks of the text, what the holder reads
+    // and what the attack got.
+    QString model, lacks, read, got;
+    Attack() = default;
+    Attack(double share, double seconds) : share(share), seconds(seconds) {}
 };
+
+// --failures: print every attack below its goal.
+bool g_failures = false;
 
 QStringList g_texts;
 // --model: every scenario's model; without it the zodiac and unspaced ones use the letter
@@ -76,9 +85,25 @@ KeySnapshot keygenBalanced(quint64 seed)
     return balancedKey(englishWeights(FillChoices(), EnglishModel::builtIn()), random);
 }
 
+// Random Key Fill takes fresh entropy from the system at every cell; here the fresh bits come
+// from the seed, so that a seed gives the same keys in every run and two solvers can be set
+// against the same attacks.
+class SeededRandom final : public Random
+{
+public:
+    explicit SeededRandom(quint64 seed) : m_random(seed) {}
+    double next() override { return m_random.next(); }
+    void discard(qint64 count) override { m_random.discard(count); }
+    void reseed() override { m_random.mix(++m_reseeds); }
+
+private:
+    WyRandom m_random;
+    quint64 m_reseeds = 0;
+};
+
 KeySnapshot drawTicks(quint64 seed, bool complete)
 {
-    WyRandom random(seed);
+    SeededRandom random(seed);
     NullMessages messages;
     FillChoices choices;
     for (;;) {
@@ -116,12 +141,28 @@ Attack attack(const KeyGrid &key, const QString &plain, quint64 seed, double lim
     options.threads = 1;
     options.timeLimit = limit;
     options.seed = seed;
+    options.lacking = lackingRepeats(pairs);
     const ModelSolve solved =
         solveWithModel(pairs.symbols, pairs.symbolCount(), g_model.value_or(model), options);
     // Scored against what the key's holder reads, which for a key that lacks a character is
     // not the plaintext.
-    return {recoveredShare(solved.result.plaintext, decipher(cipher, key).toLower()),
-            solved.result.seconds};
+    const QString read = decipher(cipher, key).toLower();
+    Attack out;
+    out.share = recoveredShare(solved.result.plaintext, read);
+    out.seconds = solved.result.seconds;
+    if (g_failures) {
+        const KeySnapshot snap(key);
+        for (const QChar c : plain) {
+            if (!out.lacks.contains(c) &&
+                std::find(snap.cells.begin(), snap.cells.end(), QString(c)) == snap.cells.end()) {
+                out.lacks += c;
+            }
+        }
+        out.model = solved.model->spaced() ? QStringLiteral("spaced") : QStringLiteral("letters");
+        out.read = read;
+        out.got = solved.result.plaintext;
+    }
+    return out;
 }
 
 // A piece of the held-out texts with everything but a–z taken out.
@@ -219,6 +260,17 @@ void report(const char *name, int length, double goalShare, double goalRate, dou
                 name, length, int(runs.size()), goalShare * 100, rate * 100, goalRate * 100,
                 mean / runs.size() * 100, med, goalSeconds,
                 rate >= goalRate && med <= goalSeconds ? "MET" : "NOT MET");
+    if (g_failures) {
+        for (size_t t = 0; t < runs.size(); ++t) {
+            const Attack &run = runs[t];
+            if (run.share < goalShare && !run.read.isEmpty()) {
+                std::printf("  attack %zu: %.1f%% right, %.2f s, %s model, key lacks \"%s\"\n"
+                            "    read: %s\n    got:  %s\n",
+                            t, run.share * 100, run.seconds, qPrintable(run.model),
+                            qPrintable(run.lacks), qPrintable(run.read), qPrintable(run.got));
+            }
+        }
+    }
     std::fflush(stdout);
 }
 
@@ -246,6 +298,8 @@ int main(int argc, char *argv[])
             g_model = name == QLatin1String("auto")     ? ModelChoice::Auto
                             : name == QLatin1String("spaced") ? ModelChoice::Spaced
                                                               : ModelChoice::Letters;
+        } else if (args[i] == QLatin1String("--failures")) {
+            g_failures = true;
         } else if (args[i] == QLatin1String("--jobs") && i + 1 < args.size()) {
             threads = args[++i].toInt();
         } else {
@@ -289,6 +343,7 @@ int main(int argc, char *argv[])
                 options.threads = 1;
                 options.timeLimit = 30;
                 options.seed = seed * 1000003ULL + quint64(t);
+                options.lacking = lackingRepeats(zodiac.pairs);
                 const ModelSolve solved = solveWithModel(
                     zodiac.pairs.symbols, zodiac.pairs.symbolCount(),
                     g_model.value_or(ModelChoice::Letters), options);

@@ -30,10 +30,13 @@ private slots:
     void skipsLayoutInAnyPieces_data();
     void skipsLayoutInAnyPieces();
     void keepsTheFirstPairsAndCountsTheRest();
+    void findsPairsWrittenExactlyAsTheOneBefore_data();
+    void findsPairsWrittenExactlyAsTheOneBefore();
     void fitsGroupsIntoLegendsOfElevenByTurningThem();
     void incrementalCostEqualsAFullRescore();
     void solvesAThousandCharacters();
     void holdsFixedLettersAndStopsWhenCancelled();
+    void solvesAKeyWithoutASpaceAsItsHolderReads();
     void letterModelScoresEnglishAsEnglish();
     void solvesTheZodiac408WithoutSpaces();
     void balancedKeysFollowEnglish();
@@ -159,6 +162,47 @@ void TestAnalysis::keepsTheFirstPairsAndCountsTheRest()
     PairReader endless;
     QVERIFY(!endless.add(distinct));
     QCOMPARE(endless.text().symbolCount(), kMaxSymbols);
+}
+
+void TestAnalysis::findsPairsWrittenExactlyAsTheOneBefore_data()
+{
+    QTest::addColumn<QString>("ciphertext");
+    QTest::addColumn<QString>("repeats"); // the positions, space-separated
+
+    QTest::newRow("spaced") << "ab ab cd ab"
+                            << "1";
+    QTest::newRow("unspaced, a run") << "cdababab"
+                                     << "2 3";
+    // The same symbol, written otherwise: the other order, or a space after one of the two.
+    QTest::newRow("other order") << "ab ba"
+                                 << "";
+    QTest::newRow("space after the first only") << "ab abcd"
+                                                << "";
+    QTest::newRow("across a line break") << "ab \nab cd"
+                                         << "1";
+    // A space inside a pair drops its first character: no pair came between the two.
+    QTest::newRow("after a dropped character") << "ab a ab"
+                                               << "";
+}
+
+void TestAnalysis::findsPairsWrittenExactlyAsTheOneBefore()
+{
+    QFETCH(QString, ciphertext);
+    QFETCH(QString, repeats);
+    auto shown = [](const PairText &text) {
+        QStringList at;
+        for (const int p : text.repeats) {
+            at << QString::number(p);
+        }
+        return at.join(QLatin1Char(' '));
+    };
+    QCOMPARE(shown(readPairs(ciphertext)), repeats);
+    for (qsizetype cut = 0; cut <= ciphertext.size(); ++cut) {
+        PairReader reader;
+        reader.add(QStringView(ciphertext).left(cut));
+        reader.add(QStringView(ciphertext).mid(cut));
+        QCOMPARE(shown(reader.finish()), repeats);
+    }
 }
 
 void TestAnalysis::splitsCharactersIntoTwoLegends_data()
@@ -337,6 +381,47 @@ void TestAnalysis::holdsFixedLettersAndStopsWhenCancelled()
     QCOMPARE(int(cancelled.key.size()), pairs.symbolCount());
     QCOMPARE(cancelled.plaintext.size(), plain.size());
     QCOMPARE(cancelled.key[size_t(other)], uint8_t(right));
+}
+
+void TestAnalysis::solvesAKeyWithoutASpaceAsItsHolderReads()
+{
+    // A key of few homophones that holds every character but the space: the encoder writes the
+    // code before each space again, so the key's holder reads "ittwas" for "it was".
+    const EnglishModel &model = EnglishModel::builtIn();
+    std::vector<CharacterWeight> weights = foldedEnglishWeights(model);
+    weights.erase(std::remove_if(weights.begin(), weights.end(),
+                                 [](const CharacterWeight &w) { return w.character == ' '; }),
+                  weights.end());
+    QRandomGenerator keyDraws(3);
+    const KeySnapshot key = balancedKey(weights, keyDraws, 45);
+    const QString sample = EnglishModel::sample();
+    const QString plain = sample.mid(sample.indexOf(QLatin1Char('\n')) + 5000, 200);
+    WyRandom draws(4);
+    const QString cipher = encipher(plain, key, draws);
+    const QString read = decipher(cipher, key).toLower();
+    QCOMPARE(read.size(), 200);
+    QVERIFY(!read.contains(QLatin1Char(' ')));
+    const PairText pairs = readPairs(cipher);
+    QVERIFY(pairs.repeats.size() >= size_t(plain.count(QLatin1Char(' '))));
+    QCOMPARE(lackingRepeats(pairs), pairs.repeats);
+    // The same symbols written alike every time, as a cipher carried over symbol by symbol
+    // writes them: its doubled symbols tell nothing of a lacking character.
+    QString carried;
+    for (const int symbol : pairs.symbols) {
+        carried += pairs.symbolName(symbol);
+    }
+    const PairText alike = readPairs(carried);
+    QVERIFY(alike.repeats.size() >= pairs.repeats.size());
+    QVERIFY(lackingRepeats(alike).empty());
+    SolverOptions options;
+    options.threads = 1;
+    options.agreement = 2;
+    options.timeLimit = 60;
+    options.seed = 1;
+    options.lacking = lackingRepeats(pairs);
+    const SolverResult solved = solveHomophonic(pairs.symbols, pairs.symbolCount(), model, options);
+    QVERIFY2(recoveredShare(solved.plaintext, read) >= 0.95,
+             qPrintable(solved.plaintext + QLatin1Char('\n') + read));
 }
 
 namespace {

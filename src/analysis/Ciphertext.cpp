@@ -40,18 +40,28 @@ bool PairReader::add(QStringView piece)
             if (c != space) {
                 m_pending = c;
                 m_hasPending = true;
+            } else {
+                m_lastSpaced = true;
             }
             continue;
         }
         m_hasPending = false;
         if (c == space) {
-            continue; // the first character is dropped; a new pair starts after the space
+            // The first character is dropped; a new pair starts after the space. What stood
+            // between the last pair and this one was no code of it: it repeats nothing.
+            m_lastPair = 0;
+            continue;
         }
+        settleLastPair();
         const bool keep = !full();
         if (!keep && !m_countRest) {
+            m_lastPair = 0;
             m_text.more = true;
             return true;
         }
+        m_lastPair = (quint32(m_pending.unicode()) << 16) | c.unicode();
+        m_lastSpaced = false;
+        ++m_pairsRead;
         const QChar low = std::min(m_pending, c);
         const QChar high = std::max(m_pending, c);
         const quint32 code = (quint32(low.unicode()) << 16) | high.unicode();
@@ -69,6 +79,7 @@ bool PairReader::add(QStringView piece)
         } else {
             id = *found;
         }
+        m_lastId = id;
         ++m_text.symbolCounts[size_t(id)];
         ++m_text.totalPairs;
         if (keep) {
@@ -78,8 +89,35 @@ bool PairReader::add(QStringView piece)
     return true;
 }
 
+// The last pair's space is known once the next pair begins (or the text ends): it is then
+// told whether it repeats the pair before it exactly.
+void PairReader::settleLastPair()
+{
+    const qint64 at = m_pairsRead - 1;
+    if (m_pairsRead >= 2 && m_pairsRead <= m_keep && m_lastPair != 0 &&
+        m_lastPair == m_earlierPair && m_lastSpaced == m_earlierSpaced) {
+        m_text.repeats.push_back(int(at));
+    }
+    if (m_lastPair != 0 && m_pairsRead <= m_keep && m_lastId >= 0) {
+        if (size_t(m_lastId) >= m_written.size()) {
+            m_written.resize(size_t(m_lastId) + 1);
+        }
+        Written &before = m_written[size_t(m_lastId)];
+        const quint64 form = (quint64(m_lastPair) << 1) | (m_lastSpaced ? 1 : 0);
+        if (before.at >= 0 && before.at != at - 1) {
+            ++m_text.recurrences;
+            m_text.alikeRecurrences += before.form == form;
+        }
+        before = {form, at};
+    }
+    m_earlierPair = m_lastPair;
+    m_earlierSpaced = m_lastSpaced;
+}
+
 PairText PairReader::finish()
 {
+    settleLastPair();
+    m_written.clear();
     // The line break that ends a file is not layout the user would be told of.
     if (!m_text.more && m_last == QLatin1Char('\n')) {
         --m_text.lineBreaks;
@@ -97,6 +135,19 @@ PairText readPairs(QStringView ciphertext)
     PairReader reader;
     reader.add(ciphertext);
     return reader.finish();
+}
+
+std::vector<int> lackingRepeats(const PairText &text)
+{
+    int adjacent = 0; // a symbol right after itself, however written
+    for (size_t i = 1; i < text.symbols.size(); ++i) {
+        adjacent += text.symbols[i] == text.symbols[i - 1];
+    }
+    const double alike =
+        text.recurrences > 0 ? double(text.alikeRecurrences) / double(text.recurrences) : 1;
+    const int exact = int(text.repeats.size());
+    // Twice as many as doubled letters alone would give, and a few at least.
+    return exact >= 4 && exact >= 2 * alike * adjacent ? text.repeats : std::vector<int>();
 }
 
 LegendSplit splitLegends(const std::vector<std::pair<QChar, QChar>> &pairs)

@@ -19,6 +19,16 @@ struct PairText {
     std::vector<int> symbols;
     // The two characters of each symbol, the lower code first.
     std::vector<std::pair<QChar, QChar>> symbolChars;
+    // The kept pairs written exactly as the pair before them: the same two characters in the
+    // same order, and a space after both or after neither. The encoder writes a character that
+    // no cell holds so, as the code of the character before it again.
+    std::vector<int> repeats;
+    // How often a kept pair's symbol came again, not right after itself, and how often it was
+    // then written exactly as the time before: the encoder draws the order and the space
+    // afresh, so about one in four; a cipher carried over symbol by symbol writes it alike
+    // every time.
+    qint64 recurrences = 0;
+    qint64 alikeRecurrences = 0;
     // Every pair read, kept or not, and each symbol's count over all of them.
     qint64 totalPairs = 0;
     std::vector<qint64> symbolCounts;
@@ -67,9 +77,30 @@ private:
     bool m_tooMany = false;
     QChar m_last;             // the last two characters read, for the ending line break
     QChar m_beforeLast;
+    // The last two pairs as written (their characters in order, and whether a space followed),
+    // for the repeats; the last one's space may still come.
+    quint32 m_lastPair = 0;
+    bool m_lastSpaced = false;
+    quint32 m_earlierPair = 0;
+    bool m_earlierSpaced = false;
+    qint64 m_pairsRead = 0;
+    int m_lastId = -1;
+    // Per symbol, how its last kept pair was written (its two characters and space) and where.
+    struct Written {
+        quint64 form = 0;
+        qint64 at = -1;
+    };
+    std::vector<Written> m_written;
+    void settleLastPair();
 };
 
 PairText readPairs(QStringView ciphertext);
+
+// The repeats of `text` when they stand for a character the key lacks, else none. A key that
+// lacks a character has the encoder write the code before it again, so its holder reads a doubled
+// letter ("ittwas" for "it was"); a doubled letter is written exactly alike only as often as
+// any symbol that comes again is, a lacking character every time.
+std::vector<int> lackingRepeats(const PairText &text);
 
 // The characters split into two legends so that every pair joins one of each (a two-colouring
 // of the graph whose edges are the pairs). Characters that no chain of pairs links can go on

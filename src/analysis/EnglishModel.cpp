@@ -107,6 +107,53 @@ bool readLevels(Reader &in, quint32 base, int backoff, std::vector<uint8_t> &lev
     return in.ok();
 }
 
+// The corpora hold rows of dots and spaced ellipses (". . . ."), which make the mark after a
+// couple of marks nearly certain: a text of nothing but dots then costs a third of a bit a
+// character, far less than English, and a search that finds no English ends there. A window of
+// `order` letters holding three marks or more costs at least kMarkRunCost (in prose it is rare).
+constexpr int kFirstMark = 27; // '.', then ',' and '\''
+constexpr uint8_t kMarkRunCost = 48;
+void floorMarkRuns(std::vector<uint8_t> &table, int order, int at = 0, uint32_t index = 0,
+                   int marks = 0)
+{
+    if (at == order) {
+        if (marks >= 3) {
+            table[index] = std::max(table[index], kMarkRunCost);
+        }
+        return;
+    }
+    // Once the marks still needed fill the places left, only marks may follow.
+    const int from = 3 - marks >= order - at ? kFirstMark : 0;
+    for (int c = from; c < EnglishModel::kLetters; ++c) {
+        floorMarkRuns(table, order, at + 1, (index << EnglishModel::kBits) | uint32_t(c),
+                      marks + (c >= kFirstMark));
+    }
+}
+
+// Likewise a letter three times running ("aaa"), which English hardly writes: a text of one
+// letter would otherwise cost less than four bits a character, a trap for a search that finds
+// nothing better.
+void floorTriples(std::vector<uint8_t> &table, int order)
+{
+    constexpr int kLetters = EnglishModel::kLetters;
+    uint32_t lead = 1;
+    for (int k = 3; k < order; ++k) {
+        lead *= kLetters;
+    }
+    for (uint32_t head = 0; head < lead; ++head) {
+        uint32_t index = 0;
+        for (uint32_t h = head, k = 3; k < uint32_t(order); ++k, h /= kLetters) {
+            index = (index << EnglishModel::kBits) | (h % kLetters);
+        }
+        for (int c = 0; c < kLetters; ++c) {
+            const uint32_t c3 = (uint32_t(c) << (2 * EnglishModel::kBits)) |
+                                (uint32_t(c) << EnglishModel::kBits) | uint32_t(c);
+            uint8_t &cost = table[(index << (3 * EnglishModel::kBits)) | c3];
+            cost = std::max(cost, kMarkRunCost);
+        }
+    }
+}
+
 QByteArray readResource(const QString &path)
 {
     QFile file(path);
@@ -196,6 +243,10 @@ bool EnglishModel::load(const QByteArray &bytes, QString &error)
     m_backoff = backoff;
     m_table.swap(level);
     m_hash.clear();
+    floorMarkRuns(m_table, kOrder);
+    floorMarkRuns(m_coarse, kCoarseOrder);
+    floorTriples(m_table, kOrder);
+    floorTriples(m_coarse, kCoarseOrder);
     measureEnglish();
     return true;
 }

@@ -352,9 +352,20 @@ void anneal(SolverState &search, SolverState &state, const EnglishModel &model, 
 
 } // namespace
 
-SolverResult solveHomophonic(const std::vector<int> &symbols, int symbolCount,
+SolverResult solveHomophonic(const std::vector<int> &givenSymbols, int givenCount,
                              const EnglishModel &model, const SolverOptions &options)
 {
+    // The repeats of a lacking character are scored as a symbol of their own, the last.
+    const bool lacking = !options.lacking.empty();
+    std::vector<int> scoredSymbols;
+    if (lacking) {
+        scoredSymbols = givenSymbols;
+        for (const int p : options.lacking) {
+            scoredSymbols[size_t(p)] = givenCount;
+        }
+    }
+    const std::vector<int> &symbols = lacking ? scoredSymbols : givenSymbols;
+    const int symbolCount = givenCount + (lacking ? 1 : 0);
     const auto start = Clock::now();
     Shared shared(options.cancel);
     shared.deadline = start + std::chrono::duration_cast<Clock::duration>(
@@ -425,9 +436,14 @@ SolverResult solveHomophonic(const std::vector<int> &symbols, int symbolCount,
     shared.workers.run(std::max(1, options.threads), work, report);
     SolverResult result;
     result.key = shared.bestKey;
-    SolverState state(symbols, symbolCount, model);
-    state.setKey(result.key);
-    result.plaintext = state.plaintext();
+    if (lacking && !result.key.empty()) {
+        result.lacking = result.key.back();
+        result.key.pop_back();
+    }
+    result.plaintext.reserve(qsizetype(givenSymbols.size()));
+    for (const int s : givenSymbols) {
+        result.plaintext += EnglishModel::letter(result.key.empty() ? 0 : result.key[size_t(s)]);
+    }
     result.bitsPerCharacter = double(shared.bestCost) / 8 / windows;
     result.restarts = shared.restarts;
     result.agreeing = shared.agreeing;

@@ -80,6 +80,9 @@ struct SolverOptions {
     // The letter code each symbol is held to through the search, or -1 for a free symbol; empty
     // when every symbol is free.
     std::vector<int> fixed;
+    // The positions whose pair stands for a character the key lacks (lackingRepeats): they are
+    // scored as one symbol of their own, whose letter the search finds.
+    std::vector<int> lacking;
 };
 
 struct SolverResult {
@@ -91,6 +94,9 @@ struct SolverResult {
     int agreeing = 0;
     bool cancelled = false;
     double seconds = 0;
+    // The letter the search gave the repeats it took for a character the key lacks, or -1 when
+    // it took them for what they read as.
+    int lacking = -1;
 };
 
 // The fewest pairs the solver works on: one 5-gram window.
@@ -101,7 +107,9 @@ inline constexpr int kMinimumPairs = EnglishModel::kOrder;
 double modelBitsPerCharacter(const EnglishModel &model, QStringView text);
 
 // Simulated annealing from random keys, restarted on `threads` threads until the time limit or
-// until enough restarts agree on the best solution.
+// until enough restarts agree on the best solution. The pairs of `options.lacking` are scored
+// as one symbol of their own; the text still gives each pair its symbol's letter, as the key's
+// holder reads it.
 SolverResult solveHomophonic(const std::vector<int> &symbols, int symbolCount,
                              const EnglishModel &model, const SolverOptions &options);
 

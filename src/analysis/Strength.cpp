@@ -310,6 +310,7 @@ private:
         solver.threads = 1;
         solver.timeLimit = m_options.timeLimit;
         solver.seed = seed;
+        solver.lacking = lackingRepeats(pairs);
         const SolverResult solved =
             solveHomophonic(pairs.symbols, pairs.symbolCount(), m_model, solver);
         return recoveredShare(solved.plaintext, read) >= kSuccessShare;

@@ -780,6 +780,7 @@ class SolveCommand : public CommandBase
     {
         const QString name = input().name();
         m_options.fixed.assign(size_t(m_pairs.symbolCount()), -1);
+        m_options.lacking = lackingRepeats(m_pairs);
         if (!applyFixes(m_pairs, m_fixes, m_options.fixed, name)) {
             return false;
         }
