@@ -190,7 +190,7 @@ int rateCells(const KeyGrid &key, const EnglishModel &model, StrengthResult &res
     return cells;
 }
 
-// Lengths from 20 characters up, a quarter longer each step, as far as the sample's longest
+// Lengths from 20 characters up, a tenth longer each step, as far as the sample's longest
 // piece (and 4,000) allows.
 std::vector<int> lengthLadder(const QStringList &pieces)
 {
@@ -199,7 +199,7 @@ std::vector<int> lengthLadder(const QStringList &pieces)
         longestPiece = std::max(longestPiece, int(piece.size()));
     }
     std::vector<int> ladder;
-    for (double l = 20; l <= std::min(4000, longestPiece); l *= 1.25) {
+    for (double l = 20; l <= std::min(4000, longestPiece); l *= 1.1) {
         ladder.push_back(int(std::lround(l)));
     }
     return ladder;
@@ -213,9 +213,9 @@ public:
             const StrengthOptions &options)
         : m_key(key), m_model(model), m_pieces(pieces), m_options(options),
           m_trials(std::max(1, options.trials)), m_threads(std::max(1, options.threads)),
-          // Each probe costs at most `trials` attacks, most of them fewer; about nine probes
+          // Each probe costs at most `trials` attacks, most of them fewer; about eleven probes
           // find both lengths.
-          m_most(m_trials * 6)
+          m_most(m_trials * 7)
     {}
 
     // The first step of the ladder at which `goal` of the attacks succeed, by bisection from
