@@ -94,6 +94,7 @@ private slots:
     void badSteeringAndLimitsAreUsageErrors();
     void ctrlCKeepsTheBest();
     void noAgreementExitsOne();
+    void aLackingSpaceIsTold();
     void keyIsWrittenWithStandardOutputClosed();
 
 private:
@@ -336,6 +337,47 @@ void TestSolve::noAgreementExitsOne()
              solved.err.constData());
     // The best text is still given.
     QCOMPARE(solved.out.size(), readPairs(QString::fromUtf8(m_noise)).pairCount() + 1);
+}
+
+void TestSolve::aLackingSpaceIsTold()
+{
+    // A key without a space: the encoder writes the code before each space again, and the
+    // key's holder reads that character twice. solve gives what the holder reads and says why.
+    const QString key = path(QStringLiteral("nospace.crk"));
+    QCOMPARE(cli({QStringLiteral("keygen"), QStringLiteral("--balanced"), QStringLiteral("--lower"),
+                  QStringLiteral("--punct"), QStringLiteral("--seed"), QStringLiteral("4"),
+                  QStringLiteral("-o"), key})
+                 .code,
+             0);
+    const Run cipher = cli({QStringLiteral("encipher"), QStringLiteral("-k"), key,
+                            QStringLiteral("--seed"), QStringLiteral("5")},
+                           m_plain);
+    QCOMPARE(cipher.code, 0);
+    const Run held = cli({QStringLiteral("decipher"), QStringLiteral("-k"), key}, cipher.out);
+    QVERIFY(!held.out.contains(' '));
+    const Run solved = cli({QStringLiteral("solve"), QStringLiteral("--seed"), QStringLiteral("2"),
+                            QStringLiteral("--format"), QStringLiteral("json")},
+                           cipher.out);
+    QCOMPARE(solved.code, 0);
+    const QJsonObject result = QJsonDocument::fromJson(solved.out).object();
+    QVERIFY2(share(result.value(QStringLiteral("text")).toString().toUtf8(), held.out) >= 0.95,
+             solved.out.constData());
+    const QJsonObject lacking = result.value(QStringLiteral("lacking")).toObject();
+    QCOMPARE(lacking.value(QStringLiteral("character")).toString(), QStringLiteral(" "));
+    // Each space, and any doubled letter the encoder happened to write alike.
+    QVERIFY(lacking.value(QStringLiteral("pairs")).toInt() >= int(m_plain.count(' ')));
+    const Run told =
+        cli({QStringLiteral("solve"), QStringLiteral("--seed"), QStringLiteral("2")}, cipher.out);
+    QVERIFY2(told.err.contains(" pairs written again exactly as the one before were read as a "
+                               "character the key lacks, most likely a space"),
+             told.err.constData());
+    // A complete key's ciphertext says nothing of the kind.
+    const Run complete =
+        cli({QStringLiteral("solve"), QStringLiteral("--seed"), QStringLiteral("2"),
+             QStringLiteral("--format"), QStringLiteral("json")},
+            m_cipher);
+    QVERIFY(
+        QJsonDocument::fromJson(complete.out).object().value(QStringLiteral("lacking")).isNull());
 }
 
 void TestSolve::keyIsWrittenWithStandardOutputClosed()

@@ -943,6 +943,20 @@ class SolveCommand : public CommandBase
                        .arg(number(solved.seconds, 1))
                        .arg(score));
         }
+        if (solved.lacking >= 0) {
+            report(QStringLiteral("%1 written again exactly as the one before were read as a "
+                                  "character the key lacks, most likely %2: there the key's "
+                                  "holder, and this text, read the character before it again")
+                       .arg(plural(int(m_options.lacking.size()), QStringLiteral("pair"),
+                                   QStringLiteral("pairs")),
+                            lackingName(solved)));
+        }
+    }
+
+    static QString lackingName(const SolverResult &solved)
+    {
+        const QChar c = EnglishModel::letter(solved.lacking);
+        return c == QLatin1Char(' ') ? QStringLiteral("a space") : QStringLiteral("\"%1\"").arg(c);
     }
 
     QByteArray json(const SolverResult &solved, const QString &plaintext, double english,
@@ -963,6 +977,12 @@ class SolveCommand : public CommandBase
             {QStringLiteral("layout"), layoutObject(m_pairs)},
             {QStringLiteral("seconds"), solved.seconds},
             {QStringLiteral("interrupted"), interrupted},
+            {QStringLiteral("lacking"),
+             solved.lacking >= 0
+                 ? QJsonValue(QJsonObject{{QStringLiteral("pairs"), int(m_options.lacking.size())},
+                                          {QStringLiteral("character"),
+                                           QString(EnglishModel::letter(solved.lacking))}})
+                 : QJsonValue(QJsonValue::Null)},
         };
         return QJsonDocument(object).toJson(QJsonDocument::Indented);
     }
