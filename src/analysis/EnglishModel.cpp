@@ -360,29 +360,32 @@ double EnglishModel::characterFrequency(QChar c) const
     return 0;
 }
 
+namespace {
+
+// A model built into the library; without it the program cannot analyse at all.
+EnglishModel loadBuiltIn(const QString &resource, const char *what)
+{
+    EnglishModel m;
+    QString error;
+    if (!m.load(readResource(resource), error)) {
+        qFatal("The built-in %s cannot be read: %s", what, qPrintable(error));
+    }
+    return m;
+}
+
+} // namespace
+
 const EnglishModel &EnglishModel::builtIn()
 {
-    static const EnglishModel model = [] {
-        EnglishModel m;
-        QString error;
-        if (!m.load(readResource(QStringLiteral(":/analysis/english5.qmm")), error)) {
-            qFatal("The built-in English model cannot be read: %s", qPrintable(error));
-        }
-        return m;
-    }();
+    static const EnglishModel model =
+        loadBuiltIn(QStringLiteral(":/analysis/english5.qmm"), "English model");
     return model;
 }
 
 const EnglishModel &EnglishModel::builtInLetters()
 {
-    static const EnglishModel model = [] {
-        EnglishModel m;
-        QString error;
-        if (!m.load(readResource(QStringLiteral(":/analysis/letters6.qmm")), error)) {
-            qFatal("The built-in letter model cannot be read: %s", qPrintable(error));
-        }
-        return m;
-    }();
+    static const EnglishModel model =
+        loadBuiltIn(QStringLiteral(":/analysis/letters6.qmm"), "letter model");
     return model;
 }
 
