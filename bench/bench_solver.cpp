@@ -372,7 +372,8 @@ int main(int argc, char *argv[])
             state.setKey(key);
             std::printf("zodiac 408: the solution's key scores %.3f bits a letter, held-out "
                         "English %.3f\n",
-                        double(state.cost()) / 8 / (zodiac.pairs.pairCount() - letters.order() + 1),
+                        double(state.modelCost()) / 8 /
+                            (zodiac.pairs.pairCount() - letters.order() + 1),
                         letters.englishBits());
         }
         std::printf("zodiac 408: %d symbols, %d pairs; models chosen: %d letters of %d\n",

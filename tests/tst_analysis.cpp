@@ -36,6 +36,8 @@ private slots:
     void incrementalCostEqualsAFullRescore();
     void solvesAThousandCharacters();
     void holdsFixedLettersAndStopsWhenCancelled();
+    void keepsRareSymbolsRareLetters_data();
+    void keepsRareSymbolsRareLetters();
     void solvesAKeyWithoutASpaceAsItsHolderReads();
     void letterModelScoresEnglishAsEnglish();
     void solvesTheZodiac408WithoutSpaces();
@@ -383,6 +385,45 @@ void TestAnalysis::holdsFixedLettersAndStopsWhenCancelled()
     QCOMPARE(cancelled.key[size_t(other)], uint8_t(right));
 }
 
+void TestAnalysis::keepsRareSymbolsRareLetters_data()
+{
+    QTest::addColumn<int>("draw");
+    // Pieces where a search scored by the model alone wrote y as e, j as r and the like
+    // ("the draise is ever in the tinkee", 87.5 % right).
+    for (const int draw : {9, 11, 37, 38, 54}) {
+        QTest::newRow(qPrintable(QStringLiteral("draw %1").arg(draw))) << draw;
+    }
+}
+
+void TestAnalysis::keepsRareSymbolsRareLetters()
+{
+    // Keys like Random Key Fill's: one or two cells for each of 73 characters, so a rare
+    // letter's symbol stands once or twice in 200 characters of text nobody trained on.
+    QFETCH(int, draw);
+    const EnglishModel &model = EnglishModel::builtIn();
+    std::vector<CharacterWeight> weights;
+    for (const QChar c : QStringLiteral("abcdefghijklmnopqrstuvwxyz .,'ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                        "0123456789!?;:-()\"/")) {
+        weights.push_back({c, 1.0});
+    }
+    QRandomGenerator keyDraws(quint32(100 + draw));
+    const KeySnapshot key = balancedKey(weights, keyDraws);
+    // The Devil's Dictionary pieces at the end of the sample.
+    const QStringList lines = EnglishModel::sample().split(QLatin1Char('\n'));
+    const QString &line = lines[60 + draw % 35];
+    const QString plain = line.mid(211 * draw % (line.size() - 200), 200);
+    WyRandom draws{quint64(draw)};
+    const PairText pairs = readPairs(encipher(plain, key, draws));
+    SolverOptions options;
+    options.threads = 1;
+    options.agreement = 2;
+    options.timeLimit = 60;
+    options.seed = 1;
+    const SolverResult solved = solveHomophonic(pairs.symbols, pairs.symbolCount(), model, options);
+    QVERIFY2(recoveredShare(solved.plaintext, plain) >= 0.95,
+             qPrintable(solved.plaintext + QLatin1Char('\n') + plain));
+}
+
 void TestAnalysis::solvesAKeyWithoutASpaceAsItsHolderReads()
 {
     // A key of few homophones that holds every character but the space: the encoder writes the
@@ -436,7 +477,7 @@ double bitsPerLetter(const EnglishModel &model, const QString &text)
     std::iota(key.begin(), key.end(), 0);
     SolverState state(symbols, 26, model);
     state.setKey(key);
-    return double(state.cost()) / 8 / double(text.size() - model.order() + 1);
+    return double(state.modelCost()) / 8 / double(text.size() - model.order() + 1);
 }
 
 } // namespace

@@ -94,6 +94,7 @@ SolverState::SolverState(const std::vector<int> &symbols, int symbolCount,
         most = std::max(most, size_t(m_winStart[size_t(s) + 1] - m_winStart[size_t(s)]));
     }
     m_trialCost.resize(most);
+    setCountWeight(kCountWeight);
 }
 
 uint32_t SolverState::windowIndex(int w) const
@@ -115,6 +116,16 @@ int SolverState::windowCost(int w) const
                                            : m_model->windowCost(m_plain.data() + w);
 }
 
+void SolverState::setCountWeight(double weight)
+{
+    m_countTable.assign(m_plain.size() + 1, 0);
+    if (weight > 0) {
+        for (size_t n = 2; n < m_countTable.size(); ++n) {
+            m_countTable[n] = weight * 8 * double(n) * std::log2(double(n));
+        }
+    }
+}
+
 void SolverState::setKey(const std::vector<uint8_t> &key)
 {
     m_key = key;
@@ -128,6 +139,14 @@ void SolverState::setKey(const std::vector<uint8_t> &key)
         m_windowCost[size_t(w)] = uint8_t(windowCost(w));
         m_cost += m_windowCost[size_t(w)];
     }
+    m_letterCount.assign(EnglishModel::kLetters, 0);
+    for (const uint8_t c : m_plain) {
+        ++m_letterCount[c];
+    }
+    m_countCost = 0;
+    for (const int n : m_letterCount) {
+        m_countCost += countTerm(n);
+    }
     m_trialSymbol = -1;
 }
 
@@ -137,7 +156,15 @@ qint64 SolverState::fullCost() const
     for (int w = 0; w < int(m_windowCost.size()); ++w) {
         cost += windowCost(w);
     }
-    return cost;
+    std::vector<int> counts(EnglishModel::kLetters, 0);
+    for (const uint8_t c : m_plain) {
+        ++counts[c];
+    }
+    double counted = 0;
+    for (const int n : counts) {
+        counted += countTerm(n);
+    }
+    return cost + std::llround(counted);
 }
 
 int SolverState::tryMove(int symbol, int letter)
@@ -158,10 +185,18 @@ int SolverState::tryMove(int symbol, int letter)
         trial[k] = c;
         delta += int(c) - int(m_windowCost[size_t(w)]);
     }
+    const int from = m_key[s];
+    m_trialCountCost = m_countCost;
+    if (from != letter) {
+        const int k = m_posStart[s + 1] - m_posStart[s];
+        m_trialCountCost += countTerm(m_letterCount[size_t(from)] - k) +
+                            countTerm(m_letterCount[l] + k) -
+                            countTerm(m_letterCount[size_t(from)]) - countTerm(m_letterCount[l]);
+    }
     m_trialSymbol = symbol;
     m_trialLetter = letter;
     m_trialDelta = delta;
-    return delta;
+    return delta + int(std::llround(m_trialCountCost) - countCost());
 }
 
 void SolverState::commit()
@@ -172,6 +207,10 @@ void SolverState::commit()
     for (int k = 0; k < count; ++k) {
         m_windowCost[size_t(win[k])] = m_trialCost[size_t(k)];
     }
+    const int k = m_posStart[s + 1] - m_posStart[s];
+    m_letterCount[m_key[s]] -= k;
+    m_letterCount[size_t(m_trialLetter)] += k;
+    m_countCost = m_trialCountCost;
     m_key[s] = uint8_t(m_trialLetter);
     m_cost += m_trialDelta;
     m_trialSymbol = -1;
@@ -208,6 +247,7 @@ struct Shared {
     std::mutex mutex;
     std::atomic<int> restarts{0};
     qint64 bestCost = std::numeric_limits<qint64>::max();
+    qint64 bestModelCost = 0; // the model's part of it
     std::vector<uint8_t> bestKey;
     int agreeing = 0;
     std::vector<std::vector<uint8_t>> found; // every restart's key
@@ -401,6 +441,7 @@ SolverResult solveHomophonic(const std::vector<int> &givenSymbols, int givenCoun
             shared.found.push_back(key);
             if (cost < shared.bestCost) {
                 shared.bestCost = cost;
+                shared.bestModelCost = state.modelCost();
                 shared.bestKey = key;
                 shared.agreeing = 0;
                 for (const auto &other : shared.found) {
@@ -427,7 +468,7 @@ SolverResult solveHomophonic(const std::vector<int> &givenSymbols, int givenCoun
                 std::lock_guard<std::mutex> lock(shared.mutex);
                 progress.restarts = shared.restarts;
                 progress.bestCost =
-                    shared.bestKey.empty() ? 0 : double(shared.bestCost) / 8 / windows;
+                    shared.bestKey.empty() ? 0 : double(shared.bestModelCost) / 8 / windows;
             }
             progress.seconds = seconds();
             options.progress(progress);
@@ -444,7 +485,7 @@ SolverResult solveHomophonic(const std::vector<int> &givenSymbols, int givenCoun
     for (const int s : givenSymbols) {
         result.plaintext += EnglishModel::letter(result.key.empty() ? 0 : result.key[size_t(s)]);
     }
-    result.bitsPerCharacter = double(shared.bestCost) / 8 / windows;
+    result.bitsPerCharacter = double(shared.bestModelCost) / 8 / windows;
     result.restarts = shared.restarts;
     result.agreeing = shared.agreeing;
     result.cancelled = shared.workers.cancelled();

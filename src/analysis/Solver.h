@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -24,10 +25,20 @@ public:
     // Sets every symbol's letter and scores the whole text.
     void setKey(const std::vector<uint8_t> &key);
     const std::vector<uint8_t> &key() const { return m_key; }
-    // The cost of the text under the current key (lower is more English), kept by the moves.
-    qint64 cost() const { return m_cost; }
-    // The same, counted afresh from the whole text.
+    // The cost of the text under the current key (lower is more English), kept by the moves:
+    // the model's and, with a count weight, the letter counts'.
+    qint64 cost() const { return m_cost + countCost(); }
+    // The model's part alone, in eighths of a bit.
+    qint64 modelCost() const { return m_cost; }
+    // The same as cost(), counted afresh from the whole text.
     qint64 fullCost() const;
+    // Letters that stand more often cost more: `weight` × n log2 n bits for a letter standing n
+    // times. That is what the cells' symbols cost a key's holder who picks among a letter's
+    // cells, up to a constant. Without it the model alone gains by writing a rare symbol as a
+    // common letter, and a text comes out with too many e's and spaces. kCountWeight unless
+    // set; set it before setKey.
+    static constexpr double kCountWeight = 1;
+    void setCountWeight(double weight);
 
     // Puts `letter` on `symbol` for trial and returns the change of cost; follow it with
     // commit() or revert() before the next trial.
@@ -45,6 +56,8 @@ public:
 private:
     uint32_t windowIndex(int w) const;
     int windowCost(int w) const;
+    qint64 countCost() const { return std::llround(m_countCost); }
+    double countTerm(int count) const { return m_countTable[size_t(count)]; }
 
     const EnglishModel *m_model;
     const uint8_t *m_table;
@@ -56,6 +69,11 @@ private:
     std::vector<uint8_t> m_windowCost; // the current cost of each window
     std::vector<uint8_t> m_trialCost;
     qint64 m_cost = 0;
+    // The letter counts' part: each letter's count, n log2 n × the weight by count, and its sum.
+    std::vector<int> m_letterCount;
+    std::vector<double> m_countTable;
+    double m_countCost = 0;
+    double m_trialCountCost = 0;
     int m_trialSymbol = -1;
     int m_trialLetter = 0;
     int m_trialDelta = 0;
