@@ -121,7 +121,7 @@ void SolverState::setCountWeight(double weight)
     m_countTable.assign(m_plain.size() + 1, 0);
     if (weight > 0) {
         for (size_t n = 2; n < m_countTable.size(); ++n) {
-            m_countTable[n] = weight * 8 * double(n) * std::log2(double(n));
+            m_countTable[n] = int(std::lround(weight * 8 * double(n) * std::log2(double(n))));
         }
     }
 }
@@ -160,11 +160,10 @@ qint64 SolverState::fullCost() const
     for (const uint8_t c : m_plain) {
         ++counts[c];
     }
-    double counted = 0;
     for (const int n : counts) {
-        counted += countTerm(n);
+        cost += countTerm(n);
     }
-    return cost + std::llround(counted);
+    return cost;
 }
 
 int SolverState::tryMove(int symbol, int letter)
@@ -186,17 +185,17 @@ int SolverState::tryMove(int symbol, int letter)
         delta += int(c) - int(m_windowCost[size_t(w)]);
     }
     const int from = m_key[s];
-    m_trialCountCost = m_countCost;
+    m_trialCountDelta = 0;
     if (from != letter) {
         const int k = m_posStart[s + 1] - m_posStart[s];
-        m_trialCountCost += countTerm(m_letterCount[size_t(from)] - k) +
+        m_trialCountDelta = countTerm(m_letterCount[size_t(from)] - k) +
                             countTerm(m_letterCount[l] + k) -
                             countTerm(m_letterCount[size_t(from)]) - countTerm(m_letterCount[l]);
     }
     m_trialSymbol = symbol;
     m_trialLetter = letter;
     m_trialDelta = delta;
-    return delta + int(std::llround(m_trialCountCost) - countCost());
+    return delta + m_trialCountDelta;
 }
 
 void SolverState::commit()
@@ -210,7 +209,7 @@ void SolverState::commit()
     const int k = m_posStart[s + 1] - m_posStart[s];
     m_letterCount[m_key[s]] -= k;
     m_letterCount[size_t(m_trialLetter)] += k;
-    m_countCost = m_trialCountCost;
+    m_countCost += m_trialCountDelta;
     m_key[s] = uint8_t(m_trialLetter);
     m_cost += m_trialDelta;
     m_trialSymbol = -1;

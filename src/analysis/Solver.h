@@ -5,7 +5,6 @@
 #include <QString>
 
 #include <atomic>
-#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -27,7 +26,7 @@ public:
     const std::vector<uint8_t> &key() const { return m_key; }
     // The cost of the text under the current key (lower is more English), kept by the moves:
     // the model's and, with a count weight, the letter counts'.
-    qint64 cost() const { return m_cost + countCost(); }
+    qint64 cost() const { return m_cost + m_countCost; }
     // The model's part alone, in eighths of a bit.
     qint64 modelCost() const { return m_cost; }
     // The same as cost(), counted afresh from the whole text.
@@ -56,8 +55,7 @@ public:
 private:
     uint32_t windowIndex(int w) const;
     int windowCost(int w) const;
-    qint64 countCost() const { return std::llround(m_countCost); }
-    double countTerm(int count) const { return m_countTable[size_t(count)]; }
+    int countTerm(int count) const { return m_countTable[size_t(count)]; }
 
     const EnglishModel *m_model;
     const uint8_t *m_table;
@@ -71,9 +69,9 @@ private:
     qint64 m_cost = 0;
     // The letter counts' part: each letter's count, n log2 n × the weight by count, and its sum.
     std::vector<int> m_letterCount;
-    std::vector<double> m_countTable;
-    double m_countCost = 0;
-    double m_trialCountCost = 0;
+    std::vector<int> m_countTable; // in eighths of a bit, rounded
+    qint64 m_countCost = 0;
+    int m_trialCountDelta = 0;
     int m_trialSymbol = -1;
     int m_trialLetter = 0;
     int m_trialDelta = 0;
