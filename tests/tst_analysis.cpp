@@ -18,6 +18,22 @@
 #include <numeric>
 #include <random>
 
+namespace {
+
+// One thread, restarting until two restarts agree, so that a solve hangs on the seed alone and
+// not on the machine's speed; the limit is only a guard.
+SolverOptions untilTwoAgree(quint64 seed, double guard = 60)
+{
+    SolverOptions options;
+    options.threads = 1;
+    options.agreement = 2;
+    options.timeLimit = guard;
+    options.seed = seed;
+    return options;
+}
+
+} // namespace
+
 class TestAnalysis : public QObject
 {
     Q_OBJECT
@@ -324,13 +340,7 @@ void TestAnalysis::solvesAThousandCharacters()
     WyRandom draws(11);
     const PairText pairs = readPairs(encipher(plain, key, draws));
     QCOMPARE(pairs.pairCount(), 1000);
-    SolverOptions options;
-    options.threads = 1;
-    // Restarts until two agree, so the result hangs on the seed alone and not on the
-    // machine's speed; the limit is only a guard.
-    options.agreement = 2;
-    options.timeLimit = 60;
-    options.seed = 3;
+    const SolverOptions options = untilTwoAgree(3);
     const SolverResult result = solveHomophonic(pairs.symbols, pairs.symbolCount(), model, options);
     QVERIFY2(recoveredShare(result.plaintext, plain) >= 0.99, qPrintable(result.plaintext));
     QVERIFY(result.agreeing >= 2);
@@ -414,12 +424,8 @@ void TestAnalysis::keepsRareSymbolsRareLetters()
     const QString plain = line.mid(211 * draw % (line.size() - 200), 200);
     WyRandom draws{quint64(draw)};
     const PairText pairs = readPairs(encipher(plain, key, draws));
-    SolverOptions options;
-    options.threads = 1;
-    options.agreement = 2;
-    options.timeLimit = 60;
-    options.seed = 1;
-    const SolverResult solved = solveHomophonic(pairs.symbols, pairs.symbolCount(), model, options);
+    const SolverResult solved =
+        solveHomophonic(pairs.symbols, pairs.symbolCount(), model, untilTwoAgree(1));
     QVERIFY2(recoveredShare(solved.plaintext, plain) >= 0.95,
              qPrintable(solved.plaintext + QLatin1Char('\n') + plain));
 }
@@ -454,11 +460,7 @@ void TestAnalysis::solvesAKeyWithoutASpaceAsItsHolderReads()
     const PairText alike = readPairs(carried);
     QVERIFY(alike.repeats.size() >= pairs.repeats.size());
     QVERIFY(lackingRepeats(alike).empty());
-    SolverOptions options;
-    options.threads = 1;
-    options.agreement = 2;
-    options.timeLimit = 60;
-    options.seed = 1;
+    SolverOptions options = untilTwoAgree(1);
     options.lacking = lackingRepeats(pairs);
     const SolverResult solved = solveHomophonic(pairs.symbols, pairs.symbolCount(), model, options);
     QVERIFY2(recoveredShare(solved.plaintext, read) >= 0.95,
@@ -531,12 +533,7 @@ void TestAnalysis::solvesTheZodiac408WithoutSpaces()
                           symbolCount, solution));
     QCOMPARE(int(symbols.size()), 408);
     QCOMPARE(symbolCount, 54);
-    SolverOptions options;
-    options.threads = 1;
-    // Restarts until two agree, so the result hangs on the seed alone; the limit is a guard.
-    options.agreement = 2;
-    options.timeLimit = 120;
-    options.seed = 5;
+    SolverOptions options = untilTwoAgree(5, 120);
     // Left to choose, the solver finds that the text has no word spaces. One symbol stands for
     // two letters, so 405 of 408 are the most a key of one letter per symbol gives.
     const ModelSolve solved = solveWithModel(symbols, symbolCount, ModelChoice::Auto, options);

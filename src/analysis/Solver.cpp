@@ -94,7 +94,10 @@ SolverState::SolverState(const std::vector<int> &symbols, int symbolCount,
         most = std::max(most, size_t(m_winStart[size_t(s) + 1] - m_winStart[size_t(s)]));
     }
     m_trialCost.resize(most);
-    setCountWeight(kCountWeight);
+    m_countTable.assign(symbols.size() + 1, 0);
+    for (size_t count = 2; count < m_countTable.size(); ++count) {
+        m_countTable[count] = int(std::lround(8 * double(count) * std::log2(double(count))));
+    }
 }
 
 uint32_t SolverState::windowIndex(int w) const
@@ -116,14 +119,22 @@ int SolverState::windowCost(int w) const
                                            : m_model->windowCost(m_plain.data() + w);
 }
 
-void SolverState::setCountWeight(double weight)
+std::vector<int> SolverState::letterCounts() const
 {
-    m_countTable.assign(m_plain.size() + 1, 0);
-    if (weight > 0) {
-        for (size_t n = 2; n < m_countTable.size(); ++n) {
-            m_countTable[n] = int(std::lround(weight * 8 * double(n) * std::log2(double(n))));
-        }
+    std::vector<int> counts(EnglishModel::kLetters, 0);
+    for (const uint8_t c : m_plain) {
+        ++counts[c];
     }
+    return counts;
+}
+
+qint64 SolverState::countCost(const std::vector<int> &counts) const
+{
+    qint64 cost = 0;
+    for (const int n : counts) {
+        cost += countTerm(n);
+    }
+    return cost;
 }
 
 void SolverState::setKey(const std::vector<uint8_t> &key)
@@ -139,14 +150,8 @@ void SolverState::setKey(const std::vector<uint8_t> &key)
         m_windowCost[size_t(w)] = uint8_t(windowCost(w));
         m_cost += m_windowCost[size_t(w)];
     }
-    m_letterCount.assign(EnglishModel::kLetters, 0);
-    for (const uint8_t c : m_plain) {
-        ++m_letterCount[c];
-    }
-    m_countCost = 0;
-    for (const int n : m_letterCount) {
-        m_countCost += countTerm(n);
-    }
+    m_letterCount = letterCounts();
+    m_countCost = countCost(m_letterCount);
     m_trialSymbol = -1;
 }
 
@@ -156,14 +161,7 @@ qint64 SolverState::fullCost() const
     for (int w = 0; w < int(m_windowCost.size()); ++w) {
         cost += windowCost(w);
     }
-    std::vector<int> counts(EnglishModel::kLetters, 0);
-    for (const uint8_t c : m_plain) {
-        ++counts[c];
-    }
-    for (const int n : counts) {
-        cost += countTerm(n);
-    }
-    return cost;
+    return cost + countCost(letterCounts());
 }
 
 int SolverState::tryMove(int symbol, int letter)

@@ -25,19 +25,15 @@ public:
     void setKey(const std::vector<uint8_t> &key);
     const std::vector<uint8_t> &key() const { return m_key; }
     // The cost of the text under the current key (lower is more English), kept by the moves:
-    // the model's and, with a count weight, the letter counts'.
+    // the model's and the letter counts'. A letter standing n times costs n log2 n bits more:
+    // what the symbols cost, up to a constant, given the letters they stand for, where a letter
+    // written through more symbols makes each of them rarer. Without it the model alone gains
+    // by writing a rare symbol as a common letter, and a text comes out with too many e's.
     qint64 cost() const { return m_cost + m_countCost; }
     // The model's part alone, in eighths of a bit.
     qint64 modelCost() const { return m_cost; }
     // The same as cost(), counted afresh from the whole text.
     qint64 fullCost() const;
-    // Letters that stand more often cost more: `weight` × n log2 n bits for a letter standing n
-    // times. That is what the cells' symbols cost a key's holder who picks among a letter's
-    // cells, up to a constant. Without it the model alone gains by writing a rare symbol as a
-    // common letter, and a text comes out with too many e's and spaces. kCountWeight unless
-    // set; set it before setKey.
-    static constexpr double kCountWeight = 1;
-    void setCountWeight(double weight);
 
     // Puts `letter` on `symbol` for trial and returns the change of cost; follow it with
     // commit() or revert() before the next trial.
@@ -56,6 +52,9 @@ private:
     uint32_t windowIndex(int w) const;
     int windowCost(int w) const;
     int countTerm(int count) const { return m_countTable[size_t(count)]; }
+    // Each letter's count in the current text, and what those counts cost.
+    std::vector<int> letterCounts() const;
+    qint64 countCost(const std::vector<int> &counts) const;
 
     const EnglishModel *m_model;
     const uint8_t *m_table;
@@ -67,9 +66,10 @@ private:
     std::vector<uint8_t> m_windowCost; // the current cost of each window
     std::vector<uint8_t> m_trialCost;
     qint64 m_cost = 0;
-    // The letter counts' part: each letter's count, n log2 n × the weight by count, and its sum.
+    // The letter counts' part: each letter's count, the cost of a count in eighths of a bit
+    // (rounded), and their sum.
     std::vector<int> m_letterCount;
-    std::vector<int> m_countTable; // in eighths of a bit, rounded
+    std::vector<int> m_countTable;
     qint64 m_countCost = 0;
     int m_trialCountDelta = 0;
     int m_trialSymbol = -1;
